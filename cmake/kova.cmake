@@ -1,0 +1,54 @@
+# Shared build helpers.
+include(GoogleTest)
+
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+find_library(MAD_LIBRARY mad REQUIRED)
+find_path(MAD_INCLUDE_DIR mad.h REQUIRED)
+find_package(Threads REQUIRED)
+
+# The CPUs every test runs on: generated code must work with and without Wireless MMX.
+set(KOVA_TEST_CPUS pxa270 arm926)
+
+# kova_add_tests(<module-name> LIBS <libs...>)
+# Every tests/*_test.cpp of the calling folder becomes one test program <module>_<file>, linked
+# with GoogleTest and LIBS, and each of its cases is registered once per CPU (<case>.pxa270,
+# <case>.arm926). Tests see the source and build folders through KOVA_SOURCE_DIR/KOVA_BUILD_DIR.
+# Suites whose name contains "Hostile" are the mutation tests that CI also runs in the sanitizer build.
+function(kova_add_tests module)
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  file(GLOB test_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  foreach(file ${test_files})
+    get_filename_component(name ${file} NAME_WE)
+    set(target ${module}_${name})
+    add_executable(${target} ${file} ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest_main Threads::Threads)
+    target_compile_definitions(${target} PRIVATE
+      KOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KOVA_BUILD_DIR="${PROJECT_BINARY_DIR}")
+    foreach(cpu ${KOVA_TEST_CPUS})
+      gtest_discover_tests(${target}
+        TEST_SUFFIX .${cpu}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "KOVA_CPU=${cpu}" TIMEOUT 600)
+    endforeach()
+  endforeach()
+endfunction()
+
+# kova_system_code(<target>): the system's own code builds without exceptions and RTTI.
+function(kova_system_code target)
+  target_compile_options(${target} PRIVATE ${KOVA_SYSTEM_FLAGS})
+endfunction()
+
+# kova_library(<target> <source-glob>...): a static library of the system's code from the files
+# that match; while a module has no sources yet it is an empty library, so the tree always builds.
+function(kova_library target)
+  file(GLOB sources CONFIGURE_DEPENDS ${ARGN})
+  if(NOT sources)
+    set(empty ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+    file(WRITE ${empty} "// no sources yet\n")
+    set(sources ${empty})
+  endif()
+  add_library(${target} STATIC ${sources})
+  kova_system_code(${target})
+endfunction()
