@@ -11,12 +11,8 @@ namespace {
 
 // Runs a Python program on the host and returns its standard output.
 std::string RunPython(const std::string &program) {
-    std::string path = std::string(KOVA_BUILD_DIR) + "/date_time_oracle.py";
-    FILE *f = fopen(path.c_str(), "w");
-    EXPECT_NE(f, nullptr);
-    fputs(program.c_str(), f);
-    fclose(f);
-    FILE *p = popen(("python3 " + path).c_str(), "r");
+    // The program goes in as a here-document, so parallel runs share no file.
+    FILE *p = popen(("python3 - <<'PYTHON_END'\n" + program + "PYTHON_END\n").c_str(), "r");
     EXPECT_NE(p, nullptr);
     std::string out;
     char buf[4096];
