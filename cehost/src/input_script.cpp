@@ -1,0 +1,117 @@
+// Runs an input script (see input_script_parser.cpp for its text) on a thread of its own, so that
+// tests and demos drive the program as a user would.
+#include <sys/stat.h>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include "ce_input.h"
+#include "ce_screen.h"
+
+namespace cehost {
+namespace {
+
+struct Script_runner {
+    std::mutex lock;
+    std::condition_variable done_changed;
+    bool running = false;
+};
+
+Script_runner &Runner()
+{
+    static Script_runner r;
+    return r;
+}
+
+bool FileExists(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+void Perform(const ScriptEvent &e)
+{
+    switch (e.kind) {
+    case ScriptEvent::KEY_DOWN: InjectKey(e.vk, true); break;
+    case ScriptEvent::KEY_UP: InjectKey(e.vk, false); break;
+    case ScriptEvent::PEN_DOWN: InjectPen(PEN_DOWN, e.x, e.y); break;
+    case ScriptEvent::PEN_MOVE: InjectPen(PEN_MOVE, e.x, e.y); break;
+    case ScriptEvent::PEN_UP: InjectPen(PEN_UP, e.x, e.y); break;
+    case ScriptEvent::SNAPSHOT:
+        // The desktop window shows the same picture before the file appears.
+        SyncScreenWindow();
+        if (!SnapshotScreen(e.path))
+            std::fprintf(stderr, "cehost: input script line %d: cannot write %s\n", e.line,
+                         e.path.c_str());
+        break;
+    case ScriptEvent::WAIT_FILE:
+        for (int waited = 0; !FileExists(e.path); waited += 20) {
+            if (waited >= 60000) {
+                std::fprintf(stderr, "cehost: input script line %d: no %s after 60 s\n", e.line,
+                             e.path.c_str());
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        break;
+    case ScriptEvent::QUIT: InjectClose(); break;
+    }
+}
+
+void Run(std::vector<ScriptEvent> events)
+{
+    auto start = std::chrono::steady_clock::now();
+    for (const ScriptEvent &e : events) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(e.at_ms));
+        Perform(e);
+        // A wait moves the time line: later times count from its end.
+        if (e.kind == ScriptEvent::WAIT_FILE)
+            start = std::chrono::steady_clock::now() - std::chrono::milliseconds(e.at_ms);
+    }
+    Script_runner &r = Runner();
+    std::lock_guard<std::mutex> hold(r.lock);
+    r.running = false;
+    r.done_changed.notify_all();
+}
+
+}  // namespace
+
+bool StartInputScript(const char *host_path)
+{
+    std::ifstream file(host_path);
+    if (!file) {
+        std::fprintf(stderr, "cehost: cannot read the input script %s\n", host_path);
+        return false;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    std::vector<ScriptEvent> events;
+    std::string error;
+    if (!ParseInputScript(text.str(), events, error)) {
+        std::fprintf(stderr, "cehost: input script %s: %s\n", host_path, error.c_str());
+        return false;
+    }
+    Script_runner &r = Runner();
+    {
+        std::unique_lock<std::mutex> hold(r.lock);
+        r.done_changed.wait(hold, [&] { return !r.running; });
+        r.running = true;
+    }
+    std::thread(Run, std::move(events)).detach();
+    return true;
+}
+
+void WaitForInputScript()
+{
+    Script_runner &r = Runner();
+    std::unique_lock<std::mutex> hold(r.lock);
+    r.done_changed.wait(hold, [&] { return !r.running; });
+}
+
+}  // namespace cehost
