@@ -12,6 +12,11 @@ namespace cehost {
 // in the current folder, created when missing), the registry, the fault switches. Every service
 // calls it on first use, so tests need not; main() calls it first.
 void InitDevice();
+// Tests: makes a fresh, empty device root <TMPDIR or /tmp>/kova-devices/<name>.<pid> for this
+// process (and the programs it starts), removed at exit unless env KOVA_KEEP_DEVICE is set. Call
+// before any service (a namespace-scope initializer does); later calls return the same root.
+// A program that the test starts (it inherits env KOVA_FRESH_DEVICE) uses the test's device.
+const std::string &UseFreshDevice(const char *name);
 // The host folder that stands for "\" of the device, without a trailing '/'.
 const std::string &DeviceRoot();
 // cehost's own files on the device: DeviceRoot() + "/.cehost".

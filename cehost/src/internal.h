@@ -1,0 +1,64 @@
+// Shared between cehost's own sources; not for the system's code.
+#pragma once
+
+#include <string>
+#include <vector>
+#include "ce.h"
+#include "cehost.h"
+
+namespace cehost {
+
+// Case folding used for every device name (paths, registry keys, class names).
+WCHAR FoldChar(WCHAR c);
+std::u16string Fold(const std::u16string &text);
+bool EqualNoCase(const std::u16string &a, const std::u16string &b);
+std::u16string Text(const WCHAR *text);   // null -> empty
+
+// Kernel objects behind a HANDLE. CloseHandle deletes them.
+struct HandleObject {
+    virtual ~HandleObject() {}
+    virtual int Kind() const = 0;
+};
+enum { HANDLE_FILE = 1, HANDLE_FIND = 2 };
+HANDLE NewHandle(HandleObject *object);
+// The object when the handle is live and of that kind (0 = any kind); else null.
+HandleObject *LookupHandle(HANDLE handle, int kind);
+bool DeleteHandle(HANDLE handle);
+
+// Attribute bits that the host cannot keep (hidden, system, archive, read-only), by host path.
+DWORD StoredAttributes(const std::string &host_path, bool is_folder);
+void StoreAttributes(const std::string &host_path, DWORD attributes);
+void ForgetAttributes(const std::string &host_path);
+void MoveAttributes(const std::string &from, const std::string &to);
+
+// The program's device path and the platform type (false: the query fails).
+std::u16string ModulePath();
+bool PlatformType(std::u16string &type);
+
+// Registry file: read on first use and whenever another program changed it.
+void LoadRegistry();
+
+// Top-level windows published to the other programs of the device (.cehost/windows).
+void PublishWindow(unsigned serial, const std::u16string &class_name, const std::u16string &title);
+void UnpublishWindow(unsigned serial);
+// A window of another live program; false when there is none.
+bool FindDeviceWindow(const WCHAR *class_name, const WCHAR *title, int &pid, unsigned &serial);
+bool DeviceWindowAlive(int pid, unsigned serial);
+// Asks the owner of that window to bring it to the front.
+bool RequestFront(int pid, unsigned serial);
+// Handles the requests of other programs for this one (rate-limited; call while waiting).
+void PollForegroundRequests();
+// Brings this program's window with that serial to the front (a request from another program).
+void ActivateFromOutside(unsigned serial);
+
+// Host time -> FILETIME.
+FILETIME FileTimeFromUnix(int64_t seconds, long nanoseconds);
+void UnixFromFileTime(const FILETIME &ft, int64_t &seconds, long &nanoseconds);
+
+// errno -> platform error code.
+DWORD ErrorFromErrno(int err);
+
+// Monotonic milliseconds (64-bit, no wrap) for timers.
+uint64_t NowMs();
+
+}  // namespace cehost
