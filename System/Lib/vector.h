@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <new>
 
+#include "mem_alloc.h"
+
 class C_vector_base {
 public:
     // growth_step 0: 1024 / element size elements (at least 1).
     C_vector_base(uint32_t element_size, uint32_t growth_step);
-    // The instance's destructor clears the elements; this frees the block.
-    virtual ~C_vector_base();
+    // The instance's destructor clears the elements; this frees the block. (Inline, with no other
+    // out-of-line virtual, so that code built with RTTI can derive from this class.)
+    virtual ~C_vector_base() { MemFree(data_); }
 
     virtual void ConstructElement(void *at) = 0;
     virtual void DestroyElement(void *at) = 0;
