@@ -1,0 +1,128 @@
+// C_file: the handle of one open stream, and the streams behind it: buffered disk files and
+// registry values treated as files (a ZIP member is a further stream, zip_archive.h).
+//
+// Registry values are opened only with FILE_REGISTRY in the mode, for names the program builds
+// itself (":HKCU\ControlPanel\Backlight\BatteryTimeout"). Without it a name beginning with ':' is
+// a disk name like any other (and opens nothing, ':' being no file-name character), so a path
+// from outside (the command line, a listing, a list file) never reaches the registry.
+#pragma once
+
+#include <cstdint>
+
+#include "cstr.h"
+
+struct S_date_time;
+
+// Open modes: the low byte is the direction, the write flags apply to disk files only.
+enum {
+    FILE_READ = 1,
+    FILE_WRITE = 2,
+    FILE_WRITE_CLEAR_READONLY = 0x100,   // creating fails with access denied: clear read-only, retry once
+    FILE_WRITE_HIDDEN = 0x200,           // create with hidden + normal attributes
+    FILE_WRITE_OVER = 0x400,             // existing file, written over from 0, not truncated
+    FILE_REGISTRY = 0x800,               // the name is a registry name (":HKLM\", ":HKCU\", ":HKCR\")
+};
+
+// Error codes of Write and Flush.
+enum {
+    FILE_OK = 0,
+    FILE_ERROR = 1,
+    FILE_DISK_FULL = 2,
+};
+
+// The library's attribute bits (GetAttributes, SetAttributes).
+enum {
+    FILE_ATTR_HIDDEN = 1,
+    FILE_ATTR_READ_ONLY = 2,
+    FILE_ATTR_SYSTEM = 4,
+    FILE_ATTR_ARCHIVE = 8,
+    FILE_ATTR_FOLDER = 0x10,   // read only
+};
+
+const uint32_t FILE_BUFFER_SIZE = 8192;
+
+// The program folder: the program file's full path cut after its last '\' (kept), filled by the
+// program entry; relative names resolve against it.
+const uint32_t PROGRAM_FOLDER_SIZE = 260;
+extern char16_t g_program_folder[PROGRAM_FOLDER_SIZE];
+
+class C_file_stream {
+public:
+    virtual ~C_file_stream() {}
+    // 1 read, 2 write.
+    virtual int32_t GetMode() = 0;
+    // True only when all length bytes were delivered.
+    virtual bool Read(void *buffer, uint32_t length);
+    // FILE_OK, FILE_ERROR or FILE_DISK_FULL.
+    virtual int32_t Write(const void *buffer, uint32_t length);
+    virtual int32_t Flush();
+    virtual bool ReadByte(uint8_t &out);
+    virtual bool AtEnd() = 0;
+    virtual uint32_t GetSize() = 0;
+    virtual uint32_t GetPosition() = 0;
+    virtual bool Seek(uint32_t position) = 0;
+
+    // Little-endian, through ReadByte; false when a byte is missing.
+    bool ReadWord(uint16_t &out);
+    bool ReadDword(uint32_t &out);
+};
+
+class C_file {
+public:
+    C_file() : stream_(nullptr) {}
+    virtual ~C_file();
+
+    // Closes what is open, then opens name with mode (FILE_READ or FILE_WRITE, plus flags).
+    // Any other direction is the fatal error "C_file: inv mode". False leaves the file closed.
+    bool Open(const char16_t *name, uint32_t mode);
+    void Close();
+    bool IsOpen() const { return stream_ != nullptr; }
+    // The open stream, for position and seeking (GetPosition, Seek).
+    C_file_stream *GetStream() const { return stream_; }
+
+    // All but Open need an open stream.
+    bool Read(void *buffer, uint32_t length) { return stream_->Read(buffer, length); }
+    int32_t Write(const void *buffer, uint32_t length) { return stream_->Write(buffer, length); }
+    virtual bool ReadByte(uint8_t &out) { return stream_->ReadByte(out); }
+    virtual bool ReadWord(uint16_t &out) { return stream_->ReadWord(out); }
+    virtual bool ReadDword(uint32_t &out) { return stream_->ReadDword(out); }
+    int32_t WriteByte(uint8_t value) { return stream_->Write(&value, 1); }
+    int32_t WriteWord(uint16_t value);
+    int32_t WriteDword(uint32_t value);
+    virtual int32_t Flush() { return stream_->Flush(); }
+    bool AtEnd() { return stream_->AtEnd(); }
+    uint32_t GetSize() { return stream_->GetSize(); }
+
+    // One line into buffer (size >= 1 characters, terminator included). CR LF, LF, CR and NUL
+    // end a line; a line longer than size - 1 comes back in pieces. An empty line and the end of
+    // the file both give an empty text: callers test AtEnd.
+    void ReadLine(char *buffer, uint32_t size);
+    // The same in little-endian 16-bit units (a trailing odd byte is ignored).
+    void ReadLineW(char16_t *buffer, uint32_t size);
+
+    // name against the program folder; '\'-names stay; leading "..\" climb. A result of 255
+    // units or more leaves out unchanged.
+    static void GetFullPath(const char16_t *name, Cstr_w &out);
+    // With FILE_REGISTRY in flags, name is a registry name and its value is deleted.
+    static bool Delete(const char16_t *name, uint32_t flags = 0);
+    static bool Rename(const char16_t *old_name, const char16_t *new_name);
+    // Creates every folder before the last '\' of the full path; false only for an empty name.
+    static bool CreateFolders(const char16_t *path);
+    // Last-write time of a disk file, as local time.
+    static bool GetTime(const char16_t *name, S_date_time &out);
+    static bool SetTime(const char16_t *name, const S_date_time &time);
+    static bool GetAttributes(const char16_t *name, uint32_t &bits);
+    static bool SetAttributes(const char16_t *name, uint32_t clear, uint32_t set);
+    static const char *ReadErrorText() { return "C_file: cannot read from file"; }
+    static const char *WriteErrorText() { return "C_file: cannot write to file"; }
+
+    C_file(const C_file &) = delete;
+    C_file &operator=(const C_file &) = delete;
+
+protected:
+    // Takes stream (null allowed) as the open stream; an open one is deleted first.
+    void SetStream(C_file_stream *stream);
+
+private:
+    C_file_stream *stream_;
+};
