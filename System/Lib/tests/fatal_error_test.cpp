@@ -124,12 +124,15 @@ TEST(FatalErrorDeathTest, AllocationFailure)
 {
     EXPECT_EXIT(MemAlloc(0xFFFFFFFFu), testing::ExitedWithCode(1),
                 "\\[Fatal error\\] Failed to alloc memory \\(4294967295\\)");
-    // Object creation goes through MemAlloc too.
+#ifndef __SANITIZE_ADDRESS__
+    // Object creation goes through MemAlloc too (the sanitizer build keeps the sanitizer's own
+    // operator new, which its run-time library supplies before ours is linked).
     volatile uint32_t huge = 0xF0000000u;
     char *volatile block = nullptr;
     EXPECT_EXIT(block = new char[huge], testing::ExitedWithCode(1),
                 "\\[Fatal error\\] Failed to alloc memory \\(4026531840\\)");
     delete[] block;
+#endif
 }
 
 } // namespace
