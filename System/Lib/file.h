@@ -100,6 +100,21 @@ public:
     // The same in little-endian 16-bit units (a trailing odd byte is ignored).
     void ReadLineW(char16_t *buffer, uint32_t size);
 
+    // Serialised strings (file_string.cpp): a 32-bit length word, then the characters without
+    // terminator. 0xFFFFFFFF: no string (the target is left as it is); bit 31 set: that many
+    // UTF-16 units follow; else that many bytes. Write errors are not reported. A read that
+    // fails (short stream, wrong width, a length beyond the stream or the string limit) returns
+    // false and leaves the target undefined.
+    void WriteWideString(const Cstr_w &s);
+    void WriteString(const Cstr_c &s);
+    // Takes the word 0 as an empty string too; an 8-bit string here fails.
+    bool ReadWideString(Cstr_w &s);
+    // Skips a 16-bit string in this place, leaving the target unchanged.
+    bool ReadString(Cstr_c &s);
+    // The string, then the low byte of the value (read back zero-extended).
+    void WriteStringAndByte(const Cstr_c &s, uint32_t value);
+    bool ReadStringAndByte(Cstr_c &s, uint32_t &value);
+
     // name against the program folder; '\'-names stay; leading "..\" climb. A result of 255
     // units or more leaves out unchanged.
     static void GetFullPath(const char16_t *name, Cstr_w &out);
