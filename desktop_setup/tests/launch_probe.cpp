@@ -16,9 +16,19 @@ namespace {
 
 const int kMessageText = 0xFFFF;  // control id of a message box's text
 
+// A box is read once it shows both its title and its text, or once it has stood for this long
+// (a box that truly lacks one is still reported, as it is).
+const DWORD kSettleMs = 1000;
+
+struct S_box {
+  HWND window;
+  DWORD first_seen;
+  bool answered;
+};
+
 struct S_search {
   DWORD process_id;
-  std::vector<HWND>* handled;
+  std::vector<S_box>* boxes;
 };
 
 BOOL CALLBACK AnswerBox(HWND window, LPARAM param)
@@ -30,27 +40,35 @@ BOOL CALLBACK AnswerBox(HWND window, LPARAM param)
   GetClassNameA(window, class_name, sizeof class_name);
   if ((search.process_id && owner != search.process_id) || std::string(class_name) != "#32770")
     return TRUE;
-  for (HWND seen : *search.handled)
-    if (seen == window)
-      return TRUE;
+  S_box* box = nullptr;
+  for (S_box& seen : *search.boxes)
+    if (seen.window == window)
+      box = &seen;
+  if (!box) {
+    search.boxes->push_back({ window, GetTickCount(), false });
+    box = &search.boxes->back();
+  }
+  if (box->answered)
+    return TRUE;
   char title[512] = "";
   char text[1024] = "";
   GetWindowTextA(window, title, sizeof title);
   GetDlgItemTextA(window, kMessageText, text, sizeof text);
-  // Caught while still being made: read it again on the next round.
-  if (!IsWindowVisible(window) || (!title[0] && !text[0]))
+  // Caught while still being made: read it again on a later round.
+  const bool settled = GetTickCount() - box->first_seen > kSettleMs;
+  if (!settled && (!IsWindowVisible(window) || !title[0] || !text[0]))
     return TRUE;
   std::printf("box=%s|%s\n", title, text);
   std::fflush(stdout);
-  search.handled->push_back(window);
+  box->answered = true;
   PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   return TRUE;
 }
 
 int AnswerUntil(const char* stop_file, DWORD limit_ms)
 {
-  std::vector<HWND> handled;
-  S_search search = { 0, &handled };
+  std::vector<S_box> boxes;
+  S_search search = { 0, &boxes };
   const DWORD start = GetTickCount();
   while (GetFileAttributesA(stop_file) == INVALID_FILE_ATTRIBUTES) {
     if (GetTickCount() - start > limit_ms) {
@@ -82,8 +100,8 @@ int main(int argc, char** argv)
     std::printf("start failed %lu\n", GetLastError());
     return 2;
   }
-  std::vector<HWND> handled;
-  S_search search = { process.dwProcessId, &handled };
+  std::vector<S_box> boxes;
+  S_search search = { process.dwProcessId, &boxes };
   const DWORD start = GetTickCount();
   while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
     if (GetTickCount() - start > limit_ms) {

@@ -13,11 +13,13 @@ export DEBIAN_FRONTEND=noninteractive
 # ---- tools -------------------------------------------------------------------------------------
 # Another apt may hold the lock (a setup script running beside us): wait for it, don't fight it.
 apt_wait() {
-  local try
+  local try log="${TMPDIR:-/tmp}/desktop_setup-apt.$$"
   for try in $(seq 1 60); do
-    apt-get -o DPkg::Lock::Timeout=10 "$@" </dev/null && return 0
+    if apt-get -o DPkg::Lock::Timeout=30 "$@" </dev/null >"$log" 2>&1; then rm -f "$log"; return 0; fi
+    grep -qiE 'could not get lock|unable to (acquire|lock)' "$log" || { cat "$log"; rm -f "$log"; return 1; }
     sleep 5
   done
+  rm -f "$log"
   return 1
 }
 need=()
@@ -31,9 +33,10 @@ have make || need+=(make)
 [ -f /usr/src/googletest/googletest/src/gtest-all.cc ] || need+=(googletest)
 if [ ${#need[@]} -gt 0 ]; then
   echo "desktop_setup: installing ${need[*]}"
+  # A fresh machine may have no package lists yet: fetch them once when the install can't find one.
   if ! apt_wait install -y -qq --no-install-recommends "${need[@]}" >/dev/null; then
-    apt_wait update -qq >/dev/null
-    apt_wait install -y -qq --no-install-recommends "${need[@]}" >/dev/null ||
+    apt_wait update -qq
+    apt_wait install -y -qq --no-install-recommends "${need[@]}" ||
       { echo "desktop_setup: cannot install ${need[*]}"; echo "0 passed, 1 failed"; exit 1; }
   fi
 fi
