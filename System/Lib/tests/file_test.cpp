@@ -1,0 +1,478 @@
+// C_file over disk files and registry values on the emulated device.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ce.h"
+#include "cehost.h"
+#include "file.h"
+#include "str_utils.h"
+
+namespace {
+
+const std::string &g_root = cehost::UseFreshDevice("lib_file");
+
+std::string Host(const std::string &rel) { return g_root + "/" + rel; }
+
+void Put(const std::string &rel, const std::string &content)
+{
+    std::ofstream(Host(rel), std::ios::binary) << content;
+}
+
+std::string Get(const std::string &rel)
+{
+    std::ifstream in(Host(rel), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::u16string W(const std::string &s) { return cehost::Utf16(s); }
+
+void SetFolder(const char16_t *folder) { StrCopyW(g_program_folder, folder); }
+
+// Every line of a file as ReadLine gives it, until AtEnd.
+std::vector<std::string> Lines(const std::string &rel, uint32_t size)
+{
+    C_file f;
+    std::vector<std::string> lines;
+    if (!f.Open(W("\\" + rel).c_str(), FILE_READ))
+        return lines;
+    std::vector<char> buf(size);
+    for (int guard = 0; !f.AtEnd() && guard < 100000; guard++) {
+        f.ReadLine(buf.data(), size);
+        lines.push_back(buf.data());
+    }
+    return lines;
+}
+
+bool RegistryValue(HKEY root, const char16_t *key_path, const char16_t *name, std::string &data, DWORD &type)
+{
+    HKEY key;
+    if (RegOpenKeyExW(root, key_path, 0, 0, &key) != ERROR_SUCCESS)
+        return false;
+    char buf[9000];
+    DWORD size = sizeof buf;
+    LONG r = RegQueryValueExW(key, name, nullptr, &type, (BYTE *)buf, &size);
+    RegCloseKey(key);
+    if (r != ERROR_SUCCESS)
+        return false;
+    data.assign(buf, size);
+    return true;
+}
+
+}  // namespace
+
+TEST(File, MissingFileAndBadMode)
+{
+    C_file f;
+    EXPECT_FALSE(f.Open(u"\\missing.bin", FILE_READ));
+    EXPECT_FALSE(f.IsOpen());
+    Put("there.bin", "x");
+    EXPECT_EXIT(f.Open(u"\\there.bin", 3), ::testing::ExitedWithCode(1), "Fatal error\\] C_file: inv mode");
+    char line[8];
+    EXPECT_EXIT(f.ReadLine(line, 8), ::testing::ExitedWithCode(1), "C_file: no init");
+}
+
+TEST(File, LittleEndianReadsOnTenBytes)
+{
+    Put("ten.bin", std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a", 10));
+    C_file f;
+    ASSERT_TRUE(f.Open(u"\\ten.bin", FILE_READ));
+    EXPECT_EQ(f.GetSize(), 10u);
+    uint32_t d;
+    uint16_t w;
+    uint8_t b;
+    ASSERT_TRUE(f.ReadDword(d));
+    EXPECT_EQ(d, 0x04030201u);
+    ASSERT_TRUE(f.ReadDword(d));
+    EXPECT_EQ(d, 0x08070605u);
+    EXPECT_FALSE(f.AtEnd());
+    ASSERT_TRUE(f.ReadWord(w));
+    EXPECT_EQ(w, 0x0a09);
+    EXPECT_TRUE(f.AtEnd());
+    EXPECT_FALSE(f.ReadByte(b));
+    EXPECT_FALSE(f.ReadWord(w));
+}
+
+TEST(File, ShortReadDeliversWhatThereIs)
+{
+    std::string data(5000, '\0');
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = char(i * 7);
+    Put("five.bin", data);
+    C_file f;
+    ASSERT_TRUE(f.Open(u"\\five.bin", FILE_READ));
+    std::vector<char> buf(9000, 0x55);
+    EXPECT_FALSE(f.Read(buf.data(), 9000));
+    EXPECT_EQ(std::string(buf.data(), 5000), data);
+    EXPECT_TRUE(f.AtEnd());
+}
+
+TEST(File, SeekInsideAndOutsideTheWindow)
+{
+    std::string data(20000, '\0');
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = char(i % 251);
+    Put("seek.bin", data);
+    C_file f;
+    ASSERT_TRUE(f.Open(u"\\seek.bin", FILE_READ));
+    C_file_stream *s = f.GetStream();
+    uint8_t b;
+    ASSERT_TRUE(f.ReadByte(b));
+    // The window now holds the first 8192 bytes: change the file behind it; a seek inside the
+    // window must not reread it.
+    {
+        std::fstream out(Host("seek.bin"), std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(100);
+        out.put('\xEE');
+    }
+    ASSERT_TRUE(s->Seek(100));
+    ASSERT_TRUE(f.ReadByte(b));
+    EXPECT_EQ(b, uint8_t(100 % 251));
+    EXPECT_EQ(s->GetPosition(), 101u);
+    ASSERT_TRUE(s->Seek(15000));
+    ASSERT_TRUE(f.ReadByte(b));
+    EXPECT_EQ(b, uint8_t(15000 % 251));
+    ASSERT_TRUE(s->Seek(100));   // outside the window now: read from the file
+    ASSERT_TRUE(f.ReadByte(b));
+    EXPECT_EQ(b, 0xEE);
+    EXPECT_TRUE(s->Seek(20000));
+    EXPECT_TRUE(f.AtEnd());
+    EXPECT_FALSE(s->Seek(20001));
+    std::vector<char> buf(10000);
+    ASSERT_TRUE(s->Seek(8000));   // a read across the window boundary
+    ASSERT_TRUE(f.Read(buf.data(), 10000));
+    EXPECT_EQ(std::string(buf.data(), 10000), data.substr(8000, 10000));
+}
+
+TEST(File, LineEnds)
+{
+    struct Case {
+        std::string bytes;
+        uint32_t size;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"ab\r\ncd", 80, {"ab", "cd"}},
+        {"ab\rcd", 80, {"ab", "cd"}},   // a lone CR ends the line and eats nothing
+        {"abcd\n", 3, {"ab", "cd", ""}},
+        {"a\n\nb\n", 80, {"a", "", "b"}},
+        {std::string("a\0b", 3), 80, {"a", "b"}},
+        {"ab\r", 80, {"ab"}},
+        {"ab\r\r\ncd", 80, {"ab", "", "cd"}},
+        {"ab\n\r", 80, {"ab", ""}},
+        {"", 80, {}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        std::string name = "lines" + std::to_string(n++) + ".txt";
+        Put(name, c.bytes);
+        EXPECT_EQ(Lines(name, c.size), c.lines) << n;
+    }
+    // A CR that ends one 8192-byte window with the next line's first byte in the next window.
+    Put("boundary.txt", std::string(8191, 'x') + "\ry\rz");
+    std::vector<std::string> lines = Lines("boundary.txt", 9000);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], std::string(8191, 'x'));
+    EXPECT_EQ(lines[1], "y");
+    EXPECT_EQ(lines[2], "z");
+}
+
+// Python's universal newlines (CR, LF and CR LF end a line) as the oracle for a random mix.
+TEST(File, LineEndsAgreeWithPython)
+{
+    std::mt19937 rng(1234);
+    std::string text;
+    const char *pieces[] = {"\r", "\n", "\r\n", "a", "bc", "\r\r", "\n\n", "xyz "};
+    for (int i = 0; i < 3000; i++)
+        text += pieces[rng() % 8];
+    Put("mix.txt", text);
+    std::string command = "python3 -c \"import io,sys; f=io.open(sys.argv[1], newline=None); "
+                          "sys.stdout.write(''.join(l.rstrip('\\n') + '|' for l in f))\" '" + Host("mix.txt") + "'";
+    FILE *p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string expected;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p))
+        expected.append(buf, n);
+    ASSERT_EQ(pclose(p), 0);
+    std::string got;
+    for (const auto &l : Lines("mix.txt", 200))
+        got += l + "|";
+    EXPECT_EQ(got, expected);
+}
+
+TEST(File, WideLines)
+{
+    std::u16string text = u"ab\r\ncd\ref\ng";
+    std::string bytes((const char *)text.data(), text.size() * 2);
+    Put("wide.txt", bytes + "\x41");   // a trailing odd byte
+    C_file f;
+    ASSERT_TRUE(f.Open(u"\\wide.txt", FILE_READ));
+    char16_t line[80];
+    std::vector<std::u16string> lines;
+    for (int i = 0; i < 4; i++) {
+        f.ReadLineW(line, 80);
+        lines.push_back(line);
+    }
+    EXPECT_EQ(lines, (std::vector<std::u16string>{u"ab", u"cd", u"ef", u"g"}));
+    f.ReadLineW(line, 80);   // the odd byte is no unit
+    EXPECT_EQ(std::u16string(line), u"");
+}
+
+TEST(File, FullPaths)
+{
+    SetFolder(u"\\P\\Q\\");
+    struct Case {
+        const char16_t *name;
+        const char16_t *full;
+    } cases[] = {
+        {u"a.txt", u"\\P\\Q\\a.txt"},
+        {u"..\\a.txt", u"\\P\\a.txt"},
+        {u"..\\..\\a.txt", u"\\a.txt"},
+        {u"..\\..\\..\\a.txt", u"a.txt"},
+        {u"\\x", u"\\x"},
+        {u"Kova\\config.txt", u"\\P\\Q\\Kova\\config.txt"},
+    };
+    for (const auto &c : cases) {
+        Cstr_w out;
+        C_file::GetFullPath(c.name, out);
+        EXPECT_EQ(std::u16string(out.Chars()), c.full) << cehost::Utf8(c.name);
+    }
+    // 5 units of folder + 250 = 255: too long, out stays as it was.
+    std::u16string long_name(250, u'n');
+    Cstr_w out(u"before");
+    C_file::GetFullPath(long_name.c_str(), out);
+    EXPECT_EQ(std::u16string(out.Chars()), u"before");
+    long_name.pop_back();
+    C_file::GetFullPath(long_name.c_str(), out);
+    EXPECT_EQ(out.Length(), 254u);
+
+    // Relative names open against the program folder.
+    mkdir(Host("Prog").c_str(), 0777);
+    Put("Prog/rel.txt", "relative");
+    SetFolder(u"\\Prog\\");
+    C_file f;
+    EXPECT_TRUE(f.Open(u"rel.txt", FILE_READ));
+    EXPECT_EQ(f.GetSize(), 8u);
+    SetFolder(u"");
+}
+
+TEST(File, RegistryValuesRoundTrip)
+{
+    C_file f;
+    ASSERT_TRUE(f.Open(u":HKCU\\Software\\X\\Val", FILE_WRITE | FILE_REGISTRY));
+    EXPECT_EQ(f.WriteDword(0x11223344), FILE_OK);
+    EXPECT_EQ(f.Write("abc", 3), FILE_OK);
+    EXPECT_EQ(f.GetSize(), 7u);
+    f.Close();
+    std::string data;
+    DWORD type;
+    ASSERT_TRUE(RegistryValue(HKEY_CURRENT_USER, u"Software\\X", u"Val", data, type));
+    EXPECT_EQ(type, (DWORD)REG_BINARY);
+    EXPECT_EQ(data, std::string("\x44\x33\x22\x11" "abc", 7));
+
+    ASSERT_TRUE(f.Open(u":HKCU\\Software\\X\\Val", FILE_READ | FILE_REGISTRY));
+    EXPECT_EQ(f.GetSize(), 7u);
+    uint32_t d;
+    ASSERT_TRUE(f.ReadDword(d));
+    EXPECT_EQ(d, 0x11223344u);
+    char buf[8];
+    EXPECT_FALSE(f.Read(buf, 4));   // all or nothing
+    EXPECT_TRUE(f.Read(buf, 3));
+    EXPECT_TRUE(f.AtEnd());
+    uint8_t b;
+    EXPECT_FALSE(f.ReadByte(b));
+    EXPECT_TRUE(f.GetStream()->Seek(1));
+    EXPECT_FALSE(f.GetStream()->Seek(8));
+    f.Close();
+
+    // Closed without writes: an empty binary value. A seek past the written bytes stores zeros.
+    ASSERT_TRUE(f.Open(u":HKLM\\A\\Empty", FILE_WRITE | FILE_REGISTRY));
+    f.Close();
+    ASSERT_TRUE(RegistryValue(HKEY_LOCAL_MACHINE, u"A", u"Empty", data, type));
+    EXPECT_EQ(data, "");
+    ASSERT_TRUE(f.Open(u":HKCR\\A\\Gap", FILE_WRITE | FILE_REGISTRY));
+    f.Write("z", 1);
+    EXPECT_TRUE(f.GetStream()->Seek(4));
+    f.Close();
+    ASSERT_TRUE(RegistryValue(HKEY_CLASSES_ROOT, u"A", u"Gap", data, type));
+    EXPECT_EQ(data, std::string("z\0\0\0", 4));
+
+    EXPECT_TRUE(C_file::Delete(u":HKCU\\Software\\X\\Val", FILE_REGISTRY));
+    EXPECT_FALSE(RegistryValue(HKEY_CURRENT_USER, u"Software\\X", u"Val", data, type));
+    HKEY key;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\X", 0, 0, &key), ERROR_SUCCESS);   // key stays
+    RegCloseKey(key);
+    EXPECT_FALSE(C_file::Delete(u":HKCU\\Software\\X\\Val", FILE_REGISTRY));
+}
+
+TEST(File, RegistryNames)
+{
+    C_file f;
+    ASSERT_TRUE(f.Open(u":HKCU\\Software\\Names\\V", FILE_WRITE | FILE_REGISTRY));
+    f.Close();
+    std::u16string long_key = u":HKCU\\" + std::u16string(260, u'k') + u"\\V";
+    std::u16string long_value = u":HKCU\\K\\" + std::u16string(260, u'v');
+    const char16_t *refused[] = {u":HKCU\\NoBackslash", u":hkcu\\Software\\Names\\V", u":HKXX\\Software\\Names\\V",
+                                 u":HKCU", u"HKCU\\Software\\Names\\V", long_key.c_str(), long_value.c_str()};
+    for (const char16_t *name : refused) {
+        EXPECT_FALSE(f.Open(name, FILE_READ | FILE_REGISTRY)) << cehost::Utf8(name);
+        EXPECT_FALSE(f.Open(name, FILE_WRITE | FILE_REGISTRY)) << cehost::Utf8(name);
+    }
+    EXPECT_TRUE(f.Open(u":HKCU\\Software\\Names\\V", FILE_READ | FILE_REGISTRY));
+    f.Close();
+    cehost::SetFault("registry-missing-value", "V");
+    EXPECT_FALSE(f.Open(u":HKCU\\Software\\Names\\V", FILE_READ | FILE_REGISTRY));
+    cehost::SetFault("registry-missing-value", nullptr);
+}
+
+// A name from outside (the command line, a listing) that begins with ':' is a disk name: it
+// neither reads, writes nor deletes a registry value.
+TEST(File, OutsideNamesNeverReachTheRegistry)
+{
+    C_file f;
+    ASSERT_TRUE(f.Open(u":HKCU\\Secret\\Key", FILE_WRITE | FILE_REGISTRY));
+    f.Write("secret", 6);
+    f.Close();
+    SetFolder(u"\\");
+    EXPECT_FALSE(f.Open(u":HKCU\\Secret\\Key", FILE_READ));
+    EXPECT_FALSE(f.Open(u":HKCU\\Secret\\Key", FILE_WRITE));
+    EXPECT_FALSE(C_file::Delete(u":HKCU\\Secret\\Key"));
+    std::string data;
+    DWORD type;
+    ASSERT_TRUE(RegistryValue(HKEY_CURRENT_USER, u"Secret", u"Key", data, type));
+    EXPECT_EQ(data, "secret");
+    SetFolder(u"");
+}
+
+TEST(File, RegistryWriterLimit)
+{
+    std::vector<char> block(8192, 'r');
+    C_file f;
+    ASSERT_TRUE(f.Open(u":HKCU\\Big\\Full", FILE_WRITE | FILE_REGISTRY));
+    EXPECT_EQ(f.Write(block.data(), 8192), FILE_OK);
+    f.Close();
+    std::string data;
+    DWORD type;
+    ASSERT_TRUE(RegistryValue(HKEY_CURRENT_USER, u"Big", u"Full", data, type));
+    EXPECT_EQ(data.size(), 8192u);
+    EXPECT_EXIT(
+        {
+            C_file g;
+            g.Open(u":HKCU\\Big\\Over", FILE_WRITE | FILE_REGISTRY);
+            g.Write(block.data(), 8192);
+            g.WriteByte(1);
+        },
+        ::testing::ExitedWithCode(1), "C_file: regwrite overflow");
+    EXPECT_EXIT(
+        {
+            C_file g;
+            g.Open(u":HKCU\\Big\\Over", FILE_WRITE | FILE_REGISTRY);
+            g.GetStream()->Seek(8193);
+        },
+        ::testing::ExitedWithCode(1), "C_file: regwrite overflow");
+}
+
+TEST(File, WriteModes)
+{
+    Put("mode.bin", "0123456789");
+    C_file f;
+    ASSERT_TRUE(f.Open(u"\\mode.bin", FILE_WRITE));
+    f.Write("ab", 2);
+    f.Close();
+    EXPECT_EQ(Get("mode.bin"), "ab");
+
+    Put("mode.bin", "0123456789");
+    ASSERT_TRUE(f.Open(u"\\mode.bin", FILE_WRITE | FILE_WRITE_OVER));
+    f.Write("ab", 2);
+    f.Close();
+    EXPECT_EQ(Get("mode.bin"), "ab23456789");
+    EXPECT_FALSE(f.Open(u"\\nothere.bin", FILE_WRITE | FILE_WRITE_OVER));
+
+    ASSERT_TRUE(f.Open(u"\\hidden.bin", FILE_WRITE | FILE_WRITE_HIDDEN));
+    f.Close();
+    uint32_t bits;
+    ASSERT_TRUE(C_file::GetAttributes(u"\\hidden.bin", bits));
+    EXPECT_EQ(bits & FILE_ATTR_HIDDEN, (uint32_t)FILE_ATTR_HIDDEN);
+
+    Put("ro.bin", "old");
+    ASSERT_TRUE(C_file::SetAttributes(u"\\ro.bin", 0, FILE_ATTR_READ_ONLY | FILE_ATTR_SYSTEM));
+    ASSERT_TRUE(C_file::GetAttributes(u"\\ro.bin", bits));
+    EXPECT_EQ(bits, (uint32_t)(FILE_ATTR_READ_ONLY | FILE_ATTR_SYSTEM | FILE_ATTR_ARCHIVE));
+    EXPECT_FALSE(f.Open(u"\\ro.bin", FILE_WRITE));
+    ASSERT_TRUE(f.Open(u"\\ro.bin", FILE_WRITE | FILE_WRITE_CLEAR_READONLY));
+    f.Write("new", 3);
+    f.Close();
+    EXPECT_EQ(Get("ro.bin"), "new");
+    ASSERT_TRUE(C_file::GetAttributes(u"\\ro.bin", bits));
+    EXPECT_EQ(bits & FILE_ATTR_READ_ONLY, 0u);
+    EXPECT_FALSE(C_file::GetAttributes(u"\\gone.bin", bits));
+    EXPECT_FALSE(C_file::GetAttributes(u":HKCU\\Big\\Full", bits));
+    mkdir(Host("Folder").c_str(), 0777);
+    ASSERT_TRUE(C_file::GetAttributes(u"\\Folder", bits));
+    EXPECT_EQ(bits & FILE_ATTR_FOLDER, (uint32_t)FILE_ATTR_FOLDER);
+}
+
+// A full disk: the write that needs a flush and the flush itself report it, nothing is lost
+// once there is room again, and a seek does not move buffered bytes to a new place.
+TEST(File, WriteErrorsOnAFullDisk)
+{
+    C_file f;
+    ASSERT_TRUE(f.Open(u"\\full.bin", FILE_WRITE));
+    cehost::SetFault("disk-full", "");
+    EXPECT_EQ(f.Write("0123456789", 10), FILE_OK);   // still in the buffer
+    EXPECT_EQ(f.Flush(), FILE_DISK_FULL);
+    std::string big(9000, 'b');
+    EXPECT_EQ(f.Write(big.data(), (uint32_t)big.size()), FILE_DISK_FULL);
+    EXPECT_FALSE(f.GetStream()->Seek(0));
+    cehost::SetFault("disk-full", nullptr);
+    EXPECT_EQ(f.Flush(), FILE_OK);
+    f.Close();
+    // The buffer (10 bytes plus the part of the big block that fitted) reached the file in order.
+    std::string got = Get("full.bin");
+    EXPECT_EQ(got, "0123456789" + std::string(8192 - 10, 'b'));
+
+    EXPECT_EXIT(
+        {
+            C_file g;
+            g.Open(u"\\full2.bin", FILE_WRITE);
+            g.Write("x", 1);
+            cehost::SetFault("disk-full", "");
+            g.Close();
+        },
+        ::testing::ExitedWithCode(1), "Fatal error\\] Write error");
+}
+
+TEST(File, WriterPositionAndSeek)
+{
+    C_file f;
+    ASSERT_TRUE(f.Open(u"\\pos.bin", FILE_WRITE));
+    f.Write("abcdef", 6);
+    EXPECT_EQ(f.GetStream()->GetPosition(), 6u);
+    EXPECT_EQ(f.GetSize(), 6u);
+    EXPECT_TRUE(f.GetStream()->Seek(2));
+    f.Write("XY", 2);
+    EXPECT_TRUE(f.AtEnd());
+    f.Close();
+    EXPECT_EQ(Get("pos.bin"), "abXYef");
+}
+
+TEST(File, FoldersDeleteRename)
+{
+    EXPECT_TRUE(C_file::CreateFolders(u"\\A\\B\\c.txt"));
+    struct stat st;
+    EXPECT_EQ(stat(Host("A/B").c_str(), &st), 0);
+    EXPECT_NE(stat(Host("A/B/c.txt").c_str(), &st), 0);
+    EXPECT_TRUE(C_file::CreateFolders(u"\\A\\B\\c.txt"));   // existing folders are fine
+    EXPECT_FALSE(C_file::CreateFolders(u""));
+    Put("A/B/c.txt", "c");
+    EXPECT_TRUE(C_file::Rename(u"\\A\\B\\c.txt", u"\\A\\d.txt"));
+    EXPECT_EQ(Get("A/d.txt"), "c");
+    EXPECT_FALSE(C_file::Rename(u"\\A\\B\\c.txt", u"\\A\\e.txt"));
+    EXPECT_TRUE(C_file::Delete(u"\\a\\D.TXT"));
+    EXPECT_FALSE(C_file::Delete(u"\\A\\d.txt"));
+}
