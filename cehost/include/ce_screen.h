@@ -54,6 +54,19 @@ int ScreenHeight();
 // System coordinates -> panel coordinates for the current rotation.
 void ScreenToPanel(int x, int y, int &panel_x, int &panel_y);
 
+// Walks the screen in system coordinates: the panel address of screen pixel (x, y) is
+// start + x * dx + y * dy. Valid until the mode changes.
+struct ScreenWalk {
+    uint8_t *start;
+    int dx;
+    int dy;
+    int width;             // of the screen in system coordinates
+    int height;
+    int bits;
+    int bytes_per_pixel;
+};
+ScreenWalk GetScreenWalk();
+
 // Native pixel values of the panel format (no range check beyond returning 0 outside).
 uint32_t GetPanelPixel(int panel_x, int panel_y);
 void SetPanelPixel(int panel_x, int panel_y, uint32_t value);

@@ -11,8 +11,11 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <map>
+#include <memory>
 #include "ce_input.h"
 #include "ce_screen.h"
+#include "ce_window.h"
 
 namespace cehost {
 namespace {
@@ -35,6 +38,91 @@ bool FileExists(const std::string &path)
     return stat(path.c_str(), &st) == 0;
 }
 
+void Snapshot(const ScriptEvent &e)
+{
+    // The desktop window shows the same picture before the file appears.
+    SyncScreenWindow();
+    if (!SnapshotScreen(e.path))
+        std::fprintf(stderr, "cehost: input script line %d: cannot write %s\n", e.line,
+                     e.path.c_str());
+}
+
+// Snapshots are taken on the user-interface thread, between two messages, so that every input
+// posted before them has been handled and no drawing is half done. A hidden window of the
+// script receives them through the program's message loop.
+const UINT MSG_SNAPSHOT = WM_APP + 0x3F00;
+const WCHAR kScriptClass[] = u"cehost_input_script";
+
+struct Snapshot_task {
+    ScriptEvent event;
+    bool done = false;
+};
+
+std::mutex g_tasks_lock;
+std::condition_variable g_task_done;
+std::map<LPARAM, std::shared_ptr<Snapshot_task>> g_tasks;
+LPARAM g_next_task = 1;
+
+LRESULT ScriptWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
+{
+    if (msg != MSG_SNAPSHOT)
+        return DefWindowProcW(hwnd, msg, wparam, lparam);
+    std::shared_ptr<Snapshot_task> task;
+    {
+        std::lock_guard<std::mutex> hold(g_tasks_lock);
+        auto it = g_tasks.find(lparam);
+        if (it == g_tasks.end())
+            return 0;   // given up on: the script took it itself
+        task = it->second;
+    }
+    Snapshot(task->event);
+    std::lock_guard<std::mutex> hold(g_tasks_lock);
+    task->done = true;
+    g_task_done.notify_all();
+    return 0;
+}
+
+HWND ScriptWindow()
+{
+    static HWND window = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = ScriptWindowProc;
+        wc.lpszClassName = kScriptClass;
+        RegisterClassW(&wc);
+        // A child without parent: never shown, never found as a program's window.
+        return CreateWindowExW(0, kScriptClass, u"", WS_CHILD, 0, 0, 0, 0, nullptr, nullptr,
+                               nullptr, nullptr);
+    }();
+    return window;
+}
+
+void SnapshotOnUiThread(const ScriptEvent &e)
+{
+    auto task = std::make_shared<Snapshot_task>();
+    task->event = e;
+    LPARAM id;
+    {
+        std::lock_guard<std::mutex> hold(g_tasks_lock);
+        id = g_next_task++;
+        g_tasks[id] = task;
+    }
+    HWND window = ScriptWindow();
+    bool done = false;
+    if (window && PostMessageW(window, MSG_SNAPSHOT, 0, id)) {
+        std::unique_lock<std::mutex> hold(g_tasks_lock);
+        done = g_task_done.wait_for(hold, std::chrono::seconds(10), [&] { return task->done; });
+    }
+    {
+        std::lock_guard<std::mutex> hold(g_tasks_lock);
+        g_tasks.erase(id);
+    }
+    if (!done) {
+        std::fprintf(stderr, "cehost: input script line %d: no message loop ran the snapshot; "
+                     "taken at once\n", e.line);
+        Snapshot(e);
+    }
+}
+
 void Perform(const ScriptEvent &e)
 {
     switch (e.kind) {
@@ -43,13 +131,7 @@ void Perform(const ScriptEvent &e)
     case ScriptEvent::PEN_DOWN: InjectPen(PEN_DOWN, e.x, e.y); break;
     case ScriptEvent::PEN_MOVE: InjectPen(PEN_MOVE, e.x, e.y); break;
     case ScriptEvent::PEN_UP: InjectPen(PEN_UP, e.x, e.y); break;
-    case ScriptEvent::SNAPSHOT:
-        // The desktop window shows the same picture before the file appears.
-        SyncScreenWindow();
-        if (!SnapshotScreen(e.path))
-            std::fprintf(stderr, "cehost: input script line %d: cannot write %s\n", e.line,
-                         e.path.c_str());
-        break;
+    case ScriptEvent::SNAPSHOT: SnapshotOnUiThread(e); break;
     case ScriptEvent::WAIT_FILE:
         for (int waited = 0; !FileExists(e.path); waited += 20) {
             if (waited >= 60000) {

@@ -306,25 +306,50 @@ void ClearScreen(uint32_t rgb)
     NoteScreenChanged();
 }
 
+namespace {
+
+ScreenWalk Walk(const Panel &p)
+{
+    const ScreenMode &m = p.mode;
+    const PanelGeometry &g = p.geometry;
+    bool turned = m.rotation == 90 || m.rotation == 270;
+    ScreenWalk w;
+    w.width = turned ? m.height : m.width;
+    w.height = turned ? m.width : m.height;
+    w.bits = m.bits;
+    w.bytes_per_pixel = g.bytes_per_pixel;
+    w.start = g.origin;
+    w.dx = g.x_pitch;
+    w.dy = g.y_pitch;
+    int right = (m.width - 1) * g.x_pitch, bottom = (m.height - 1) * g.y_pitch;
+    switch (m.rotation) {   // as ScreenToPanel
+    case 90: w.start += bottom; w.dx = -g.y_pitch; w.dy = g.x_pitch; break;
+    case 180: w.start += right + bottom; w.dx = -g.x_pitch; w.dy = -g.y_pitch; break;
+    case 270: w.start += right; w.dx = g.y_pitch; w.dy = -g.x_pitch; break;
+    default: break;
+    }
+    return w;
+}
+
+}  // namespace
+
+ScreenWalk GetScreenWalk()
+{
+    Panel &p = ReadyPanel();
+    std::lock_guard<std::mutex> hold(p.lock);
+    return Walk(p);
+}
+
 void ReadScreenRgb(std::vector<uint32_t> &rgb, int &width, int &height)
 {
     Panel &p = ReadyPanel();
     std::lock_guard<std::mutex> hold(p.lock);
     const ScreenMode &m = p.mode;
-    const PanelGeometry &g = p.geometry;
-    bool turned = m.rotation == 90 || m.rotation == 270;
-    width = turned ? m.height : m.width;
-    height = turned ? m.width : m.height;
-    // The panel address of screen (x, y) is start + x * dx + y * dy (see ScreenToPanel).
-    const uint8_t *start = g.origin;
-    int dx = g.x_pitch, dy = g.y_pitch;
-    int right = (m.width - 1) * g.x_pitch, bottom = (m.height - 1) * g.y_pitch;
-    switch (m.rotation) {
-    case 90: start += bottom; dx = -g.y_pitch; dy = g.x_pitch; break;
-    case 180: start += right + bottom; dx = -g.x_pitch; dy = -g.y_pitch; break;
-    case 270: start += right; dx = g.y_pitch; dy = -g.x_pitch; break;
-    default: break;
-    }
+    ScreenWalk w = Walk(p);
+    width = w.width;
+    height = w.height;
+    const uint8_t *start = w.start;
+    int dx = w.dx, dy = w.dy;
     rgb.resize(size_t(width) * height);
     uint32_t *out = rgb.data();
     if (p.format->bytes == 4) {
