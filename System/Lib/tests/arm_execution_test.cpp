@@ -156,18 +156,20 @@ TEST_F(ArmExecution, LoadsAndStoresInEveryForm)
 
     // 1 (p, out): sub-word loads
     e->EmitPrologue(0);
+    enum { BYTE, SIGNED_BYTE, HALF, SIGNED_HALF };
     const struct {
-        void (C_arm_emitter::*set)();
+        int access;
         int32_t offset;
-    } loads[] = {
-        {&C_arm_emitter::SetByteAccess, 1},       {&C_arm_emitter::SetSignedByteAccess, 1},
-        {&C_arm_emitter::SetHalfwordAccess, 2},   {&C_arm_emitter::SetSignedHalfwordAccess, 2},
-        {&C_arm_emitter::SetSignedByteAccess, 3}, {&C_arm_emitter::SetSignedHalfwordAccess, 6},
-    };
-    for (int i = 0; i < 6; i++) {
-        (e->*loads[i].set)();
-        Imm(ARM_LDR, 2, 0, loads[i].offset);
-        Imm(ARM_STR, 2, 1, 4 * i);
+    } loads[] = {{BYTE, 1}, {SIGNED_BYTE, 1}, {HALF, 2}, {SIGNED_HALF, 2}, {SIGNED_BYTE, 3}, {SIGNED_HALF, 6}};
+    for (const auto &l : loads) {
+        switch (l.access) {
+        case BYTE: e->SetByteAccess(); break;
+        case SIGNED_BYTE: e->SetSignedByteAccess(); break;
+        case HALF: e->SetHalfwordAccess(); break;
+        default: e->SetSignedHalfwordAccess(); break;
+        }
+        Imm(ARM_LDR, 2, 0, l.offset);
+        Imm(ARM_STR, 2, 1, int32_t(4 * (&l - loads)));
     }
     Imm(ARM_MOV, 3, NONE, 4);
     e->SetSignedHalfwordAccess();
