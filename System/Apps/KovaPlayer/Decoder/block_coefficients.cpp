@@ -1,0 +1,277 @@
+// Transform coefficients: TCOEF codes with the three escape modes, inverse quantisation (H.263
+// and MPEG methods, with saturation and, for the MPEG method, mismatch control), intra DC and AC
+// prediction.
+//
+// Intra prediction follows the standard: AC prediction works on quantised levels, rescaled by the
+// quantisers of the two macroblocks, and the first row and column are dequantised only after it.
+#include <cstring>
+
+#include "decoder_tables.h"
+#include "mpeg4_decoder.h"
+
+namespace {
+
+inline int Saturate(int f) { return f < -2048 ? -2048 : f > 2047 ? 2047 : f; }
+
+// |F| from a level magnitude.
+template <bool INTRA, bool MPEG>
+inline int Dequantise(int level, int qp, int qadd, int weight)
+{
+    if (MPEG)
+        return ((2 * level + (INTRA ? 0 : 1)) * qp * weight) >> 4;
+    return 2 * qp * level + qadd;
+}
+
+inline bool IsEdge(int raster) { return raster < 8 || (raster & 7) == 0; }
+
+// Reads codes from scan position start up to the last one and stores them at their raster
+// positions: dequantised and saturated, except (intra) the first row and column, which keep
+// their levels for AC prediction. Returns the extent (last position + 1). sum collects the
+// dequantised values for mismatch control.
+template <bool INTRA, bool MPEG>
+int ReadCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *scan, int start, int qp,
+                     const uint8_t *matrix, int32_t &sum)
+{
+    const S_tcoef_table &t = INTRA ? kIntraTcoef : kInterTcoef;
+    uint32_t cache = r.cache;
+    int pos = r.position;
+    const uint8_t *next = r.next;
+    const uint8_t *const end = r.end;
+    const int qadd = (qp - 1) | 1;
+    int i = start;
+    int32_t s = 0;
+    for (;;) {
+        while (pos >= 8) {
+            cache <<= 8;
+            if (next < end)
+                cache |= *next++;
+            pos -= 8;
+        }
+        uint32_t e = t.codes[TcoefIndex((cache << pos) >> 20)];
+        int level = int(e & 31);
+        int run = int(e >> 5) & 127;
+        pos += int(e >> 12);
+        bool negative;
+        if (level != TCOEF_ESCAPE_LEVEL) {
+            negative = ((cache << pos) >> 31) != 0;
+            pos += 1;
+        } else {
+            uint32_t mode = (cache << pos) >> 30;
+            if (mode < 3) {
+                pos += mode < 2 ? 1 : 2;
+                e = t.codes[TcoefIndex((cache << pos) >> 20)];
+                level = int(e & 31);
+                run = int(e >> 5) & 127;
+                pos += int(e >> 12);
+                negative = ((cache << pos) >> 31) != 0;
+                pos += 1;
+                if (mode < 2)
+                    level += t.max_level[run >> 6][run & 63];
+                else
+                    run += t.max_run[run >> 6][level] + 1;
+            } else {
+                pos += 2;
+                while (pos >= 8) {
+                    cache <<= 8;
+                    if (next < end)
+                        cache |= *next++;
+                    pos -= 8;
+                }
+                uint32_t w = (cache << pos) >> 11;     // last, run 6, marker, level 12, marker
+                pos += 21;
+                run = int((w >> 20) & 1) * 64 + int((w >> 14) & 63);
+                int v = int(int32_t(w << 19) >> 20);
+                negative = v < 0;
+                level = negative ? -v : v;
+            }
+        }
+        i += run;
+        int raster = scan[i & 63];
+        if (INTRA && IsEdge(raster)) {
+            block[raster] = int16_t(negative ? -level : level);
+        } else if (level != 0) {
+            int f = Dequantise<INTRA, MPEG>(level, qp, qadd, MPEG ? matrix[raster] : 0);
+            int v = negative ? (f > 2048 ? -2048 : -f) : (f > 2047 ? 2047 : f);
+            block[raster] = int16_t(v);
+            if (MPEG)
+                s += v;
+        } else {
+            block[raster] = 0;
+        }
+        if (++i >= 64)
+            break;
+    }
+    r.cache = cache;
+    r.position = pos;
+    r.next = next;
+    r.Refill();
+    sum += s;
+    int extent = i - 64;
+    return extent <= 0 || extent > 64 ? 64 : extent;
+}
+
+// Adds a neighbour's stored levels, rescaled from its quantiser to qp.
+inline int Rescale(int level, int from, int qp)
+{
+    if (from == qp || level == 0)
+        return level;
+    int v = level * from;
+    return (v >= 0 ? v + (qp >> 1) : v - (qp >> 1)) / qp;
+}
+
+}    // namespace
+
+int C_mpeg4_decoder::ReadInterCoefficients(int16_t *b)
+{
+    int32_t sum = 0;
+    if (!quant_type)
+        return ReadCoefficients<false, false>(bits, b, kScanTables[SCAN_ZIGZAG], 0, quantiser, nullptr, sum);
+    int extent = ReadCoefficients<false, true>(bits, b, kScanTables[SCAN_ZIGZAG], 0, quantiser,
+                                               inter_matrix, sum);
+    // Mismatch control: an even sum toggles the lowest bit of the last coefficient.
+    if ((sum & 1) == 0) {
+        b[63] ^= 1;
+        if (b[63])
+            extent = 64;
+    }
+    return extent;
+}
+
+int C_mpeg4_decoder::ReadIntraCoefficients(int16_t *b, int scan, int start, int32_t &sum)
+{
+    if (quant_type)
+        return ReadCoefficients<true, true>(bits, b, kScanTables[scan], start, quantiser, intra_matrix, sum);
+    return ReadCoefficients<true, false>(bits, b, kScanTables[scan], start, quantiser, nullptr, sum);
+}
+
+int C_mpeg4_decoder::ReadIntraDc(int b)
+{
+    int size = b < 4 ? ReadDcSizeLuma(bits) : ReadDcSizeChroma(bits);
+    if (size == 0)
+        return 0;
+    int v = ReadDcDifferential(bits, size);
+    if (size > 8)
+        bits.Skip(1);
+    return v;
+}
+
+void C_mpeg4_decoder::ResetIntraPredictors(int32_t column, int32_t row)
+{
+    const int32_t index = column + STAMP_PITCH * row;
+    const int brow = 2 * row;
+    int16_t *this_row = dc_luma + (brow & 3) * LUMA_DC_PITCH;
+    int16_t *next_row = dc_luma + ((brow + 1) & 3) * LUMA_DC_PITCH;
+    int16_t *above = dc_luma + ((brow - 1) & 3) * LUMA_DC_PITCH;
+    const int cr = (row & 1) * CHROMA_DC_PITCH, cp = ((row - 1) & 1) * CHROMA_DC_PITCH;
+    if (row > 0 && column > 0 && (stamps[index - STAMP_PITCH - 1] & STAMP_NOT_INTRA)) {
+        above[2 * column] = 1024;
+        dc_chroma[0][cp + column] = dc_chroma[1][cp + column] = 1024;
+    }
+    if (column > 0 && (stamps[index - 1] & STAMP_NOT_INTRA)) {
+        this_row[2 * column] = next_row[2 * column] = 1024;
+        dc_chroma[0][cr + column] = dc_chroma[1][cr + column] = 1024;
+        if (ac_pred) {
+            memset(luma_left, 0, sizeof luma_left);
+            memset(chroma_left, 0, sizeof chroma_left);
+        }
+    }
+    if (row > 0 && (stamps[index - STAMP_PITCH] & STAMP_NOT_INTRA)) {
+        above[2 * column + 1] = above[2 * column + 2] = 1024;
+        dc_chroma[0][cp + column + 1] = dc_chroma[1][cp + column + 1] = 1024;
+        if (ac_pred) {
+            memset(&luma_top[2 * column], 0, 2 * sizeof(S_ac_store));
+            memset(&chroma_top[0][column], 0, sizeof(S_ac_store));
+            memset(&chroma_top[1][column], 0, sizeof(S_ac_store));
+        }
+    }
+}
+
+void C_mpeg4_decoder::DecodeIntraMacroblock(int32_t column, int32_t row, int cbp)
+{
+    frames.SetMacroblock(column, row);
+    const int qp = quantiser;
+    const int qadd = (qp - 1) | 1;
+    for (int b = 0; b < 6; ++b) {
+        memset(block, 0, sizeof block);
+        int start = 0, dc_level = 0;
+        if (qp < intra_dc_threshold) {
+            dc_level = ReadIntraDc(b);
+            start = 1;
+        }
+        int16_t *slot, *top_row;
+        bool top_inside, left_inside;
+        S_ac_store *top_store, *left_store;
+        int scaler;
+        if (b < 4) {
+            int brow = 2 * row + (b >> 1), bcol = 2 * column + (b & 1);
+            slot = dc_luma + (brow & 3) * LUMA_DC_PITCH + bcol + 1;
+            top_row = dc_luma + ((brow - 1) & 3) * LUMA_DC_PITCH + bcol;
+            top_inside = brow > 0;
+            left_inside = bcol > 0;
+            top_store = &luma_top[bcol];
+            left_store = &luma_left[b >> 1];
+            scaler = kLumaDcScaler[qp];
+        } else {
+            int16_t *ring = dc_chroma[b - 4];
+            slot = ring + (row & 1) * CHROMA_DC_PITCH + column + 1;
+            top_row = ring + ((row - 1) & 1) * CHROMA_DC_PITCH + column;
+            top_inside = row > 0;
+            left_inside = column > 0;
+            top_store = &chroma_top[b - 4][column];
+            left_store = &chroma_left[b - 4];
+            scaler = kChromaDcScaler[qp];
+        }
+        int left = slot[-1];
+        int top_left = top_inside ? top_row[0] : 1024;
+        int top = top_inside ? top_row[1] : 1024;
+        int d1 = left - top_left, d2 = top_left - top;
+        bool vertical = (d1 < 0 ? -d1 : d1) < (d2 < 0 ? -d2 : d2);
+        int predicted = DivideRounded(vertical ? top : left, scaler);
+        int scan = ac_pred ? (vertical ? SCAN_ALTERNATE_HORIZONTAL : SCAN_ALTERNATE_VERTICAL) : SCAN_ZIGZAG;
+        int32_t sum = 0;
+        int extent = (cbp & (32 >> b)) ? ReadIntraCoefficients(block, scan, start, sum) : 0;
+        if (start == 0)
+            dc_level = block[0];
+        int dc = Saturate((dc_level + predicted) * scaler);
+        *slot = int16_t(dc);
+
+        if (ac_pred) {
+            if (vertical && top_inside) {
+                for (int i = 0; i < 7; ++i)
+                    block[1 + i] = int16_t(block[1 + i] + Rescale(top_store->level[i], top_store->quantiser, qp));
+            } else if (!vertical && left_inside) {
+                for (int i = 0; i < 7; ++i)
+                    block[8 + 8 * i] =
+                        int16_t(block[8 + 8 * i] + Rescale(left_store->level[i], left_store->quantiser, qp));
+            }
+        }
+        for (int i = 0; i < 7; ++i) {
+            top_store->level[i] = block[1 + i];
+            left_store->level[i] = block[8 + 8 * i];
+        }
+        top_store->quantiser = left_store->quantiser = int16_t(qp);
+
+        // The first row and column, still levels, are dequantised now.
+        sum += dc;
+        block[0] = int16_t(dc);
+        for (int k = 1; k < 15; ++k) {
+            int p = k < 8 ? k : 8 * (k - 7);
+            int level = block[p];
+            if (level == 0)
+                continue;
+            int magnitude = level < 0 ? -level : level;
+            int f = quant_type ? ((2 * magnitude * qp * intra_matrix[p]) >> 4) : 2 * qp * magnitude + qadd;
+            int v = Saturate(level < 0 ? -f : f);
+            block[p] = int16_t(v);
+            sum += v;
+        }
+        if (quant_type) {
+            if ((sum & 1) == 0) {
+                block[63] ^= 1;
+                if (block[63])
+                    extent = 64;
+            }
+        }
+        frames.ReconstructIntraBlock(b, block, extent > 14 ? extent : 14, scan);
+    }
+}

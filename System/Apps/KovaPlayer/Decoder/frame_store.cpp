@@ -1,0 +1,265 @@
+#include "frame_store.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "arm_emitter.h"
+#include "arm_wireless_mmx.h"
+#include "bit_reader.h"
+
+namespace {
+
+// Frame-store table slot of each assembled routine.
+const struct {
+    uint8_t slot;
+    uint8_t entry;
+} kRoutineSlots[] = {
+    {ROUTINE_AVERAGE + 0, ENTRY_AVERAGE_FULL}, {ROUTINE_AVERAGE + 1, ENTRY_AVERAGE_H},
+    {ROUTINE_AVERAGE + 2, ENTRY_AVERAGE_V}, {ROUTINE_AVERAGE + 3, ENTRY_AVERAGE_D},
+    {ROUTINE_PUT_ROUNDING0 + 0, ENTRY_PUT_FULL}, {ROUTINE_PUT_ROUNDING1 + 0, ENTRY_PUT_FULL},
+    {ROUTINE_PUT_ROUNDING0 + 1, ENTRY_PUT_H0}, {ROUTINE_PUT_ROUNDING1 + 1, ENTRY_PUT_H1},
+    {ROUTINE_PUT_ROUNDING0 + 2, ENTRY_PUT_V0}, {ROUTINE_PUT_ROUNDING1 + 2, ENTRY_PUT_V1},
+    {ROUTINE_PUT_ROUNDING0 + 3, ENTRY_PUT_D0}, {ROUTINE_PUT_ROUNDING1 + 3, ENTRY_PUT_D1},
+    {ROUTINE_COPY8, ENTRY_COPY8}, {ROUTINE_COPY16, ENTRY_COPY16},
+    {ROUTINE_IDCT_SPARSE, ENTRY_IDCT_SPARSE}, {ROUTINE_IDCT_FULL, ENTRY_IDCT_FULL},
+};
+
+}    // namespace
+
+void AddDcToBlock(int32_t value, uint8_t *destination, int32_t stride, const uint8_t *prediction)
+{
+    for (int y = 0; y < 8; ++y, destination += stride, prediction += 8) {
+        for (int x = 0; x < 8; ++x) {
+            int v = prediction[x] + value;
+            destination[x] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
+    }
+}
+
+bool S_frame_store::Init(int32_t w, int32_t h)
+{
+    memset(this, 0, sizeof *this);
+    routines[ROUTINE_DC_ADD] = reinterpret_cast<void *>(&AddDcToBlock);
+    bool wmmx = IsWirelessMmxPresent();
+    emitter = CreateArmEmitter();
+    GenerateMcRoutines(emitter);
+    GenerateIdctRoutines(emitter, wmmx);
+    routines_ready = emitter->Assemble();
+    if (routines_ready) {
+        for (const auto &s : kRoutineSlots) {
+            routines[s.slot] = emitter->GetEntryPoint(s.entry);
+            if (!routines[s.slot])
+                routines_ready = false;
+        }
+        if (wmmx) {
+            routines[ROUTINE_DC_ADD] = emitter->GetEntryPoint(ENTRY_DC_ADD_WMMX);
+            if (!routines[ROUTINE_DC_ADD])
+                routines_ready = false;
+        }
+    }
+    width = w;
+    height = h;
+    luma_stride = ((w + 15) & ~15) + 64;
+    padded_height = ((h + 15) & ~15) + 64;
+    luma_size = luma_stride * padded_height;
+    chroma_stride = luma_stride / 2;
+    frame_size = luma_size * 3 / 2;
+    target_previous_number = -1;
+    SelectRounding(0);
+    return routines_ready;
+}
+
+void S_frame_store::Release()
+{
+    for (int i = buffers_allocated; i-- > 0;) {
+        free(buffers[i].raw);
+        buffers[i].raw = buffers[i].start = nullptr;
+    }
+    buffers_allocated = 0;
+    delete emitter;
+    emitter = nullptr;
+}
+
+bool S_frame_store::AllocateFrames(int32_t n)
+{
+    if (n > 3)
+        return false;
+    while (buffers_allocated < n) {
+        // The 32 spare bytes also cover the last words that the unaligned loads touch.
+        uint8_t *raw = static_cast<uint8_t *>(malloc(size_t(frame_size) + 32));
+        if (!raw)
+            return false;
+        S_frame_buffer &b = buffers[buffers_allocated++];
+        b.raw = raw;
+        b.start = reinterpret_cast<uint8_t *>((reinterpret_cast<uintptr_t>(raw) + 31) & ~uintptr_t(31));
+        // Zeroed so that a prediction from a never-written reference reads defined samples.
+        memset(b.start, 0, size_t(frame_size));
+        b.number = -1;
+        b.extended = 0;
+    }
+    return true;
+}
+
+void S_frame_store::SelectFrames(int32_t number, int32_t target, int32_t a, int32_t b)
+{
+    S_frame_buffer &t = buffers[target];
+    target_previous_number = t.number;
+    t.number = number;
+    t.extended = 0;
+    current = t.start;
+    const int32_t refs[2] = {a, b};
+    uint8_t **starts[2] = {&reference_a, &reference_b};
+    for (int i = 0; i < 2; ++i) {
+        *starts[i] = nullptr;
+        if (refs[i] < 0)
+            continue;
+        S_frame_buffer &r = buffers[refs[i]];
+        if (!r.extended) {
+            ExtendFrameEdges(refs[i]);
+            r.extended = 1;
+        }
+        *starts[i] = r.start;
+    }
+}
+
+void S_frame_store::GetPicture(int32_t buffer, uint8_t **y, uint8_t **u, uint8_t **v) const
+{
+    uint8_t *s = buffers[buffer].start;
+    *y = s + 32 * luma_stride + 32;
+    *u = s + luma_size + 16 * chroma_stride + 16;
+    *v = *u + luma_size / 4;
+}
+
+void S_frame_store::SetMacroblock(int32_t x, int32_t y)
+{
+    int32_t luma = (16 * y + 32) * luma_stride + 16 * x + 32;
+    int32_t chroma = luma_size + (8 * y + 16) * chroma_stride + 8 * x + 16;
+    block_offset[0] = luma;
+    block_offset[1] = luma + 8;
+    block_offset[2] = luma + 8 * luma_stride;
+    block_offset[3] = luma + 8 * luma_stride + 8;
+    block_offset[4] = chroma;
+    block_offset[5] = chroma + luma_size / 4;
+}
+
+// The source of a prediction, or null when it would reach outside the reference buffer (only
+// hostile vectors do: valid ones stay within the margins).
+const uint8_t *S_frame_store::Source(const uint8_t *reference, int block, uint32_t vector,
+                                     int *half) const
+{
+    int32_t stride = StrideOf(block);
+    int vx = VectorX(vector), vy = VectorY(vector);
+    *half = (vx & 1) + 2 * (vy & 1);
+    int32_t offset = block_offset[block] + stride * (vy >> 1) + (vx >> 1);
+    // 9 rows of 12 bytes from the word below the source must lie in the buffer.
+    if (uint32_t(offset) >= uint32_t(frame_size - 8 * stride - 12))
+        return nullptr;
+    return reference + offset;
+}
+
+void S_frame_store::Residual(uint8_t *destination, int32_t stride, int16_t *f, int extent, bool b_vop)
+{
+    if (extent == 1) {
+        int32_t d = (f[0] + 4) >> 3;
+        if (d)
+            reinterpret_cast<t_dc_routine>(routines[ROUTINE_DC_ADD])(d, destination, stride, temp_block);
+        else
+            Call(ROUTINE_COPY8, temp_block, destination, 8, stride);
+        return;
+    }
+    bool sparse = extent < 15 ||
+                  (!b_vop && extent < 26 && (f[4] | f[5] | f[12] | f[13]) == 0);
+    reinterpret_cast<t_idct_routine>(routines[sparse ? ROUTINE_IDCT_SPARSE : ROUTINE_IDCT_FULL])(
+        f, destination, stride, temp_block);
+}
+
+void S_frame_store::ReconstructBlock(int block, int16_t *f, int extent, bool b_vop)
+{
+    int32_t stride = StrideOf(block);
+    uint8_t *destination = current + block_offset[block];
+    int half_a = 0, half_b = 0;
+    const uint8_t *source_a = use_a ? Source(reference_a, block, vectors_a[block], &half_a) : nullptr;
+    if (!b_vop) {
+        // An unusable source leaves the destination (no residual) or the temporary block as is.
+        if (extent == 0) {
+            if (source_a)
+                Call(put_group + half_a, source_a, destination, stride, stride);
+            return;
+        }
+        if (source_a)
+            Call(put_group + half_a, source_a, temp_block, stride, 8);
+        Residual(destination, stride, f, extent, false);
+        return;
+    }
+    const uint8_t *source_b = use_b ? Source(reference_b, block, vectors_b[block], &half_b) : nullptr;
+    if (extent > 0) {
+        if (source_a)
+            Call(ROUTINE_PUT_ROUNDING0 + half_a, source_a, temp_block, stride, 8);
+        if (source_b)
+            Call((use_a ? ROUTINE_AVERAGE : ROUTINE_PUT_ROUNDING0) + half_b, source_b, temp_block,
+                 stride, 8);
+        Residual(destination, stride, f, extent, true);
+        return;
+    }
+    if (use_a && use_b) {
+        if (source_a)
+            Call(ROUTINE_PUT_ROUNDING0 + half_a, source_a, temp_block, stride, 8);
+        if (source_b) {
+            Call(ROUTINE_AVERAGE + half_b, source_b, temp_block, stride, 8);
+            Call(ROUTINE_COPY8, temp_block, destination, 8, stride);
+        }
+        return;
+    }
+    const uint8_t *source = use_a ? source_a : source_b;
+    int half = use_a ? half_a : half_b;
+    if (source)
+        Call(ROUTINE_PUT_ROUNDING0 + half, source, destination, stride, stride);
+}
+
+void S_frame_store::ReconstructIntraBlock(int block, int16_t *f, int extent, int scan)
+{
+    bool full = scan == 1 || extent > 14;
+    reinterpret_cast<t_idct_routine>(routines[full ? ROUTINE_IDCT_FULL : ROUTINE_IDCT_SPARSE])(
+        f, current + block_offset[block], StrideOf(block), nullptr);
+}
+
+void S_frame_store::CopyMacroblock(int32_t x, int32_t y, const uint8_t *from)
+{
+    SetMacroblock(x, y);
+    Call(ROUTINE_COPY16, from + block_offset[0], current + block_offset[0], luma_stride, luma_stride);
+    for (int b = 4; b < 6; ++b)
+        Call(ROUTINE_COPY8, from + block_offset[b], current + block_offset[b], chroma_stride,
+             chroma_stride);
+}
+
+namespace {
+
+// Margins take the edge samples of the picture (width x height, not the decoded macroblock
+// area), so that predictions from outside the picture see what the standard's clamped reference
+// holds.
+void ExtendPlaneEdges(uint8_t *plane, int32_t stride, int32_t rows, int32_t margin, int32_t width,
+                      int32_t height)
+{
+    uint8_t *first = plane + margin * stride + margin;
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t *row = first + y * stride;
+        memset(row - margin, row[0], size_t(margin));
+        memset(row + width, row[width - 1], size_t(stride - margin - width));
+    }
+    for (int32_t y = 0; y < margin; ++y)
+        memcpy(plane + y * stride, first - margin, size_t(stride));
+    uint8_t *last = first - margin + (height - 1) * stride;
+    for (int32_t y = margin + height; y < rows; ++y)
+        memcpy(plane + y * stride, last, size_t(stride));
+}
+
+}    // namespace
+
+void S_frame_store::ExtendFrameEdges(int32_t buffer)
+{
+    uint8_t *s = buffers[buffer].start;
+    ExtendPlaneEdges(s, luma_stride, padded_height, 32, width, height);
+    int32_t cw = (width + 1) / 2, ch = (height + 1) / 2;
+    ExtendPlaneEdges(s + luma_size, chroma_stride, padded_height / 2, 16, cw, ch);
+    ExtendPlaneEdges(s + luma_size + luma_size / 4, chroma_stride, padded_height / 2, 16, cw, ch);
+}

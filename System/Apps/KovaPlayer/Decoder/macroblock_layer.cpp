@@ -1,0 +1,253 @@
+// The three macroblock loops (combined motion-shape-texture syntax, rectangular, no data
+// partitioning), motion-vector prediction and the direct mode of B-VOPs.
+#include <cstring>
+
+#include "mpeg4_decoder.h"
+
+namespace {
+
+enum { MB_INTER, MB_INTER_Q, MB_INTER4V, MB_INTRA, MB_INTRA_Q };
+enum { B_DIRECT, B_INTERPOLATED, B_BACKWARD, B_FORWARD, B_INVALID };
+
+int Median(int a, int b, int c)
+{
+    int lo = a < b ? a : b, hi = a < b ? b : a;
+    return c < lo ? lo : c > hi ? hi : c;
+}
+
+// One vector for the whole macroblock: chroma takes half, rounded towards the half sample.
+int ChromaComponent(int c) { return (c & 3) ? ((c >> 1) | 1) : (c >> 1); }
+
+uint32_t ChromaVector(uint32_t v)
+{
+    return PackVector(ChromaComponent(VectorX(v)), ChromaComponent(VectorY(v)));
+}
+
+int ChromaFromSum(int s)
+{
+    static const uint8_t kRound[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
+    if (s == 0)
+        return 0;
+    int a = s < 0 ? -s : s;
+    int r = 2 * (a >> 4) + kRound[a & 15];
+    return s < 0 ? -r : r;
+}
+
+uint32_t ChromaVectorFromFour(const uint32_t *v)
+{
+    int sx = 0, sy = 0;
+    for (int i = 0; i < 4; ++i) {
+        sx += VectorX(v[i]);
+        sy += VectorY(v[i]);
+    }
+    return PackVector(ChromaFromSum(sx), ChromaFromSum(sy));
+}
+
+void SetList(uint32_t *list, uint32_t v)
+{
+    list[0] = list[1] = list[2] = list[3] = v;
+    list[4] = list[5] = ChromaVector(v);
+}
+
+}    // namespace
+
+void C_mpeg4_decoder::DecodeIVop()
+{
+    for (int32_t row = 0; row < mb_rows; ++row) {
+        for (int32_t column = 0; column < mb_columns; ++column) {
+            while (bits.Peek(9) == 1)
+                bits.Skip(9);
+            int mcbpc = ReadMcbpcIntra(bits);
+            ac_pred = bits.ReadBit();
+            int cbpy = ReadCbpy(bits);
+            if ((mcbpc & 7) == MB_INTRA_Q)
+                ReadDquant(bits, quantiser);
+            DecodeIntraMacroblock(column, row, (cbpy * 4 + (mcbpc >> 4)) & 63);
+        }
+    }
+}
+
+uint32_t C_mpeg4_decoder::PredictMotionVector(int32_t column, int32_t row, int block) const
+{
+    // {macroblock dx, dy, block} of the left, top and top-right candidates.
+    static const int8_t kCandidates[4][3][3] = {
+        {{-1, 0, 1}, {0, -1, 2}, {1, -1, 2}},
+        {{0, 0, 0}, {0, -1, 3}, {1, -1, 2}},
+        {{-1, 0, 3}, {0, 0, 0}, {0, 0, 1}},
+        {{0, 0, 2}, {0, 0, 0}, {0, 0, 1}},
+    };
+    uint32_t c[3];
+    for (int i = 0; i < 3; ++i) {
+        int x = column + kCandidates[block][i][0], y = row + kCandidates[block][i][1];
+        c[i] = x < 0 || x >= mb_columns || y < 0 ? 0
+                                                 : vectors[(x + STAMP_PITCH * y) * 4 + kCandidates[block][i][2]];
+    }
+    if (row == 0 && block < 2)
+        return c[0];
+    return PackVector(Median(VectorX(c[0]), VectorX(c[1]), VectorX(c[2])),
+                      Median(VectorY(c[0]), VectorY(c[1]), VectorY(c[2])));
+}
+
+uint32_t C_mpeg4_decoder::DecodeMotionVector(int32_t column, int32_t row, int block)
+{
+    uint32_t v = ReadMotionVector(bits, fcode_forward, PredictMotionVector(column, row, block < 0 ? 0 : block));
+    uint32_t *entry = vectors + (column + STAMP_PITCH * row) * 4;
+    if (block < 0)
+        entry[0] = entry[1] = entry[2] = entry[3] = v;
+    else
+        entry[block] = v;
+    return v;
+}
+
+void C_mpeg4_decoder::DecodePVop()
+{
+    int32_t stamp = vop_counter - stamp_base;
+    for (int32_t row = 0; row < mb_rows; ++row) {
+        for (int32_t column = 0; column < mb_columns; ++column) {
+            int32_t index = column + STAMP_PITCH * row;
+            uint32_t *entry = vectors + index * 4;
+            while (bits.Peek(10) == 1)
+                bits.Skip(10);
+            if (bits.ReadBit()) {
+                stamps[index] |= STAMP_NOT_INTRA;
+                // The target buffer already holds this macroblock unless it changed since.
+                if (frames.target_previous_number < stamp_base + (stamps[index] & 0x7F))
+                    frames.CopyMacroblock(column, row, frames.reference_a);
+                entry[0] = entry[1] = entry[2] = entry[3] = 0;
+                continue;
+            }
+            int mcbpc = ReadMcbpcInter(bits);
+            stamps[index] = uint8_t(stamp);
+            int type = mcbpc & 7;
+            int cbpc = (mcbpc >> 4) & 3;
+            if (type >= MB_INTRA) {
+                ac_pred = bits.ReadBit();
+                int cbpy = ReadCbpy(bits);
+                if (type == MB_INTRA_Q)
+                    ReadDquant(bits, quantiser);
+                entry[0] = entry[1] = entry[2] = entry[3] = 0;
+                ResetIntraPredictors(column, row);
+                DecodeIntraMacroblock(column, row, (cbpy * 4 + cbpc) & 63);
+                continue;
+            }
+            frames.SetMacroblock(column, row);
+            stamps[index] |= STAMP_NOT_INTRA;
+            int cbpy = 15 - ReadCbpy(bits);
+            if (type == MB_INTER_Q)
+                ReadDquant(bits, quantiser);
+            uint32_t *list = frames.vectors_a;
+            if (type != MB_INTER4V) {
+                SetList(list, DecodeMotionVector(column, row, -1));
+            } else {
+                for (int b = 0; b < 4; ++b)
+                    list[b] = DecodeMotionVector(column, row, b);
+                list[4] = list[5] = ChromaVectorFromFour(list);
+            }
+            frames.use_a = true;
+            frames.use_b = false;
+            DecodeInterBlocks((cbpy * 4 + cbpc) & 63, false);
+        }
+    }
+}
+
+void C_mpeg4_decoder::DecodeBVop()
+{
+    frames.use_a = frames.use_b = false;
+    for (int32_t row = 0; row < mb_rows; ++row) {
+        uint32_t forward = 0, backward = 0;    // predictors restart on every row
+        for (int32_t column = 0; column < mb_columns; ++column) {
+            int32_t index = column + STAMP_PITCH * row;
+            if (stamp_base + (stamps[index] & 0x7F) < latest_reference) {
+                // Not coded in the later reference: a copy of the earlier one, which buffer 2
+                // still holds when the previous B picture had the same references.
+                if (frames.target_previous_number >= -latest_reference)
+                    frames.CopyMacroblock(column, row, frames.reference_a);
+                continue;
+            }
+            frames.SetMacroblock(column, row);
+            if (bits.ReadBit()) {
+                DecodeDirectMacroblock(index, 0, 0);
+                continue;
+            }
+            bool has_cbpb = !bits.ReadBit();
+            int type = B_DIRECT;
+            while (type < B_INVALID && !bits.ReadBit())
+                ++type;
+            int cbpb = has_cbpb ? int(bits.Read(6)) : 0;
+            if (type != B_DIRECT && cbpb != 0 && bits.ReadBit()) {
+                int q = quantiser + (bits.ReadBit() ? 2 : -2);
+                quantiser = q < 1 ? 1 : q > 31 ? 31 : q;
+            }
+            switch (type) {
+            case B_DIRECT:
+                DecodeDirectMacroblock(index, ReadMotionVector(bits, 1, 0), cbpb);
+                continue;
+            case B_INTERPOLATED:
+                forward = ReadMotionVector(bits, fcode_forward, forward);
+                backward = ReadMotionVector(bits, fcode_backward, backward);
+                SetList(frames.vectors_a, forward);
+                SetList(frames.vectors_b, backward);
+                frames.use_a = frames.use_b = true;
+                break;
+            case B_BACKWARD:
+                backward = ReadMotionVector(bits, fcode_backward, backward);
+                SetList(frames.vectors_b, backward);
+                frames.use_a = false;
+                frames.use_b = true;
+                break;
+            case B_FORWARD:
+                forward = ReadMotionVector(bits, fcode_forward, forward);
+                SetList(frames.vectors_a, forward);
+                frames.use_a = true;
+                frames.use_b = false;
+                break;
+            default:
+                break;
+            }
+            DecodeInterBlocks(cbpb, true);
+        }
+    }
+}
+
+void C_mpeg4_decoder::DecodeDirectMacroblock(int32_t index, uint32_t delta, int cbp)
+{
+    // Co-located vectors of the later reference; an intra macroblock there (or an I-VOP) has none.
+    static const uint32_t kZero[4] = {0, 0, 0, 0};
+    const uint32_t *colocated = (stamps[index] & STAMP_NOT_INTRA) ? vectors + index * 4 : kZero;
+    int dx = VectorX(delta), dy = VectorY(delta);
+    for (int k = 0; k < 4; ++k) {
+        int v[2] = {VectorX(colocated[k]), VectorY(colocated[k])};
+        int d[2] = {dx, dy};
+        int f[2], b[2];
+        for (int i = 0; i < 2; ++i) {
+            if (trd != 0) {
+                // TRB / TRD exactly, truncated toward zero.
+                f[i] = int(int64_t(v[i]) * trb / trd) + d[i];
+                b[i] = d[i] ? f[i] - v[i] : int(int64_t(v[i]) * (trb - trd) / trd);
+            } else {
+                f[i] = d[i];
+                b[i] = d[i] ? f[i] - v[i] : 0;
+            }
+            f[i] = f[i] < -4096 ? -4096 : f[i] > 4095 ? 4095 : f[i];
+            b[i] = b[i] < -4096 ? -4096 : b[i] > 4095 ? 4095 : b[i];
+        }
+        frames.vectors_a[k] = PackVector(f[0], f[1]);
+        frames.vectors_b[k] = PackVector(b[0], b[1]);
+    }
+    frames.vectors_a[4] = frames.vectors_a[5] = ChromaVectorFromFour(frames.vectors_a);
+    frames.vectors_b[4] = frames.vectors_b[5] = ChromaVectorFromFour(frames.vectors_b);
+    frames.use_a = frames.use_b = true;
+    DecodeInterBlocks(cbp, true);
+}
+
+void C_mpeg4_decoder::DecodeInterBlocks(int cbp, bool b_vop)
+{
+    for (int b = 0; b < 6; ++b) {
+        int extent = 0;
+        if (cbp & (32 >> b)) {
+            memset(block, 0, sizeof block);
+            extent = ReadInterCoefficients(block);
+        }
+        frames.ReconstructBlock(b, block, extent, b_vop);
+    }
+}

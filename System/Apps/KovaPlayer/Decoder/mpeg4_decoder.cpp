@@ -1,0 +1,209 @@
+// The decoder object and the per-chunk control: which headers are read, how a picture is
+// dispatched by its coding type, which buffer receives it and which one is shown.
+#include "mpeg4_decoder.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "decoder_tables.h"
+
+namespace {
+
+const uint32_t CODE_STUFFING = 0x1C3;
+
+}    // namespace
+
+C_mpeg4_decoder::C_mpeg4_decoder(int32_t w, int32_t h)
+{
+    // CreateMpeg4Decoder clears the object before it is constructed.
+    frames.Init(w, h);
+    reorder = false;
+    width = w;
+    height = h;
+    vop_counter = 0;
+    latest_reference = -1;
+    stamp_base = 0;
+    quantiser = 0;
+    intra_dc_threshold = 0;
+    time_resolution = 30000;
+    time_bits = 15;
+    b_guard = 0;
+    reference_index = 0;
+    last_coding_type = VOP_I;
+}
+
+C_mpeg4_decoder::~C_mpeg4_decoder()
+{
+    free(vectors_raw);
+    frames.Release();
+}
+
+void C_mpeg4_decoder::operator delete(void *p) { free(p); }
+
+bool C_mpeg4_decoder::Allocate()
+{
+    if (!frames.routines_ready)
+        return false;
+    // The stamp table holds 64 macroblock rows: taller pictures are refused.
+    if (uint32_t(width) > MAX_DIMENSION || uint32_t(height) > STAMP_ROWS * 16 || width < 1 || height < 1)
+        return false;
+    quant_precision = 5;
+    probe = 16;
+    quant_type = false;
+    if (!frames.AllocateFrames(3))
+        return false;
+    mb_columns = (width + 15) / 16;
+    mb_rows = (height + 15) / 16;
+    stamp_bytes = mb_rows * STAMP_PITCH;
+    memset(stamps, 0, size_t(stamp_bytes));
+    size_t bytes = size_t(mb_rows) * STAMP_PITCH * 16 + 48;
+    vectors_raw = malloc(bytes);
+    if (!vectors_raw)
+        return false;
+    memset(vectors_raw, 0, bytes);
+    vectors = reinterpret_cast<uint32_t *>((reinterpret_cast<uintptr_t>(vectors_raw) + 31) & ~uintptr_t(31));
+    for (int16_t &v : dc_luma)
+        v = 1024;
+    for (auto &ring : dc_chroma)
+        for (int16_t &v : ring)
+            v = 1024;
+    memset(luma_top, 0, sizeof luma_top);
+    memset(luma_left, 0, sizeof luma_left);
+    memset(chroma_top, 0, sizeof chroma_top);
+    memset(chroma_left, 0, sizeof chroma_left);
+    return true;
+}
+
+bool C_mpeg4_decoder::Decode(const uint8_t *data, int32_t length, bool skip_b, S_decoded_picture &picture)
+{
+    if (length <= 8 || !data)
+        return false;
+    int32_t index = DecodeVop(data, length, skip_b);
+    if (index < 0)
+        return false;
+    frames.GetPicture(index, &picture.y, &picture.u, &picture.v);
+    picture.stride = frames.luma_stride;
+    return true;
+}
+
+int32_t C_mpeg4_decoder::DecodeVop(const uint8_t *data, int32_t length, bool skip_b)
+{
+    bits.Init(data, length);
+    ParseVisualObjectSequence();
+    ParseVisualObject();
+    int vol = ParseVolHeader();
+    if (vol == 3 || vol == 4) {
+        // Later chunks of this layer are refused too, until a layer this decoder can read.
+        layer_refused = true;
+        return -1;
+    }
+    if (vol == 0)
+        layer_refused = false;
+    if (layer_refused)
+        return -1;
+    if (last_coding_type == VOP_B && bits.Peek32() == CODE_STUFFING) {
+        bits.SkipLong(32);
+        while (bits.Peek(24) != 1 && !bits.AtEnd())
+            bits.Skip(8);
+    }
+    ParseGroupOfVop();
+    int32_t type = VOP_I;
+    bool coded = false;
+    int header = ParseVopHeader(type, coded);
+    if (header == -1 || header == 4)
+        return -1;
+    if (header != 0 || !coded) {
+        last_coding_type = type;
+        return -1;
+    }
+    int32_t result = DecodePicture(skip_b, type);
+    last_coding_type = type;
+    if (result < 0)
+        return -1;
+    // Consistency probe: until a VOL or an accepted picture shows that this is a stream we read,
+    // pictures that do not end where their chunk ends are not shown.
+    int32_t distance = bits.BitsConsumed() - length * 8;
+    if ((distance > 32 || distance < -32) && probe >= 0) {
+        --probe;
+        return -1;
+    }
+    ++vop_counter;
+    if (vop_counter - stamp_base >= 128) {
+        for (int32_t i = 0; i < stamp_bytes; ++i) {
+            int v = stamps[i] & 0x7F;
+            stamps[i] = uint8_t((stamps[i] & STAMP_NOT_INTRA) | (v < 120 ? 0 : v - 120));
+        }
+        stamp_base += 120;
+    }
+    probe = -2;
+    return result;
+}
+
+int32_t C_mpeg4_decoder::DecodePicture(bool skip_b, int32_t type)
+{
+    int32_t cur = reference_index;
+    int32_t n = vop_counter;
+    if (type == VOP_I || type == VOP_P) {
+        if (type == VOP_P && n == 0)
+            return -1;
+        int32_t result = reorder && n != 0 ? cur : cur ^ 1;
+        cur ^= 1;
+        reference_index = cur;
+        latest_reference = n;
+        frames.SelectFrames(n, cur, type == VOP_P ? cur ^ 1 : -1, -1);
+        if (type == VOP_I) {
+            // B-VOPs after an I-VOP predict from the reference before it. That one is the true
+            // predecessor in sequential decoding; after a seek (chunks decoded with B pictures
+            // skipped) it is not, so they are dropped until the next P-VOP.
+            b_guard = skip_b ? 2 : 0;
+            stamp_base = n;
+            memset(stamps, 0, size_t(stamp_bytes));
+            DecodeIVop();
+        } else {
+            b_guard = 0;
+            DecodePVop();
+        }
+        return result;
+    }
+    if (type == VOP_B) {
+        if (n < 2 || b_guard != 0 || skip_b)
+            return -1;
+        reorder = true;
+        frames.SelectFrames(-n, 2, cur ^ 1, cur);
+        DecodeBVop();
+        return 2;
+    }
+    return -1;
+}
+
+C_mpeg4_decoder *CreateMpeg4Decoder(int32_t width, int32_t height, uint32_t fourcc, int32_t a5)
+{
+    (void)fourcc;
+    (void)a5;
+    void *place = malloc(sizeof(C_mpeg4_decoder));
+    if (!place)
+        return nullptr;
+    memset(place, 0, sizeof(C_mpeg4_decoder));
+    C_mpeg4_decoder *d = new (place) C_mpeg4_decoder(width, height);
+    if (!d->Allocate()) {
+        delete d;
+        return nullptr;
+    }
+    return d;
+}
+
+int DivideRounded(int a, int d)
+{
+    switch (d) {
+    case 1:
+        return a;
+    case 2: case 4: case 8: case 16: case 32: {
+        int shift = d == 2 ? 1 : d == 4 ? 2 : d == 8 ? 3 : d == 16 ? 4 : 5;
+        return (a + d / 2) >> shift;
+    }
+    default:
+        if (d < 32)
+            return int((int64_t(a) * kDivideRoundedMultiplier[d] + 524288) >> 20);
+        return a >= 1 ? (a + d / 2) / d : (a - d / 2) / d;
+    }
+}

@@ -1,0 +1,129 @@
+// C_mpeg4_decoder: one MPEG-4 Part 2 video stream (rectangular, progressive; I, P and B VOPs),
+// decoded one compressed chunk at a time into the frame store's buffers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "bit_reader.h"
+#include "frame_store.h"
+
+// The planes of the returned picture, lent from the decoder's frame buffers.
+struct S_decoded_picture {
+    uint8_t *y;
+    uint8_t *u;
+    uint8_t *v;
+    int32_t stride;     // luma; the chroma planes have half of it
+    int32_t unused;
+};
+
+class C_video_decoder {
+public:
+    virtual bool Decode(const uint8_t *data, int32_t length, bool skip_b, S_decoded_picture &picture) = 0;
+    virtual ~C_video_decoder() {}
+};
+
+// First row (positions 1-7) or column (8, 16, ... 56) of an intra block, as quantised levels,
+// with the quantiser of its macroblock (for the rescaling of AC prediction).
+struct S_ac_store {
+    int16_t level[7];
+    int16_t quantiser;
+};
+
+enum E_vop_type { VOP_I, VOP_P, VOP_B, VOP_S };
+
+enum {
+    STAMP_ROWS = 64,              // macroblock rows the stamp table can hold (1024 lines)
+    STAMP_PITCH = 128,
+    STAMP_NOT_INTRA = 0x80,
+    LUMA_DC_PITCH = 257,          // block columns + the slot left of column 0
+    CHROMA_DC_PITCH = 129,
+    MAX_DIMENSION = 2048,
+};
+
+class C_mpeg4_decoder : public C_video_decoder {
+public:
+    C_mpeg4_decoder(int32_t width, int32_t height);
+    ~C_mpeg4_decoder() override;
+    bool Allocate();
+    bool Decode(const uint8_t *data, int32_t length, bool skip_b, S_decoded_picture &picture) override;
+
+    static void *operator new(size_t, void *place) { return place; }
+    static void operator delete(void *p);
+
+    // Buffer index of the picture to show, or -1.
+    int32_t DecodeVop(const uint8_t *data, int32_t length, bool skip_b);
+
+    // Stream headers.
+    void ParseVisualObjectSequence();
+    void SkipUserData();
+    void ParseVisualObject();
+    int ParseVolHeader();
+    void ParseGroupOfVop();
+    int ParseVopHeader(int32_t &coding_type, bool &vop_coded);
+
+    // Macroblock layer.
+    int32_t DecodePicture(bool skip_b, int32_t type);
+    void DecodeIVop();
+    void DecodePVop();
+    void DecodeBVop();
+    uint32_t PredictMotionVector(int32_t column, int32_t row, int block) const;
+    uint32_t DecodeMotionVector(int32_t column, int32_t row, int block);
+    void DecodeDirectMacroblock(int32_t index, uint32_t delta, int cbp);
+
+    // Coefficients and intra prediction.
+    void DecodeIntraMacroblock(int32_t column, int32_t row, int cbp);
+    void DecodeInterBlocks(int cbp, bool b_vop);
+    void ResetIntraPredictors(int32_t column, int32_t row);
+    int ReadIntraDc(int block);
+    int ReadInterCoefficients(int16_t *block);
+    int ReadIntraCoefficients(int16_t *block, int scan, int start, int32_t &sum);
+
+    S_frame_store frames;
+    S_bit_reader bits;
+    bool reorder;
+    int32_t quant_precision;
+    int32_t width;
+    int32_t height;
+    bool ac_pred;
+    int32_t vop_counter;
+    int32_t latest_reference;
+    uint8_t stamps[STAMP_ROWS * STAMP_PITCH];
+    int32_t stamp_bytes;
+    int32_t stamp_base;
+    int32_t mb_columns;
+    int32_t mb_rows;
+    int32_t quantiser;
+    int32_t intra_dc_threshold;
+    int32_t fcode_forward;
+    int32_t fcode_backward;
+    alignas(16) int16_t block[64];
+
+    // Timing: the time base (whole seconds) and the times of the references, in resolution ticks.
+    int32_t time_resolution;
+    int32_t time_bits;
+    int64_t time_base;
+    int64_t previous_time_base;
+    int64_t reference_time;
+    int32_t trd;                  // between the two latest references
+    int32_t trb;                  // from the earlier reference to the current B-VOP
+    int32_t probe;
+    bool quant_type;              // MPEG quantisation with matrices
+    bool layer_refused;           // the latest VOL used a tool this decoder lacks
+    uint32_t *vectors;            // four per macroblock of the latest P-VOP
+    void *vectors_raw;
+    int32_t b_guard;
+    int32_t reference_index;
+    uint8_t intra_matrix[64];
+    uint8_t inter_matrix[64];
+    int16_t dc_luma[4 * LUMA_DC_PITCH];
+    int16_t dc_chroma[2][2 * CHROMA_DC_PITCH];
+    S_ac_store luma_top[256];
+    S_ac_store luma_left[2];
+    S_ac_store chroma_top[2][128];
+    S_ac_store chroma_left[2];
+    int32_t last_coding_type;
+};
+
+C_mpeg4_decoder *CreateMpeg4Decoder(int32_t width, int32_t height, uint32_t fourcc, int32_t a5);
+int DivideRounded(int a, int d);

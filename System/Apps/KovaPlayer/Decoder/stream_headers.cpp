@@ -1,0 +1,222 @@
+// The header chain read from the front of every chunk: visual object sequence, visual object,
+// video object layer, group of VOP, VOP (rectangular, progressive video only).
+#include <cstring>
+
+#include "decoder_tables.h"
+#include "mpeg4_decoder.h"
+
+namespace {
+
+enum : uint32_t {
+    CODE_VISUAL_OBJECT_SEQUENCE = 0x1B0,
+    CODE_USER_DATA = 0x1B2,
+    CODE_GROUP_OF_VOP = 0x1B3,
+    CODE_VISUAL_OBJECT = 0x1B5,
+    CODE_VOP = 0x1B6,
+    CODE_VIDEO_OBJECT_FIRST = 0x100,
+    CODE_VIDEO_OBJECT_LAST = 0x11F,
+};
+const int VOP_SEARCH_LIMIT = 100;
+
+// Whole bytes up to the next start-code prefix, never past the chunk.
+void SkipToStartCode(S_bit_reader &r)
+{
+    while (r.Peek(24) != 1 && !r.AtEnd())
+        r.Skip(8);
+}
+
+int BitsFor(int32_t value)
+{
+    int n = 1;
+    while ((value >> n) != 0)
+        ++n;
+    return n;
+}
+
+}    // namespace
+
+void C_mpeg4_decoder::SkipUserData()
+{
+    while (bits.Peek32() == CODE_USER_DATA) {
+        bits.SkipLong(32);
+        SkipToStartCode(bits);
+    }
+}
+
+void C_mpeg4_decoder::ParseVisualObjectSequence()
+{
+    if (bits.Peek32() != CODE_VISUAL_OBJECT_SEQUENCE)
+        return;
+    bits.SkipLong(32 + 8);
+    SkipUserData();
+}
+
+void C_mpeg4_decoder::ParseVisualObject()
+{
+    if (bits.Peek32() != CODE_VISUAL_OBJECT)
+        return;
+    bits.SkipLong(32);
+    if (bits.ReadBit())
+        bits.Skip(7);
+    uint32_t type = bits.Read(4);
+    if (type == 1 || type == 2) {
+        if (bits.ReadBit()) {
+            bits.Skip(4);
+            if (bits.ReadBit())
+                bits.Skip(24);
+        }
+    }
+    bits.ByteAlign();
+    SkipUserData();
+}
+
+int C_mpeg4_decoder::ParseVolHeader()
+{
+    uint32_t code = bits.Peek32();
+    if (code >= CODE_VIDEO_OBJECT_FIRST && code <= CODE_VIDEO_OBJECT_LAST)
+        bits.SkipLong(32);
+    uint32_t top28 = bits.Peek32() >> 4;
+    if (top28 != 0x0000012)
+        return top28 == 0x000001B ? 1 : 2;
+    bits.SkipLong(32 + 1 + 8);
+    int verid = 1;
+    if (bits.ReadBit()) {
+        verid = int(bits.Read(4));
+        bits.Skip(3);
+    }
+    if (bits.Read(4) == 15)
+        bits.Skip(16);
+    if (bits.ReadBit()) {
+        bits.Skip(2);
+        if (!bits.ReadBit())
+            reorder = true;
+        if (bits.ReadBit())
+            bits.SkipLong(79);
+    }
+    if (bits.Read(2) != 0)
+        return 4;
+    bits.Skip(1);
+    int32_t resolution = int32_t(bits.Read(16));
+    time_resolution = resolution ? resolution : 1;
+    time_bits = BitsFor(time_resolution - 1);
+    probe = -2;
+    bits.Skip(1);
+    if (bits.ReadBit())
+        bits.Skip(time_bits);
+    bits.Skip(1);
+    int32_t w = int32_t(bits.Read(13));
+    bits.Skip(1);
+    int32_t h = int32_t(bits.Read(13));
+    bits.Skip(1);
+    if (w != width || h != height)
+        return 3;
+    if (bits.ReadBit())
+        return 4;                            // interlaced
+    bits.Skip(1);
+    if (bits.Read(verid == 1 ? 1 : 2) != 0)
+        return 4;                            // sprites, GMC
+    quant_precision = 5;
+    if (bits.ReadBit()) {
+        quant_precision = int32_t(bits.Read(4));
+        bits.Skip(4);
+    }
+    quant_type = bits.ReadBit();
+    if (quant_type) {
+        if (bits.ReadBit())
+            ReadQuantMatrix(bits, intra_matrix);
+        else
+            memcpy(intra_matrix, kDefaultIntraMatrix, 64);
+        if (bits.ReadBit())
+            ReadQuantMatrix(bits, inter_matrix);
+        else
+            memcpy(inter_matrix, kDefaultInterMatrix, 64);
+    }
+    if (verid != 1 && bits.ReadBit())
+        return 4;                            // quarter-sample
+    if (!bits.ReadBit())
+        return 4;                            // complexity estimation
+    bits.Skip(1);
+    if (bits.ReadBit())
+        bits.Skip(1);
+    if (verid != 1) {
+        if (bits.ReadBit()) {
+            bits.Skip(3);
+            return 4;                        // newpred
+        }
+        if (bits.ReadBit())
+            return 4;                        // reduced-resolution VOPs
+    }
+    if (bits.ReadBit())
+        bits.SkipLong(27);
+    bits.ByteAlign();
+    SkipUserData();
+    return 0;
+}
+
+void C_mpeg4_decoder::ParseGroupOfVop()
+{
+    if (bits.Peek32() != CODE_GROUP_OF_VOP)
+        return;
+    bits.SkipLong(32);
+    int32_t hours = int32_t(bits.Read(5));
+    int32_t minutes = int32_t(bits.Read(6));
+    bits.Skip(1);
+    int32_t seconds = int32_t(bits.Read(6));
+    bits.Skip(2);
+    // The time code restarts the count of whole seconds for the VOPs that follow.
+    time_base = seconds + 60 * (minutes + 60 * hours);
+}
+
+int C_mpeg4_decoder::ParseVopHeader(int32_t &type, bool &vop_coded)
+{
+    bits.ByteAlign();
+    int step = 0;
+    while (bits.Peek32() != CODE_VOP) {
+        if (++step > VOP_SEARCH_LIMIT)
+            return -1;
+        bits.SkipToNextByte();
+    }
+    bits.SkipLong(32);
+    type = int32_t(bits.Read(2));
+    int32_t seconds = 0;
+    while (bits.ReadBit() && !bits.AtEnd())
+        ++seconds;
+    bits.Skip(1);
+    int32_t increment = int32_t(bits.Read(time_bits));
+    if (type != VOP_B) {
+        previous_time_base = time_base;
+        time_base += seconds;
+        int64_t t = time_base * time_resolution + increment;
+        trd = int32_t(t - reference_time);
+        reference_time = t;
+    } else {
+        int64_t t = (previous_time_base + seconds) * time_resolution + increment;
+        trb = int32_t(trd - (reference_time - t));
+    }
+    bits.Skip(1);
+    vop_coded = bits.ReadBit();
+    if (!vop_coded) {
+        bits.SkipToNextByte();
+        return 0;
+    }
+    frames.SelectRounding(type == VOP_P ? int(bits.Read(1)) : 0);
+    intra_dc_threshold = kIntraDcThreshold[bits.Read(3)];
+    if (type == VOP_S)
+        return 4;
+    int32_t q = quant_precision > 0 ? int32_t(bits.Read(quant_precision)) : 0;
+    // Quantisers outside 1-31 have no DC scaler and would divide by zero: refused.
+    if (q < 1 || q > 31)
+        return 5;
+    quantiser = q;
+    if (type != VOP_I) {
+        fcode_forward = int32_t(bits.Read(3));
+        if (fcode_forward == 0)
+            return 5;
+    }
+    if (type == VOP_B) {
+        fcode_backward = int32_t(bits.Read(3));
+        if (fcode_backward == 0)
+            return 5;
+    }
+    return 0;
+}
