@@ -173,7 +173,9 @@ extern template class Cstr<char16_t>;
 extern template struct S_cstr_rep<char>;
 extern template struct S_cstr_rep<char16_t>;
 
-// Decimal text to a 32-bit value; see cstr.cpp for the exact rules.
+// Decimal text to a 32-bit value. Digits accumulate; one '-' is accepted anywhere, and only when
+// signed ("5-" gives -5). Any other character, overflow (unsigned beyond 32 bits, signed beyond
+// 2147483647) or a text without digits fail, leaving the value read so far (0 without digits).
 bool ParseDecimal(const char *text, uint32_t &out, bool is_signed);
 bool ParseDecimal(const char16_t *text, uint32_t &out, bool is_signed);
 
