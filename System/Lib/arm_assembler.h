@@ -105,6 +105,7 @@ private:
     S_asm_node *NewNode();
     void InsertNode(S_asm_node *node);
     void FreeNodes(bool all);
+    void EndList();
     void FreeBlock();
     void ClearEntries();
     bool ResolveReference(S_asm_node *node);

@@ -150,6 +150,14 @@ void C_arm_assembler::FreeNodes(bool all)
     head_ = tail_ = nullptr;
 }
 
+// The list has been laid out (or cannot be): its nodes, alignment and routine frame go.
+void C_arm_assembler::EndList()
+{
+    FreeNodes(false);
+    max_alignment_ = 0;
+    frame_ = 0;
+}
+
 void C_arm_assembler::FreeBlock()
 {
     if (block_) {
@@ -293,12 +301,10 @@ bool C_arm_assembler::ResolveReference(S_asm_node *node)
 
 bool C_arm_assembler::Assemble()
 {
-    // Nothing carries over into the next set of routines.
+    // Neither the one-shot state nor a hoist request carries over into the next set of routines.
     TakeState();
     hoist_ = 0;
-    frame_ = 0;
     uint32_t alignment = max_alignment_;
-    max_alignment_ = 0;
     FreeBlock();
     ClearEntries();
 
@@ -309,7 +315,7 @@ bool C_arm_assembler::Assemble()
         entries += node->routine_entry;
     }
     if (size == 0) {
-        FreeNodes(false);
+        EndList();
         return true;
     }
     uint32_t extra = alignment > 1 ? alignment - 1 : 0;
@@ -356,7 +362,7 @@ bool C_arm_assembler::Assemble()
     }
     if (!VirtualProtect(block_, block_size_, PAGE_EXECUTE_READ, &old_protect))
         written = false;
-    FreeNodes(false);
+    EndList();
     if (!written) {
         FreeBlock();
         ClearEntries();

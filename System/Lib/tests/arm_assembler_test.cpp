@@ -416,6 +416,8 @@ TEST(ArmAssemble, FailsInsteadOfLeavingUnwrittenCode)
 TEST(ArmAssemble, NoExecutableMemoryIsReportedAndTheListKept)
 {
     C_arm_assembler *a = NewAssembler();
+    a->EmitOpImm(ARM_MOV, 0, NONE, 1);
+    a->Align(64);
     a->EmitPrologue(0);
     a->EmitOpImm(ARM_MOV, 0, NONE, 5);
     a->EmitEpilogue();
@@ -425,6 +427,7 @@ TEST(ArmAssemble, NoExecutableMemoryIsReportedAndTheListKept)
     EXPECT_FALSE(ok);
     EXPECT_EQ(a->GetEntryPoint(0), nullptr);
     ASSERT_TRUE(a->Assemble());
+    EXPECT_EQ(uintptr_t(a->GetEntryPoint(0)) % 64, 0u);     // the alignment was kept with the list
     typedef int32_t (*T_fn)();
     EXPECT_EQ(reinterpret_cast<T_fn>(a->GetEntryPoint(0))(), 5);
     delete a;
