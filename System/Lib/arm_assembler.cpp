@@ -63,19 +63,6 @@ bool Begin(const S_asm_state &st, S_asm_word &w)
     return true;
 }
 
-// The rotated-immediate field (rotation and 8 bits) of v, when one exists.
-bool RotatedImmediate(uint32_t v, uint32_t &bits)
-{
-    for (uint32_t r = 0; r < 32; r += 2) {
-        uint32_t imm = RotateLeft(v, r);
-        if (imm < 256) {
-            bits = (r / 2) << 8 | imm;
-            return true;
-        }
-    }
-    return false;
-}
-
 // Bits 4-11 of a register operand shifted by a constant. Amount 0 of any type is the plain
 // register (the field's own LSR/ASR #0 mean #32 and ROR #0 means RRX); LSR and ASR by 32 use that
 // zero field; amounts that have no encoding are refused.
@@ -147,9 +134,9 @@ bool DataProcessingImm(int32_t op, int32_t rd, int32_t rn, int32_t immediate,
     uint32_t bits;
     // The complement or negation first; a negative value that fits as it is (MOV #0xFF000000)
     // is taken as it is rather than refused.
-    if (RotatedImmediate(alt_v, bits))
+    if (ArmRotatedImmediate(alt_v, bits))
         return DataProcessing(alt_op, rd, rn, 0x02000000 | bits, 0, st, w);
-    if (RotatedImmediate(v, bits))
+    if (ArmRotatedImmediate(v, bits))
         return DataProcessing(op, rd, rn, 0x02000000 | bits, 0, st, w);
     return false;
 }
@@ -451,6 +438,18 @@ bool ReadsRnLate(const S_mul_plan &plan)
 }
 
 }  // namespace
+
+bool ArmRotatedImmediate(uint32_t v, uint32_t &bits)
+{
+    for (uint32_t r = 0; r < 32; r += 2) {
+        uint32_t imm = RotateLeft(v, r);
+        if (imm < 256) {
+            bits = (r / 2) << 8 | imm;
+            return true;
+        }
+    }
+    return false;
+}
 
 C_arm_emitter *CreateArmEmitter() { return new C_arm_assembler(); }
 

@@ -55,6 +55,9 @@ struct S_asm_state {
     uint8_t signed_access;
 };
 
+// The rotated-immediate field (rotation and 8 bits) of v, when v has one.
+bool ArmRotatedImmediate(uint32_t v, uint32_t &bits);
+
 class C_arm_assembler : public C_arm_emitter {
 public:
     C_arm_assembler();

@@ -271,17 +271,8 @@ bool C_arm_assembler::ResolveReference(S_asm_node *node)
         word |= (e >= 0 ? 1u << 23 : 0) | uint32_t(e >= 0 ? e : -e);
         break;
     case 1: {                        // ADD/SUB rd, PC, #offset
-        uint32_t magnitude = uint32_t(e >= 0 ? e : -e);
-        uint32_t bits = 0;
-        bool fits = false;
-        for (uint32_t r = 0; r < 32 && !fits; r += 2) {
-            uint32_t imm = r ? (magnitude << r) | (magnitude >> (32 - r)) : magnitude;
-            if (imm < 256) {
-                bits = (r / 2) << 8 | imm;
-                fits = true;
-            }
-        }
-        if (!fits || e < -int64_t(0xFFFFFFFF) || e > int64_t(0xFFFFFFFF))
+        uint32_t bits;
+        if (e < -int64_t(0xFFFFFFFF) || e > int64_t(0xFFFFFFFF) || !ArmRotatedImmediate(uint32_t(e >= 0 ? e : -e), bits))
             return false;
         word &= ~(0xFu << 21 | 0xFFFu);
         word |= (e < 0 ? uint32_t(ARM_SUB) : uint32_t(ARM_ADD)) << 21 | bits;
