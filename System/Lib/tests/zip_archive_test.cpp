@@ -1,0 +1,528 @@
+// The ZIP reader against Python's zipfile: tests/zip_fixtures.py writes the archives and, for
+// every member the reader must list, the bytes zipfile reads from it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "archive_file.h"
+#include "cehost.h"
+#include "zip_archive.h"
+
+namespace {
+
+const std::string &Root() { static const std::string root = cehost::UseFreshDevice("zip_archive"); return root; }
+
+struct S_expected_member {
+    std::string name;       // as stored, '/' between folders
+    int method;
+    uint32_t size;
+    std::string data_file;  // "!" when the member must not open
+};
+
+struct S_fixtures {
+    std::map<std::string, std::vector<S_expected_member>> members;   // by archive
+    std::vector<std::string> refused;
+};
+
+std::string ReadHostFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteHostFile(const std::string &path, const std::string &data)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), std::streamsize(data.size()));
+}
+
+const char *Python()
+{
+    return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
+
+// Made once per test process, in the process's own device.
+const S_fixtures &Fixtures()
+{
+    static S_fixtures fx;
+    static bool made = false;
+    if (made)
+        return fx;
+    made = true;
+    std::string command = std::string(Python()) + " " KOVA_SOURCE_DIR "/System/Lib/tests/zip_fixtures.py "
+                          + Root() + "/zip";
+    if (std::system(command.c_str()) != 0)
+        ADD_FAILURE() << "fixture generator failed: " << command;
+    std::istringstream index(ReadHostFile(Root() + "/zip/index.txt"));
+    std::string line;
+    while (std::getline(index, line)) {
+        std::vector<std::string> f;
+        std::istringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, '\t'))
+            f.push_back(cell);
+        if (f.size() == 2) {
+            fx.refused.push_back(f[0]);
+        } else if (f.size() == 5) {
+            fx.members[f[0]].push_back({f[1], std::stoi(f[2]), uint32_t(std::stoul(f[3])), f[4]});
+        }
+    }
+    return fx;
+}
+
+std::u16string Wide(const std::string &s)
+{
+    std::u16string w;
+    for (unsigned char c : s)
+        w += char16_t(c);
+    return w;
+}
+
+// Device path of a fixture.
+std::u16string Fixture(const std::string &name) { return u"\\zip\\" + Wide(name); }
+
+std::u16string Backslashed(const std::string &name)
+{
+    std::u16string w = Wide(name);
+    for (char16_t &c : w)
+        if (c == '/')
+            c = '\\';
+    return w;
+}
+
+std::string ExpectedData(const S_expected_member &m) { return ReadHostFile(Root() + "/zip/" + m.data_file); }
+
+std::string ReadAll(C_file &file)
+{
+    std::string out(file.GetSize(), '\0');
+    if (!out.empty()) {
+        EXPECT_TRUE(file.Read(&out[0], uint32_t(out.size())));
+    }
+    return out;
+}
+
+struct S_archive_holder {
+    C_zip_archive *archive;
+    explicit S_archive_holder(C_zip_archive *a) : archive(a) {}
+    ~S_archive_holder()
+    {
+        if (archive)
+            archive->Release();
+    }
+};
+
+class ZipArchive : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(Fixtures().members.empty()); }
+};
+
+// Every listed member of every archive, in directory order, read whole, equals zipfile's reading.
+TEST_F(ZipArchive, MembersMatchZipfile)
+{
+    for (const auto &archive : Fixtures().members) {
+        SCOPED_TRACE(archive.first);
+        S_archive_holder a(C_zip_archive::OpenFile(Fixture(archive.first).c_str()));
+        ASSERT_NE(a.archive, nullptr);
+        EXPECT_EQ(a.archive->GetCount(), int32_t(archive.second.size()));
+        EXPECT_EQ(a.archive->IsUnavailable(), 0);
+        const char16_t *name = nullptr;
+        uint32_t size = 0;
+        const void *entry = a.archive->FindFirst(name, size);
+        for (const S_expected_member &m : archive.second) {
+            SCOPED_TRACE(m.name);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(std::u16string(name), Backslashed(m.name));
+            EXPECT_EQ(size, m.size);
+            entry = a.archive->FindNext(entry, name, size);
+            C_file *file = OpenReadFile(Backslashed(m.name).c_str(), a.archive);
+            if (m.data_file == "!") {
+                EXPECT_EQ(file, nullptr);
+                continue;
+            }
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(file->GetSize(), m.size);
+            EXPECT_TRUE(ExpectedData(m) == ReadAll(*file)) << "content differs";
+            EXPECT_TRUE(file->AtEnd());
+            uint8_t byte;
+            EXPECT_FALSE(file->ReadByte(byte));
+            delete file;
+        }
+        EXPECT_EQ(entry, nullptr);
+    }
+}
+
+TEST_F(ZipArchive, RefusesWhatIsNotOneArchive)
+{
+    std::vector<std::string> refused = Fixtures().refused;
+    refused.push_back("missing.zip");
+    for (const std::string &name : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(C_zip_archive::OpenFile(Fixture(name).c_str()), nullptr);
+    }
+    // The comment of 8191 bytes is passed over, 8192 is beyond the search.
+    EXPECT_EQ(Fixtures().members.count("comment_8191.zip"), 1u);
+    EXPECT_NE(std::find(refused.begin(), refused.end(), "comment_8192.zip"), refused.end());
+}
+
+TEST_F(ZipArchive, NamesMatchWithEitherSlashAndAnyLetterCase)
+{
+    S_archive_holder a(C_zip_archive::OpenFile(Fixture("members.zip").c_str()));
+    ASSERT_NE(a.archive, nullptr);
+    struct {
+        const char16_t *asked;
+        bool found;
+    } cases[] = {
+        {u"DEFLATED\\RANDOM\\r008192.bin", true},    // stored with '/' and other letter case
+        {u"deflated\\random\\R008192.BIN", true},
+        {u"lang\\mixed case.txt", true},              // stored with '\'
+        {u"font\\06X08.pcx", true},
+        {u"deflated/random/R008192.BIN", false},      // the asked name is taken as written
+        {u"deflated\\random\\R00819.BIN", false},
+        {u"deflated\\random\\R0081922.BIN", false},
+        {u"bzip2.bin", false},                        // methods other than 0 and 8 are not listed
+        {u"lzma.bin", false},
+        {u"", false},
+    };
+    for (const auto &c : cases) {
+        C_file *file = OpenReadFile(c.asked, a.archive);
+        EXPECT_EQ(file != nullptr, c.found) << std::string(c.asked, c.asked + 0) << (int)c.found;
+        delete file;
+    }
+}
+
+TEST_F(ZipArchive, VersionMustMatchWhenGiven)
+{
+    S_archive_holder a(C_zip_archive::OpenFile(Fixture("members.zip").c_str()));
+    ASSERT_NE(a.archive, nullptr);
+    const S_zip_entry *entry = a.archive->FindEntry(u"slider.png", 0);
+    ASSERT_NE(entry, nullptr);
+    C_archive_file file;
+    EXPECT_TRUE(file.Open(u"slider.png", a.archive, entry->version_made_by));
+    EXPECT_FALSE(file.Open(u"slider.png", a.archive, entry->version_made_by + 1));
+}
+
+// Seeks and reads around the window boundaries, against zipfile's bytes.
+TEST_F(ZipArchive, SeekAndReadAtWindowBoundaries)
+{
+    S_archive_holder a(C_zip_archive::OpenFile(Fixture("members.zip").c_str()));
+    ASSERT_NE(a.archive, nullptr);
+    for (const S_expected_member &m : Fixtures().members.at("members.zip")) {
+        if (m.size < 16385)
+            continue;
+        SCOPED_TRACE(m.name);
+        std::string want = ExpectedData(m);
+        C_archive_file file;
+        ASSERT_TRUE(file.Open(Backslashed(m.name).c_str(), a.archive));
+        C_file_stream &s = *file.GetStream();
+        uint8_t b;
+        // exactly on a boundary: the byte after it, not the window's first
+        ASSERT_TRUE(s.Seek(8192));
+        ASSERT_TRUE(s.ReadByte(b));
+        EXPECT_EQ(b, uint8_t(want[8192]));
+        ASSERT_TRUE(s.Seek(16384));
+        ASSERT_TRUE(s.ReadByte(b));
+        EXPECT_EQ(b, uint8_t(want[16384]));
+        // before the window: the member starts again
+        ASSERT_TRUE(s.Seek(8191));
+        ASSERT_TRUE(s.ReadByte(b));
+        EXPECT_EQ(b, uint8_t(want[8191]));
+        ASSERT_TRUE(s.Seek(0));
+        ASSERT_TRUE(s.ReadByte(b));
+        EXPECT_EQ(b, uint8_t(want[0]));
+        EXPECT_EQ(s.GetPosition(), 1u);
+        // the end
+        EXPECT_FALSE(s.Seek(m.size + 1));
+        ASSERT_TRUE(s.Seek(m.size));
+        EXPECT_TRUE(s.AtEnd());
+        EXPECT_FALSE(s.ReadByte(b));
+        ASSERT_TRUE(s.Seek(m.size - 1));
+        EXPECT_FALSE(s.AtEnd());
+        ASSERT_TRUE(s.ReadByte(b));
+        EXPECT_EQ(b, uint8_t(want.back()));
+        EXPECT_TRUE(s.AtEnd());
+    }
+}
+
+// Random seek and read sequences on the members that span several windows, both methods.
+TEST_F(ZipArchive, RandomSeekReadSequences)
+{
+    S_archive_holder a(C_zip_archive::OpenFile(Fixture("members.zip").c_str()));
+    ASSERT_NE(a.archive, nullptr);
+    std::mt19937 rnd(20240501);
+    for (const S_expected_member &m : Fixtures().members.at("members.zip")) {
+        if (m.size < 9216)
+            continue;
+        SCOPED_TRACE(m.name);
+        std::string want = ExpectedData(m);
+        C_archive_file file;
+        ASSERT_TRUE(file.Open(Backslashed(m.name).c_str(), a.archive));
+        C_file_stream &s = *file.GetStream();
+        for (int op = 0; op < 60; ++op) {
+            uint32_t pos;
+            if (rnd() % 2)
+                pos = (rnd() % (m.size / 8192 + 1)) * 8192 + rnd() % 5 - 2;   // near a boundary
+            else
+                pos = rnd() % (m.size + 1);
+            if (pos > m.size) {
+                EXPECT_FALSE(s.Seek(pos));
+                continue;
+            }
+            ASSERT_TRUE(s.Seek(pos)) << pos;
+            EXPECT_EQ(s.GetPosition(), pos);
+            uint32_t n = rnd() % 3 ? rnd() % 20000 : rnd() % 3;
+            std::string got(n, '\0');
+            bool all = s.Read(&got[0], n);
+            uint32_t delivered = pos + n <= m.size ? n : m.size - pos;
+            EXPECT_EQ(all, pos + n <= m.size) << pos << "+" << n;
+            EXPECT_TRUE(got.compare(0, delivered, want, pos, delivered) == 0) << pos << "+" << n;
+            EXPECT_EQ(s.GetPosition(), pos + delivered);
+        }
+    }
+}
+
+// Two members of an archive over one open stream, read alternately.
+TEST_F(ZipArchive, MembersOverOneSharedStream)
+{
+    C_file *source = new C_file;
+    ASSERT_TRUE(source->Open(Fixture("members.zip").c_str(), 1));
+    S_archive_holder a(C_zip_archive::OpenStream(source, true));
+    ASSERT_NE(a.archive, nullptr);
+    EXPECT_EQ(a.archive->GetPath()[0], 0);
+    std::string want1, want2;
+    for (const S_expected_member &m : Fixtures().members.at("members.zip")) {
+        if (m.name == "Deflated/d200001.Bin")
+            want1 = ExpectedData(m);
+        if (m.name == "stored/S200001.bin")
+            want2 = ExpectedData(m);
+    }
+    C_archive_file one, two;
+    ASSERT_TRUE(one.Open(u"deflated\\d200001.bin", a.archive));
+    ASSERT_TRUE(two.Open(u"stored\\s200001.bin", a.archive));
+    std::string got1, got2;
+    char buffer[3000];
+    for (uint32_t done = 0; done < want1.size(); done += sizeof buffer) {
+        uint32_t n = uint32_t(std::min<size_t>(sizeof buffer, want1.size() - done));
+        ASSERT_TRUE(one.Read(buffer, n));
+        got1.append(buffer, n);
+        ASSERT_TRUE(two.Read(buffer, n));
+        got2.append(buffer, n);
+    }
+    EXPECT_TRUE(got1 == want1);
+    EXPECT_TRUE(got2 == want2);
+}
+
+// Open members keep the archive alive; the last one to go deletes it.
+TEST_F(ZipArchive, MembersHoldTheArchive)
+{
+    C_zip_archive *archive = C_zip_archive::OpenFile(Fixture("streamed.zip").c_str());
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(archive->RefCount(), 1);
+    C_file *file = OpenReadFile(u"three.bin", archive);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(archive->RefCount(), 2);
+    archive->Release();
+    std::string got = ReadAll(*file);
+    EXPECT_EQ(got.size(), 20000u);
+    delete file;
+}
+
+// Without a package the functions open plain files, relative ones in the program folder; an
+// archive opened by a relative name keeps its full path for the members to open it again.
+TEST_F(ZipArchive, PlainFilesAndRelativeNames)
+{
+    char16_t saved[PROGRAM_FOLDER_SIZE];
+    std::copy(g_program_folder, g_program_folder + PROGRAM_FOLDER_SIZE, saved);
+    const char16_t folder[] = u"\\zip\\";
+    std::copy(folder, folder + sizeof folder / 2, g_program_folder);
+
+    uint32_t index_size = uint32_t(ReadHostFile(Root() + "/zip/index.txt").size());
+    C_file *plain = OpenReadFile(u"index.txt", nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetSize(), index_size);
+    delete plain;
+    EXPECT_EQ(OpenReadFile(u"nothing.txt", nullptr), nullptr);
+    C_file *through = OpenArchiveFile(u"index.txt", nullptr);
+    ASSERT_NE(through, nullptr);
+    EXPECT_EQ(through->GetSize(), index_size);
+    delete through;
+    C_archive_file file;
+    EXPECT_TRUE(file.Open(Fixture("index.txt").c_str(), nullptr));
+
+    S_archive_holder a(C_zip_archive::OpenFile(u"streamed.zip"));
+    ASSERT_NE(a.archive, nullptr);
+    EXPECT_EQ(std::u16string(a.archive->GetPath()), u"\\zip\\streamed.zip");
+    std::copy(saved, saved + PROGRAM_FOLDER_SIZE, g_program_folder);
+    C_file *member = OpenArchiveFile(u"B\\Two.bin", a.archive);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->GetSize(), 9000u);
+    delete member;
+}
+
+// The player's own archive, as the build made it: every member reads whole, every language file
+// has 118 lines after its byte-order mark, every font sheet and picture starts as it should.
+TEST_F(ZipArchive, BuiltResourceArchive)
+{
+    std::string built = ReadHostFile(KOVA_BUILD_DIR "/System/Apps/KovaPlayer/QMT.dta");
+    if (built.empty())
+        GTEST_SKIP() << "QMT.dta not built";
+    WriteHostFile(Root() + "/zip/QMT.dta", built);
+    S_archive_holder a(C_zip_archive::OpenFile(u"\\zip\\QMT.dta"));
+    ASSERT_NE(a.archive, nullptr);
+    int languages = 0, fonts = 0, pictures = 0;
+    const char16_t *name;
+    uint32_t size;
+    for (const void *e = a.archive->FindFirst(name, size); e; e = a.archive->FindNext(e, name, size)) {
+        std::u16string n = name;
+        SCOPED_TRACE(std::string(n.begin(), n.end()));
+        C_file *file = OpenArchiveFile(name, a.archive);
+        ASSERT_NE(file, nullptr);
+        std::string data = ReadAll(*file);
+        delete file;
+        ASSERT_EQ(data.size(), size);
+        if (n.compare(0, 5, u"lang\\") == 0) {
+            ++languages;
+            ASSERT_GE(data.size(), 2u);
+            EXPECT_EQ(data.substr(0, 2), "\xff\xfe");
+            int lines = 0;
+            for (size_t i = 2; i + 1 < data.size(); i += 2)
+                lines += data[i] == '\n' && data[i + 1] == 0;
+            EXPECT_EQ(lines, 118);
+        } else if (n.compare(0, 5, u"Font\\") == 0) {
+            ++fonts;
+            EXPECT_EQ(data.substr(0, 4), std::string("\x0a\x05\x01\x08", 4));
+        } else {
+            ++pictures;
+            EXPECT_EQ(data.substr(0, 8), "\x89PNG\r\n\x1a\n");
+        }
+    }
+    EXPECT_GE(languages, 2);
+    EXPECT_EQ(fonts, 5);
+    EXPECT_EQ(pictures, 5);
+    for (const char16_t *wanted : {u"lang\\english.txt", u"Font\\06x08.pcx", u"Font\\16x21.pcx",
+                                   u"Buttons.png", u"info_icons.png", u"logo_mini.png",
+                                   u"slider.png", u"thumbnail.png"}) {
+        C_file *file = OpenArchiveFile(wanted, a.archive);
+        EXPECT_NE(file, nullptr);
+        delete file;
+    }
+}
+
+// Directory sizes and member sizes that lie: members read what the file holds, then fail.
+TEST_F(ZipArchive, LyingSizesReadSafely)
+{
+    S_archive_holder a(C_zip_archive::OpenFile(Fixture("lying_sizes.zip").c_str()));
+    ASSERT_NE(a.archive, nullptr);
+    ASSERT_EQ(a.archive->GetCount(), 3);
+    std::string want = ExpectedData(Fixtures().members.at("cd_size_small.zip")[0]);
+    C_archive_file file;
+    ASSERT_TRUE(file.Open(u"a\\one.txt", a.archive));
+    EXPECT_EQ(file.GetSize(), 0x7FFFFFF0u);
+    std::string got(want.size(), '\0');
+    ASSERT_TRUE(file.Read(&got[0], uint32_t(got.size())));
+    EXPECT_TRUE(got == want);
+    uint8_t b;
+    EXPECT_FALSE(file.ReadByte(b));   // the deflate data ends, the stated size is never reached
+    EXPECT_FALSE(file.GetStream()->Seek(0x10000));
+    ASSERT_TRUE(file.Open(u"b\\two.bin", a.archive));   // stored: runs into the file's end
+    char buffer[4096];
+    uint32_t total = 0;
+    while (file.Read(buffer, sizeof buffer))
+        total += sizeof buffer;
+    EXPECT_LT(total, 64u * 1024);
+}
+
+// --- hostile input: damaged copies of a small archive must be refused or read safely ---
+
+void Exercise(const std::u16string &path, std::mt19937 &rnd)
+{
+    C_zip_archive *archive = C_zip_archive::OpenFile(path.c_str());
+    if (!archive)
+        return;
+    const char16_t *name;
+    uint32_t size;
+    std::vector<std::u16string> names;
+    for (const void *e = archive->FindFirst(name, size); e; e = archive->FindNext(e, name, size))
+        names.push_back(name);
+    EXPECT_EQ(int32_t(names.size()), archive->GetCount());
+    char buffer[5000];
+    for (const std::u16string &n : names) {
+        C_archive_file file;
+        if (!file.Open(n.c_str(), archive))
+            continue;
+        C_file_stream &s = *file.GetStream();
+        for (int i = 0; i < 4 && s.Read(buffer, sizeof buffer); ++i) {
+        }
+        uint32_t limit = s.GetSize() < 40000 ? s.GetSize() + 1 : 40000;
+        for (int i = 0; i < 3; ++i) {
+            if (s.Seek(rnd() % limit))
+                s.Read(buffer, rnd() % sizeof buffer);
+            uint8_t b;
+            s.ReadByte(b);
+            s.AtEnd();
+        }
+    }
+    archive->Release();
+}
+
+TEST(ZipArchiveHostile, EveryTruncation)
+{
+    ASSERT_FALSE(Fixtures().members.empty());
+    std::string seed = ReadHostFile(Root() + "/zip/hostile_seed.zip");
+    ASSERT_GT(seed.size(), 1000u);
+    std::mt19937 rnd(7);
+    std::string path = Root() + "/zip/truncated.zip";
+    // every length through the directory and end record, sparser through the member data
+    size_t directory = seed.rfind("PK\x01\x02") - 200;
+    for (size_t n = 0; n <= seed.size(); n += n < directory ? 397 : 1) {
+        WriteHostFile(path, seed.substr(0, n));
+        Exercise(u"\\zip\\truncated.zip", rnd);
+    }
+}
+
+TEST(ZipArchiveHostile, RandomMutations)
+{
+    ASSERT_FALSE(Fixtures().members.empty());
+    std::string seed = ReadHostFile(Root() + "/zip/hostile_seed.zip");
+    ASSERT_GT(seed.size(), 1000u);
+    std::mt19937 rnd(12345);
+    std::string path = Root() + "/zip/mutated.zip";
+    size_t directory = seed.rfind("PK\x01\x02") - 180;
+    const uint8_t interesting[] = {0x00, 0xFF, 0x7F, 0x80, 0x01, 0xFE, 0x08};
+    int opened = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::string data = seed;
+        int changes = 1 + rnd() % 6;
+        for (int k = 0; k < changes; ++k) {
+            // most changes hit the headers near the end, where the lengths and offsets are
+            size_t at = rnd() % 4 ? directory + rnd() % (data.size() - directory) : rnd() % data.size();
+            switch (rnd() % 3) {
+            case 0: data[at] = char(rnd()); break;
+            case 1: data[at] = char(uint8_t(data[at]) ^ (1u << (rnd() % 8))); break;
+            default: data[at] = char(interesting[rnd() % sizeof interesting]); break;
+            }
+        }
+        WriteHostFile(path, data);
+        C_zip_archive *probe = C_zip_archive::OpenFile(u"\\zip\\mutated.zip");
+        if (probe) {
+            ++opened;
+            probe->Release();
+        }
+        Exercise(u"\\zip\\mutated.zip", rnd);
+    }
+    // the mutations are not all refused: the members' reading is exercised too
+    EXPECT_GT(opened, 100);
+}
+
+}  // namespace
