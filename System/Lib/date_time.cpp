@@ -1,5 +1,7 @@
 #include "date_time.h"
 
+#include "ce_kernel.h"
+
 static const uint8_t month_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 unsigned GetMonthDays(unsigned month, unsigned year) {
@@ -54,4 +56,38 @@ int CompareDateTime(const S_date_time &a, const S_date_time &b) {
     if (a.total_seconds < b.total_seconds)
         return -1;
     return a.total_seconds > b.total_seconds ? 1 : 0;
+}
+
+void S_date_time::SetNow() {
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    year = st.wYear;
+    month = uint16_t(st.wMonth - 1);
+    day = uint16_t(st.wDay - 1);
+    hour = st.wHour;
+    minute = st.wMinute;
+    second = st.wSecond;
+    total_seconds = GetSeconds();
+}
+
+static int64_t FileTimeValue(const SYSTEMTIME &st) {
+    FILETIME ft = {0, 0};
+    SystemTimeToFileTime(&st, &ft);
+    return int64_t(uint64_t(ft.dwHighDateTime) << 32 | ft.dwLowDateTime);
+}
+
+int GetLocalTimeOffset() {
+    SYSTEMTIME local, utc;
+    GetLocalTime(&local);
+    GetSystemTime(&utc);
+    // Rounded to the minute: the two clock readings may lie on either side of a millisecond,
+    // and a difference of 59:59.999 must still count as an hour.
+    const int64_t minute = 600000000;   // in 100-ns units
+    int64_t diff = FileTimeValue(local) - FileTimeValue(utc);
+    int minutes = int(diff >= 0 ? (diff + minute / 2) / minute : -((-diff + minute / 2) / minute));
+    if (minutes < -720)
+        minutes += 1440;
+    else if (minutes > 780)
+        minutes -= 1440;
+    return minutes;
 }

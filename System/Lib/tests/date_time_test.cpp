@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -106,4 +109,40 @@ TEST(DateTime, AgainstPythonCalendar) {
         EXPECT_EQ(t.hour, h); EXPECT_EQ(t.minute, mi); EXPECT_EQ(t.second, s);
         EXPECT_EQ(Make(y, mo, d, h, mi, s).GetSeconds(), back);
     }
+}
+
+// The zone comes from the platform's clock (the host's TZ on the emulated device); offsets are
+// folded into -12:00 .. +13:00.
+TEST(DateTime, LocalTimeOffset) {
+    struct S_case {
+        const char *zone;
+        int minutes;
+    };
+    const S_case cases[] = {
+        {"UTC0", 0}, {"XYZ-1", 60}, {"XYZ-5:30", 330}, {"XYZ+5", -300}, {"XYZ-13", 780},
+        {"XYZ-14", -600}, {"XYZ+12", -720}, {"XYZ+13", 660},
+    };
+    std::string saved = getenv("TZ") ? getenv("TZ") : "";
+    for (const S_case &c : cases) {
+        setenv("TZ", c.zone, 1);
+        tzset();
+        EXPECT_EQ(GetLocalTimeOffset(), c.minutes) << c.zone;
+    }
+    setenv("TZ", "XYZ-2", 1);
+    tzset();
+    const time_t since_1980 = 315532800;   // 1980-01-01 in Unix time
+    time_t before = time(nullptr);
+    S_date_time now;
+    now.SetNow();
+    time_t after = time(nullptr);
+    EXPECT_GE(now.total_seconds, uint32_t(before + 2 * 3600 - since_1980));
+    EXPECT_LE(now.total_seconds, uint32_t(after + 2 * 3600 - since_1980));
+    S_date_time same;
+    same.SetSeconds(now.total_seconds);
+    EXPECT_EQ(memcmp(&same, &now, sizeof now), 0);
+    if (saved.empty())
+        unsetenv("TZ");
+    else
+        setenv("TZ", saved.c_str(), 1);
+    tzset();
 }
