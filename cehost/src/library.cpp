@@ -1,5 +1,7 @@
 // The built-in core module and its exports by name.
 #include "ce_library.h"
+#include "ce_library_loading.h"
+#include "cehost.h"
 
 #include "ce_code_memory.h"
 #include "ce_kernel.h"
@@ -59,6 +61,8 @@ HMODULE LoadLibraryW(LPCWSTR name)
 {
     if (name && IsCoreName(name))
         return CoreModule();
+    if (name)
+        return LoadModuleFile(name);
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
 }
@@ -67,8 +71,7 @@ BOOL FreeLibrary(HMODULE module)
 {
     if (module == CoreModule())
         return TRUE;     // the core module stays loaded
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
+    return FreeModuleFile(module);
 }
 
 FARPROC GetProcAddressW(HMODULE module, LPCWSTR name)
@@ -78,6 +81,8 @@ FARPROC GetProcAddressW(HMODULE module, LPCWSTR name)
             if (SameName(e.name, name))
                 return e.function;
     }
+    if (module && module != CoreModule() && name)
+        return ModuleExport(module, cehost::Utf8(name).c_str());
     SetLastError(module == CoreModule() ? ERROR_PROC_NOT_FOUND : ERROR_INVALID_HANDLE);
     return nullptr;
 }

@@ -234,9 +234,8 @@ void S_frame_store::CopyMacroblock(int32_t x, int32_t y, const uint8_t *from)
 
 namespace {
 
-// Margins take the edge samples of the picture (width x height, not the decoded macroblock
-// area), so that predictions from outside the picture see what the standard's clamped reference
-// holds.
+// Margins repeat the edge samples of the decoded area (whole macroblocks), as the encoders'
+// own reference pictures do.
 void ExtendPlaneEdges(uint8_t *plane, int32_t stride, int32_t rows, int32_t margin, int32_t width,
                       int32_t height)
 {
@@ -258,8 +257,9 @@ void ExtendPlaneEdges(uint8_t *plane, int32_t stride, int32_t rows, int32_t marg
 void S_frame_store::ExtendFrameEdges(int32_t buffer)
 {
     uint8_t *s = buffers[buffer].start;
-    ExtendPlaneEdges(s, luma_stride, padded_height, 32, width, height);
-    int32_t cw = (width + 1) / 2, ch = (height + 1) / 2;
+    int32_t w = (width + 15) & ~15, h = (height + 15) & ~15;
+    ExtendPlaneEdges(s, luma_stride, padded_height, 32, w, h);
+    int32_t cw = w / 2, ch = h / 2;
     ExtendPlaneEdges(s + luma_size, chroma_stride, padded_height / 2, 16, cw, ch);
     ExtendPlaneEdges(s + luma_size + luma_size / 4, chroma_stride, padded_height / 2, 16, cw, ch);
 }

@@ -76,9 +76,16 @@ bool C_mpeg4_decoder::Allocate()
 
 bool C_mpeg4_decoder::Decode(const uint8_t *data, int32_t length, bool skip_b, S_decoded_picture &picture)
 {
-    if (length <= 8 || !data)
-        return false;
-    int32_t index = DecodeVop(data, length, skip_b);
+    int32_t index;
+    if (length <= 8 || !data) {
+        // The placeholder of a packed stream shows the reference decoded before its B-VOP.
+        if (!reference_pending)
+            return false;
+        reference_pending = false;
+        index = reference_index;
+    } else {
+        index = DecodeVop(data, length, skip_b);
+    }
     if (index < 0)
         return false;
     frames.GetPicture(index, &picture.y, &picture.u, &picture.v);
@@ -107,15 +114,39 @@ int32_t C_mpeg4_decoder::DecodeVop(const uint8_t *data, int32_t length, bool ski
             bits.Skip(8);
     }
     ParseGroupOfVop();
+    int32_t result = DecodeNextVop(skip_b, length, false);
+    // A packed chunk: a reference, then the B-VOP that precedes it in display order.
+    if (result >= 0 && last_coding_type != VOP_B && bits.BitsConsumed() < length * 8 - 32) {
+        int32_t b = DecodeNextVop(skip_b, length, true);
+        if (b >= 0) {
+            reference_pending = true;
+            return b;
+        }
+    }
+    return result;
+}
+
+// The next VOP of the chunk, or (packed) the B-VOP behind the first one.
+int32_t C_mpeg4_decoder::DecodeNextVop(bool skip_b, int32_t length, bool packed)
+{
     int32_t type = VOP_I;
     bool coded = false;
     int header = ParseVopHeader(type, coded);
     if (header == -1 || header == 4)
         return -1;
+    if (packed && type != VOP_B)
+        return -1;
     if (header != 0 || !coded) {
         last_coding_type = type;
+        if (header == 0 && reference_pending) {
+            // A not-coded VOP in a packed stream: the placeholder of the pending reference.
+            reference_pending = false;
+            return reference_index;
+        }
         return -1;
     }
+    if (type != VOP_B)
+        reference_pending = false;
     int32_t result = DecodePicture(skip_b, type);
     last_coding_type = type;
     if (result < 0)
@@ -123,7 +154,7 @@ int32_t C_mpeg4_decoder::DecodeVop(const uint8_t *data, int32_t length, bool ski
     // Consistency probe: until a VOL or an accepted picture shows that this is a stream we read,
     // pictures that do not end where their chunk ends are not shown.
     int32_t distance = bits.BitsConsumed() - length * 8;
-    if ((distance > 32 || distance < -32) && probe >= 0) {
+    if (!packed && (distance > 32 || distance < -32) && probe >= 0) {
         --probe;
         return -1;
     }

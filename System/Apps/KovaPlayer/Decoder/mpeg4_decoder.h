@@ -53,6 +53,7 @@ public:
 
     // Buffer index of the picture to show, or -1.
     int32_t DecodeVop(const uint8_t *data, int32_t length, bool skip_b);
+    int32_t DecodeNextVop(bool skip_b, int32_t length, bool packed);
 
     // Stream headers.
     void ParseVisualObjectSequence();
@@ -123,6 +124,9 @@ public:
     S_ac_store chroma_top[2][128];
     S_ac_store chroma_left[2];
     int32_t last_coding_type;
+    // Packed streams carry a B-VOP behind the reference it precedes in display order; that
+    // reference is shown by the placeholder chunk that follows.
+    bool reference_pending;
 };
 
 C_mpeg4_decoder *CreateMpeg4Decoder(int32_t width, int32_t height, uint32_t fourcc, int32_t a5);
