@@ -1,5 +1,7 @@
 #include "file_names.h"
 
+#include "file.h"
+#include "random.h"
 #include "str_utils.h"
 #include "text_tokens.h"
 
@@ -61,4 +63,42 @@ E_file_kind FileKindFromExtension(const char16_t *extension) {
                 return E_file_kind(e->kind);
     }
     return FILE_KIND_UNKNOWN;
+}
+
+// Enough for every rule of the search; a folder where nothing can be created ends it.
+static const int DOWNLOAD_NAME_ATTEMPTS = 100;
+
+bool MakeDownloadName(const Cstr_w &folder, Cstr_w &name, const Cstr_w &extension) {
+    C_random random;
+    random.SeedFromClock();
+    C_file::CreateFolders(folder.Chars());
+    const Cstr_w base = name;
+    Cstr_w ext = extension;
+    for (int attempt = 0; attempt < DOWNLOAD_NAME_ATTEMPTS; ++attempt) {
+        if (!name.Length()) {
+            for (int i = 0; i < 8; ++i)
+                name << char16_t('a' + random.Below(26));
+            if (ext.Length())
+                name << u'.' << ext;
+        } else if (ext.Length()) {
+            name << u'.' << ext;
+        }
+        Cstr_w path;
+        path << folder << name;
+        C_file file;
+        if (!file.Open(path.Chars(), FILE_READ)) {
+            if (file.Open(path.Chars(), FILE_WRITE)) {
+                file.Close();
+                C_file::Delete(path.Chars());
+                return true;
+            }
+            if (attempt == 20)
+                ext = u"bin";
+        }
+        name.Clear();
+        if (attempt < 10 && base.Length())
+            name << base << u'[' << int32_t(attempt) << u']';
+    }
+    name = base;
+    return false;
 }

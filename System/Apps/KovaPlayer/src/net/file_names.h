@@ -30,3 +30,9 @@ void MaskText(Cstr_w &text);
 
 // Kind by extension (compared without case); null or an unknown extension gives unknown.
 E_file_kind FileKindFromExtension(const char16_t *extension);
+
+// Finds a name that does not exist yet in the folder (which is created): the name with the
+// extension, then name[0] to name[9], then 8 random letters; from the 20th attempt that cannot
+// create a file the extension is "bin". name becomes the free name (with its extension). False,
+// with name as it was, when no name could be created within a bounded number of attempts.
+bool MakeDownloadName(const Cstr_w &folder, Cstr_w &name, const Cstr_w &extension);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
+
+#include "cehost.h"
 
 TEST(FileNames, FindExtension) {
     struct S_case {
@@ -81,4 +85,63 @@ TEST(FileNames, FileKindFromExtension) {
     };
     for (const S_case &c : cases)
         EXPECT_EQ(FileKindFromExtension(c.extension), c.kind);
+}
+
+namespace {
+
+const std::string &g_root = cehost::UseFreshDevice("net_file_names");
+
+void Put(const std::string &rel) { std::ofstream(g_root + "/" + rel) << "x"; }
+
+std::string Narrow(const Cstr_w &s) { return cehost::Utf8(s.Chars()); }
+
+bool IsRandomName(const std::string &name, const std::string &suffix) {
+    if (name.size() != 8 + suffix.size() || name.compare(8, std::string::npos, suffix) != 0)
+        return false;
+    for (int i = 0; i < 8; ++i)
+        if (name[i] < 'a' || name[i] > 'z')
+            return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(FileNames, MakeDownloadName) {
+    Cstr_w folder = u"\\dl\\in\\";
+    Cstr_w name = u"file";
+    EXPECT_TRUE(MakeDownloadName(folder, name, Cstr_w(u"html")));
+    EXPECT_EQ(Narrow(name), "file.html");
+    struct stat st;
+    EXPECT_EQ(stat((g_root + "/dl/in").c_str(), &st), 0);            // the folder is made
+    EXPECT_NE(stat((g_root + "/dl/in/file.html").c_str(), &st), 0);  // the probe is gone
+
+    Put("dl/in/file.html");
+    name = u"file";
+    EXPECT_TRUE(MakeDownloadName(folder, name, Cstr_w(u"html")));
+    EXPECT_EQ(Narrow(name), "file[0].html");
+
+    for (int i = 0; i < 10; ++i)
+        Put("dl/in/file[" + std::to_string(i) + "].html");
+    name = u"file";
+    EXPECT_TRUE(MakeDownloadName(folder, name, Cstr_w(u"html")));
+    EXPECT_TRUE(IsRandomName(Narrow(name), ".html")) << Narrow(name);
+
+    name = u"";
+    EXPECT_TRUE(MakeDownloadName(folder, name, Cstr_w(u"")));
+    EXPECT_TRUE(IsRandomName(Narrow(name), "")) << Narrow(name);
+
+    name = u"readme";
+    EXPECT_TRUE(MakeDownloadName(folder, name, Cstr_w()));
+    EXPECT_EQ(Narrow(name), "readme");
+
+    // A name that cannot be created moves on to names that can.
+    name = u"bad*name";
+    EXPECT_TRUE(MakeDownloadName(folder, name, Cstr_w(u"txt")));
+    EXPECT_TRUE(IsRandomName(Narrow(name), ".txt")) << Narrow(name);
+
+    // Nothing can be created under a file: the search ends and says so.
+    Put("blocker");
+    name = u"x";
+    EXPECT_FALSE(MakeDownloadName(Cstr_w(u"\\blocker\\sub\\"), name, Cstr_w(u"zip")));
+    EXPECT_EQ(Narrow(name), "x");
 }
