@@ -116,7 +116,9 @@ void C_arm_assembler::InsertNode(S_asm_node *node)
     bool hoist = hoist_;
     hoist_ = 0;
     S_asm_node *after = tail_;
-    if (hoist && !node->barrier && !node->routine_entry && !ReadsOwnPc(node))
+    // What nothing may pass does not move either: a jump or return moved back would skip the
+    // words it passed.
+    if (hoist && !StopsHoisting(node))
         while (after && !StopsHoisting(after) && !Conflicts(after, node))
             after = after->previous;
     node->placed = 1;

@@ -164,6 +164,8 @@ TEST(ArmHoisting, NeverPassesARegisterFlagOrMemoryDependency)
          [](C_arm_emitter *e) { e->EmitMul4(ARM_UMLAL, 1, 5, 3, 4); }, false},
         {"shared control register bits", [](C_arm_emitter *e) { e->EmitOp2(WMMX_TMCR, ARM_WCGR0, 1); }, Op3(WMMX_WOR, ARM_WR0 + 1, ARM_WR0, ARM_WR0), false},
         {"return", [](C_arm_emitter *e) { e->EmitEpilogue(); }, Op(ARM_MOV, 0, NONE, 1), false},
+        {"return hoisted", Op(ARM_MOV, 0, NONE, 1), [](C_arm_emitter *e) { e->EmitEpilogue(); }, false},
+        {"jump hoisted", Op(ARM_MOV, 0, NONE, 1), Op3(ARM_MOV, ARM_PC, NONE, ARM_LR), false},
         {"earlier reads its own PC", Op(ARM_ADD, 0, ARM_PC, 0), AddImm(5, 6, 1), false},
         {"later reads its own PC", AddImm(5, 6, 1), Op(ARM_ADD, 0, ARM_PC, 4), false},
     };
