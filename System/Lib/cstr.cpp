@@ -364,8 +364,14 @@ bool Cstr<T>::ToUint(uint32_t &out) const
 template <class T>
 Cstr<T> &Cstr<T>::Format(const T *format)
 {
-    Clear();
-    return AppendFormat(format);
+    // As Clear then AppendFormat, but the old text goes only after the format was copied: the
+    // format may be this string's own text.
+    DiscardFormat();
+    S_cstr_rep<T> *old = Rep();
+    rep_ = nullptr;
+    AppendFormat(format);
+    S_cstr_rep<T>::Release(old);
+    return *this;
 }
 
 template <class T>

@@ -194,6 +194,18 @@ TEST(Xstr, PendingFormatDroppedByAssignment)
     }
 }
 
+// A string formatted with its own text as the format (its only holder): the text is released
+// only after the format was copied.
+TEST(Xstr, FormatTakesItsOwnText)
+{
+    Cstr_c s("a%b");
+    s.Format(s.Chars()) << 1;
+    EXPECT_EQ(Read(s), "a1b");
+    Cstr_w w(u"#02%:#02%");
+    w.Format(w.Chars()) << 1 << 2;
+    EXPECT_EQ(Read(w), Str<char16_t>("01:02"));
+}
+
 TEST(Xstr, ReadsApplyThePendingFormat)
 {
     Cstr_c a("abc");
