@@ -23,9 +23,10 @@ struct S_reg {
     uint32_t mask;
 };
 
-// An ARM operand: 255 is absent (field 0); other numbers go in by their low 4 bits, and the
-// dependency is recorded on the register actually encoded.
-bool ArmReg(int32_t r, S_reg &out)
+// An operand: 255 is absent (field 0); other numbers go in by their low 4 bits. An ARM operand's
+// dependency is on the register actually encoded; a coprocessor operand's number says the bank
+// (ARM, wR or wC register).
+bool Reg(int32_t r, bool banked, S_reg &out)
 {
     if (r == ARM_NO_REG) {
         out = {0, 0};
@@ -34,23 +35,12 @@ bool ArmReg(int32_t r, S_reg &out)
     if (r < 0 || r > ARM_REG_LAST)
         return false;
     out.field = uint32_t(r) & 15;
-    out.mask = 1u << out.field;
+    out.mask = !banked ? 1u << out.field : r < 32 ? 1u << r : 1u << (8 + r - 32);
     return true;
 }
 
-// A coprocessor operand: the number says the bank (ARM, wR or wC register).
-bool TagReg(int32_t r, S_reg &out)
-{
-    if (r == ARM_NO_REG) {
-        out = {0, 0};
-        return true;
-    }
-    if (r < 0 || r > ARM_REG_LAST)
-        return false;
-    out.field = uint32_t(r) & 15;
-    out.mask = r < 32 ? 1u << r : 1u << (8 + r - 32);
-    return true;
-}
+bool ArmReg(int32_t r, S_reg &out) { return Reg(r, false, out); }
+bool TagReg(int32_t r, S_reg &out) { return Reg(r, true, out); }
 
 // A word with the condition of the state; false for a condition outside 0-14.
 bool Begin(const S_asm_state &st, S_asm_word &w)
@@ -711,15 +701,9 @@ void C_arm_assembler::EmitLabelLoad(int32_t op, int32_t rd, S_asm_node *label, i
     } else {
         return;
     }
-    S_asm_node *node = NewNode();
+    S_asm_node *node = NodeOf(w);
     node->target = label;
     node->addend = addend;
-    node->inline_word = w.word;
-    node->reads_flags = w.reads_flags;
-    node->read_mask = w.read_mask;
-    node->write_mask = w.write_mask;
-    node->reads_memory = w.reads_memory;
-    node->writes_memory = w.writes_memory;
     InsertNode(node);
 }
 
@@ -748,13 +732,8 @@ void C_arm_assembler::EmitPrologue(int32_t frame)
     w.read_mask = R4_TO_PC_MASK;
     w.write_mask = SP_MASK;
     w.writes_memory = 1;
-    S_asm_node *node = NewNode();
-    node->inline_word = w.word;
+    S_asm_node *node = NodeOf(w);
     node->routine_entry = 1;
-    node->reads_flags = w.reads_flags;
-    node->read_mask = w.read_mask;
-    node->write_mask = w.write_mask;
-    node->writes_memory = 1;
     InsertNode(node);
     st.set_flags = 0;
     if (frame != 0 && DataProcessingImm(ARM_SUB, ARM_SP, ARM_SP, frame, st, w))

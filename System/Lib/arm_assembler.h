@@ -104,6 +104,8 @@ private:
     C_arm_assembler &operator=(const C_arm_assembler &) = delete;
 
     S_asm_state TakeState();
+    // A node holding the word and its dependencies, not yet in the list.
+    S_asm_node *NodeOf(const S_asm_word &w);
     void AddWord(const S_asm_word &w);
     S_asm_node *NewNode();
     void InsertNode(S_asm_node *node);

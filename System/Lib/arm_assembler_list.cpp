@@ -95,7 +95,7 @@ S_asm_node *C_arm_assembler::NewNode()
     return node;
 }
 
-void C_arm_assembler::AddWord(const S_asm_word &w)
+S_asm_node *C_arm_assembler::NodeOf(const S_asm_word &w)
 {
     S_asm_node *node = NewNode();
     node->inline_word = w.word;
@@ -105,7 +105,12 @@ void C_arm_assembler::AddWord(const S_asm_word &w)
     node->write_mask = w.write_mask;
     node->reads_memory = w.reads_memory;
     node->writes_memory = w.writes_memory;
-    InsertNode(node);
+    return node;
+}
+
+void C_arm_assembler::AddWord(const S_asm_word &w)
+{
+    InsertNode(NodeOf(w));
 }
 
 // Appends the node, or with a hoist pending puts it after the last earlier node it depends on.

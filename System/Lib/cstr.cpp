@@ -163,38 +163,33 @@ void Cstr<T>::AssignChars(const T *chars, uint32_t count)
     SetRep(count ? NewRep(chars, count) : nullptr);
 }
 
+// The text converted character by character into a string of the other width (null clears).
+template <class T, class U, class F>
+static void AssignConverted(Cstr<T> &s, const U *text, F convert)
+{
+    if (!text) {
+        s.Clear();
+        return;
+    }
+    s.AssignChars(nullptr, TextLength(text));
+    uint32_t n = s.Length();
+    if (!n)
+        return;
+    T *dst = s.At(0);
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = convert(text[i]);
+}
+
 template <>
 void Cstr<char>::AssignWide(const char16_t *text, char replacement)
 {
-    if (!text) {
-        Clear();
-        return;
-    }
-    uint32_t n = TextLength(text);
-    AssignChars(nullptr, n);
-    n = Length();
-    if (!n)
-        return;
-    char *dst = At(0);
-    for (uint32_t i = 0; i < n; ++i)
-        dst[i] = text[i] < 256 ? char(text[i]) : replacement;
+    AssignConverted(*this, text, [replacement](char16_t c) { return c < 256 ? char(c) : replacement; });
 }
 
 template <>
 void Cstr<char16_t>::AssignNarrow(const char *text)
 {
-    if (!text) {
-        Clear();
-        return;
-    }
-    uint32_t n = TextLength(text);
-    AssignChars(nullptr, n);
-    n = Length();
-    if (!n)
-        return;
-    char16_t *dst = At(0);
-    for (uint32_t i = 0; i < n; ++i)
-        dst[i] = char16_t(uint8_t(text[i]));
+    AssignConverted(*this, text, [](char c) { return char16_t(uint8_t(c)); });
 }
 
 // --- access -------------------------------------------------------------------------------------
@@ -303,25 +298,26 @@ Cstr<T> Cstr<T>::Mid(uint32_t pos, uint32_t n) const
 }
 
 template <class T>
-void Cstr<T>::ToLower()
+void Cstr<T>::MapChars(T (*map)(T))
 {
     MakeUnique();
     if (!rep_)
         return;
     T *p = Rep()->Chars();
     for (uint32_t i = 0, n = Rep()->Length(); i < n; ++i)
-        p[i] = ToLowerAscii(p[i]);
+        p[i] = map(p[i]);
+}
+
+template <class T>
+void Cstr<T>::ToLower()
+{
+    MapChars(ToLowerAscii<T>);
 }
 
 template <class T>
 void Cstr<T>::ToUpper()
 {
-    MakeUnique();
-    if (!rep_)
-        return;
-    T *p = Rep()->Chars();
-    for (uint32_t i = 0, n = Rep()->Length(); i < n; ++i)
-        p[i] = ToUpperAscii(p[i]);
+    MapChars(ToUpperAscii<T>);
 }
 
 template <class T>

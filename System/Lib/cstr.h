@@ -152,6 +152,8 @@ private:
     S_cstr_rep<T> *Rep() const { return static_cast<S_cstr_rep<T> *>(rep_); }
     void SetRep(S_cstr_rep<T> *rep);
     Cstr Sub(uint32_t pos, uint32_t n) const;
+    // Each character replaced by map(character), after MakeUnique.
+    void MapChars(T (*map)(T));
 
     // null, S_cstr_rep<T>* or C_xstr<T>*; reads turn a block into one of the other two.
     mutable void *rep_;
