@@ -1,5 +1,8 @@
 #include "charset.h"
 
+#include "str_utils.h"
+#include "utf8.h"
+
 // Bytes 0x80-0x9F of every single-byte page (unless the page has its own list): the Windows
 // punctuation as plain ASCII, and the letters the fonts draw. 0 = the byte stays as it is.
 static const uint16_t common_low[32] = {
@@ -181,4 +184,18 @@ uint8_t UnicodeToEightBit(char16_t c, uint32_t, int *family) {
     }
     *family = 0;
     return '?';
+}
+
+void ConvertSingleByteText(const char *text, E_charset charset, Cstr_w &out) {
+    uint32_t n = StrLen(text);
+    out.AssignChars(nullptr, n);
+    for (uint32_t i = 0; i < n; ++i)
+        *out.At(i) = CharsetByteToUnicode(uint8_t(text[i]), charset);
+}
+
+void ConvertToUnicodeDefault(const char *text, E_charset charset, Cstr_w &out) {
+    if (charset == CHARSET_UTF8)
+        DecodeUtf8(out, text);
+    else
+        ConvertSingleByteText(text, charset, out);
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "cstr.h"
+
 // Code-page ids; CharsetId (internet formats) turns names into them. 11 is never produced.
 enum E_charset : int32_t {
     CHARSET_UNKNOWN = 0,
@@ -32,3 +34,22 @@ bool IsMultiByteCharset(E_charset charset);
 // UTF-16 unit to an 8-bit code and the family of code pages it belongs to (0 ASCII or '?',
 // 1 Latin-1, 2 ISO-8859-2, 4 Windows-1251). The second argument is not used.
 uint8_t UnicodeToEightBit(char16_t c, uint32_t unused, int *family);
+
+// A zero-terminated 8-bit text converted byte by byte (out has the same length).
+void ConvertSingleByteText(const char *text, E_charset charset, Cstr_w &out);
+
+// The framework's ConvertToUnicode: UTF-8 decoded, every other id byte by byte. Applications
+// that know further multi-byte pages override the operation and fall back on this.
+void ConvertToUnicodeDefault(const char *text, E_charset charset, Cstr_w &out);
+
+// A whole 8-bit text in the page: multi-byte pages through the application's ConvertToUnicode
+// (its virtual operation), the others byte by byte.
+template <class T_application>
+void ConvertCharsetText(T_application &application, const char *text, E_charset charset,
+                        Cstr_w &out)
+{
+    if (IsMultiByteCharset(charset))
+        application.ConvertToUnicode(text, charset, out);
+    else
+        ConvertSingleByteText(text, charset, out);
+}

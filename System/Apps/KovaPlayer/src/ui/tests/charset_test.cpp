@@ -180,3 +180,32 @@ TEST(Charset, UnicodeToEightBit) {
         EXPECT_EQ(CharsetByteToUnicode(UnicodeToEightBit(char16_t(c), 0, &family),
                                        CHARSET_WINDOWS_1251), c);
 }
+
+namespace {
+
+// Stands in for the application's virtual operation.
+struct S_test_application {
+    int calls = 0;
+    void ConvertToUnicode(const char *text, E_charset charset, Cstr_w &out) {
+        ++calls;
+        ConvertToUnicodeDefault(text, charset, out);
+    }
+};
+
+}  // namespace
+
+TEST(Charset, ConvertText) {
+    S_test_application app;
+    Cstr_w out = u"old";
+    ConvertCharsetText(app, "caf\xE9 \x80\xC1", CHARSET_KOI8_R, out);
+    EXPECT_EQ(std::u16string(out.Chars()), u"caf\u0418 E\u0430");
+    EXPECT_EQ(app.calls, 0);
+    ConvertCharsetText(app, "caf\xC3\xA9", CHARSET_UTF8, out);
+    EXPECT_EQ(std::u16string(out.Chars()), u"caf\u00E9");
+    EXPECT_EQ(app.calls, 1);
+    ConvertCharsetText(app, "\xA4\xA1", CHARSET_BIG5, out);   // no page of its own: byte by byte
+    EXPECT_EQ(std::u16string(out.Chars()), u"\u00A4\u00A1");
+    EXPECT_EQ(app.calls, 2);
+    ConvertCharsetText(app, "", CHARSET_LATIN1, out);
+    EXPECT_EQ(out.Length(), 0u);
+}
