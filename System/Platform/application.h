@@ -19,6 +19,16 @@ public:
     virtual bool Init() = 0;
     // A tick of a timer made through CreateTimer: its user value and the ms since its last tick.
     virtual void OnTimer(C_timer *timer, void *user, uint32_t elapsed_ms) = 0;
+    // From the display window: a key (code, auto-repeat, held-key bits; x = y = 0, pointer flags
+    // 0) or the pen (key 0, position, flags 1 down, 0x100 move, 0x10000 up). The framework
+    // overrides both; the defaults serve stand-in applications.
+    virtual void OnInput(int32_t key, bool repeat, uint32_t key_state, int32_t x, int32_t y,
+                         uint32_t pointer_flags)
+    {
+        (void)key, (void)repeat, (void)key_state, (void)x, (void)y, (void)pointer_flags;
+    }
+    // The display changed its size, rotation or mode flags.
+    virtual void OnDisplayChanged() {}
     // The whole command line, when not empty, as one path.
     virtual void OpenFile(const char16_t *path) { (void)path; }
 

@@ -1,6 +1,6 @@
 // Loading a library and looking up its exports by name.
 // Built in: "coredll.dll", the platform's core module, whose services the program may look up by
-// name at run time (CacheSync, IsProcessorFeaturePresent). Other modules are not loadable yet.
+// name at run time (CacheSync, IsProcessorFeaturePresent, ChangeDisplaySettingsEx). Other modules are not loadable yet.
 #pragma once
 
 #include "ce_types.h"

@@ -83,6 +83,9 @@ void ReadScreenRgb(std::vector<uint32_t> &rgb, int &width, int &height);
 bool WritePng(const std::string &host_path, const uint32_t *rgb, int width, int height);
 bool SnapshotScreen(const std::string &host_path);
 
+// False when something wrote just before or after the panel's memory (both guarded).
+bool PanelGuardsIntact();
+
 // Counts every write path that knows it changed the screen (GDI blits, GAPI draws, a new mode),
 // so that the window on the desktop refreshes at once; raw frame-buffer writes are found by
 // comparing the panel.

@@ -1,9 +1,12 @@
-// GAPI over the emulated panel. Its frame is the panel as built (the system's orientation does
-// not turn it), or, in landscape mode, the panel described turned by 90 degrees with the
-// landscape flag, as some devices report it.
+// GAPI over the emulated panel. Its frame is the panel as built; in landscape mode the panel
+// described turned by 90 degrees with the landscape flag, as some devices report it. While the
+// system's screen is turned, GAPI describes the screen in the system's orientation and draws
+// into a frame of its own that GXEndDraw copies onto the panel, as the platform does for older
+// programs.
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 #include "ce_gapi.h"
 #include "ce_screen.h"
 
@@ -12,6 +15,8 @@ namespace {
 
 struct Gapi {
     std::mutex lock;
+    std::vector<uint8_t> shadow;   // the frame while the screen is turned
+    bool shadow_used = false;
     bool configured = false;
     bool available = true;
     bool landscape = false;
@@ -34,12 +39,23 @@ Gapi &TheGapi()
 }
 
 // The frame: its origin, pitches and size.
-void Frame(bool landscape, uint8_t *&origin, GXDisplayProperties &p)
+void Frame(Gapi &gapi, uint8_t *&origin, GXDisplayProperties &p)
 {
     PanelGeometry g = GetPanelGeometry();
     p.cBPP = g.bits;
     p.ffFormat = kfDirect | (g.bits == 16 ? kfDirect565 : g.bits == 12 ? kfDirect444 : kfDirect888);
-    if (!landscape) {
+    gapi.shadow_used = GetScreenMode().rotation != 0;
+    if (gapi.shadow_used) {
+        ScreenWalk w = GetScreenWalk();
+        gapi.shadow.resize(size_t(w.width) * w.height * w.bytes_per_pixel);
+        origin = gapi.shadow.data();
+        p.cxWidth = DWORD(w.width);
+        p.cyHeight = DWORD(w.height);
+        p.cbxPitch = w.bytes_per_pixel;
+        p.cbyPitch = w.width * w.bytes_per_pixel;
+        return;
+    }
+    if (!gapi.landscape) {
         origin = g.origin;
         p.cxWidth = DWORD(g.width);
         p.cyHeight = DWORD(g.height);
@@ -54,6 +70,25 @@ void Frame(bool landscape, uint8_t *&origin, GXDisplayProperties &p)
     p.cbxPitch = g.y_pitch;
     p.cbyPitch = -g.x_pitch;
     p.ffFormat |= kfLandscape;
+}
+
+// The turned screen's frame to the panel (to_panel) or back.
+void CopyShadow(Gapi &g, bool to_panel)
+{
+    ScreenWalk w = GetScreenWalk();
+    size_t need = size_t(w.width) * w.height * w.bytes_per_pixel;
+    if (g.shadow.size() != need)
+        return;   // the screen changed between the two calls
+    const int bpp = w.bytes_per_pixel;
+    uint8_t *s = g.shadow.data();
+    for (int y = 0; y < w.height; ++y)
+        for (int x = 0; x < w.width; ++x, s += bpp) {
+            uint8_t *panel = w.start + x * w.dx + y * w.dy;
+            if (to_panel)
+                std::memcpy(panel, s, bpp);
+            else
+                std::memcpy(s, panel, bpp);
+        }
 }
 
 }  // namespace
@@ -110,13 +145,21 @@ void *GXBeginDraw()
         return nullptr;
     uint8_t *origin;
     GXDisplayProperties p;
-    Frame(g.landscape, origin, p);
+    Frame(g, origin, p);
+    if (g.shadow_used)
+        CopyShadow(g, false);
     g.state.draws++;
     return origin;
 }
 
 int GXEndDraw()
 {
+    Gapi &g = TheGapi();
+    {
+        std::lock_guard<std::mutex> hold(g.lock);
+        if (g.state.open && g.shadow_used)
+            CopyShadow(g, true);
+    }
     NoteScreenChanged();
     return 1;
 }
@@ -129,7 +172,7 @@ GXDisplayProperties GXGetDisplayProperties()
     if (!g.available)
         return p;
     uint8_t *origin;
-    Frame(g.landscape, origin, p);
+    Frame(g, origin, p);
     return p;
 }
 

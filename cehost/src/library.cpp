@@ -4,6 +4,7 @@
 #include "cehost.h"
 
 #include "ce_code_memory.h"
+#include "ce_gdi.h"
 #include "ce_kernel.h"
 #include "ce_processor.h"
 
@@ -16,6 +17,7 @@ struct S_export {
 
 const S_export CORE_EXPORTS[] = {
     {u"CacheSync", reinterpret_cast<FARPROC>(&CacheSync)},
+    {u"ChangeDisplaySettingsEx", reinterpret_cast<FARPROC>(&ChangeDisplaySettingsEx)},
     {u"IsProcessorFeaturePresent", reinterpret_cast<FARPROC>(&IsProcessorFeaturePresent)},
 };
 

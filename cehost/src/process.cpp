@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include "ce_gdi.h"
+#include "ce_shell_ui.h"
 #include "internal.h"
 
 namespace cehost {
@@ -167,6 +169,13 @@ BOOL SystemParametersInfoW(UINT action, UINT param, LPVOID data, UINT win_ini)
     case SPI_GETOEMINFO:
         text = u"Kova emulated handheld";
         break;
+    case SPI_GETWORKAREA:   // the screen between the task bar and the menu bar
+        if (!data) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        cehost::GetWorkArea(*static_cast<RECT *>(data));
+        return TRUE;
     default:
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

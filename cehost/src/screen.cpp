@@ -1,6 +1,7 @@
 // The emulated panel: its memory, geometry and orientation.
 #include "ce_screen.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -69,7 +70,8 @@ struct Panel {
     bool ready = false;
     ScreenMode mode;
     const PanelFormat *format = nullptr;
-    std::vector<uint8_t> memory;
+    std::vector<uint8_t> memory;   // guard, panel, guard
+    size_t guard = 0;
     PanelGeometry geometry{};
 };
 
@@ -80,6 +82,7 @@ Panel &ThePanel()
 }
 
 std::atomic<uint32_t> g_generation{1};
+const uint8_t kGuardByte = 0xA5;
 
 bool ValidMode(const ScreenMode &m)
 {
@@ -93,7 +96,13 @@ void Build(Panel &p, const ScreenMode &mode)
     p.mode = mode;
     p.format = FindFormat(mode.bits);
     int bpp = p.format->bytes;
-    p.memory.assign(size_t(mode.width) * mode.height * bpp, 0);
+    // Guard bands as large as the panel on both sides: a program that writes past the frame
+    // buffer (a wrong pitch or size) is caught by GuardsIntact instead of corrupting the heap.
+    size_t bytes = size_t(mode.width) * mode.height * bpp;
+    p.guard = bytes;
+    p.memory.assign(bytes + 2 * p.guard, kGuardByte);
+    std::fill(p.memory.begin() + p.guard, p.memory.begin() + p.guard + bytes, 0);
+    uint8_t *base = p.memory.data() + p.guard;
     PanelGeometry &g = p.geometry;
     g.width = mode.width;
     g.height = mode.height;
@@ -103,11 +112,11 @@ void Build(Panel &p, const ScreenMode &mode)
         // Memory rows are the panel's columns, read from the bottom up.
         g.x_pitch = mode.height * bpp;
         g.y_pitch = -bpp;
-        g.origin = p.memory.data() + (mode.height - 1) * bpp;
+        g.origin = base + (mode.height - 1) * bpp;
     } else {
         g.x_pitch = bpp;
         g.y_pitch = mode.width * bpp;
-        g.origin = p.memory.data();
+        g.origin = base;
     }
     p.ready = true;
 }
@@ -388,6 +397,17 @@ bool SnapshotScreen(const std::string &host_path)
     int w, h;
     ReadScreenRgb(rgb, w, h);
     return WritePng(host_path, rgb.data(), w, h);
+}
+
+bool PanelGuardsIntact()
+{
+    Panel &p = ReadyPanel();
+    std::lock_guard<std::mutex> hold(p.lock);
+    size_t end = p.memory.size() - p.guard;
+    for (size_t i = 0; i < p.guard; ++i)
+        if (p.memory[i] != kGuardByte || p.memory[end + i] != kGuardByte)
+            return false;
+    return true;
 }
 
 uint32_t ScreenGeneration()

@@ -27,7 +27,6 @@ TEST_F(ScreenGapi, PropertiesDescribeThePanel)
         m.width = 480;
         m.height = 640;
         m.bits = bits;
-        m.rotation = 90;   // GAPI's frame is the panel whatever the orientation
         ASSERT_TRUE(SetScreenMode(m));
         GXDisplayProperties p = GXGetDisplayProperties();
         EXPECT_EQ(p.cxWidth, 480u);
@@ -38,6 +37,32 @@ TEST_F(ScreenGapi, PropertiesDescribeThePanel)
         DWORD kind = bits == 16 ? kfDirect565 : bits == 12 ? kfDirect444 : kfDirect888;
         EXPECT_EQ(p.ffFormat, DWORD(kfDirect | kind));
     }
+}
+
+// While the screen is turned, GAPI's frame is the screen in the system's orientation, copied onto
+// the panel at GXEndDraw.
+TEST_F(ScreenGapi, TurnedScreenGetsAFrameOfItsOwn)
+{
+    ScreenMode m;
+    m.rotation = 90;
+    ASSERT_TRUE(SetScreenMode(m));
+    GXDisplayProperties p = GXGetDisplayProperties();
+    EXPECT_EQ(p.cxWidth, 320u);
+    EXPECT_EQ(p.cyHeight, 240u);
+    EXPECT_EQ(p.cbxPitch, 2);
+    EXPECT_EQ(p.cbyPitch, 640);
+    SetScreenPixel(5, 6, 0x1234);
+    ASSERT_EQ(GXOpenDisplay(nullptr, GX_FULLSCREEN), 1);
+    uint8_t *frame = static_cast<uint8_t *>(GXBeginDraw());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame[6 * 640 + 10] | frame[6 * 640 + 11] << 8, 0x1234) << "the frame starts as the screen";
+    frame[7 * 640 + 8] = 0x21;
+    frame[7 * 640 + 9] = 0x43;
+    EXPECT_EQ(GetScreenPixel(4, 7), 0u) << "not before GXEndDraw";
+    GXEndDraw();
+    EXPECT_EQ(GetScreenPixel(4, 7), 0x4321u);
+    EXPECT_EQ(GetScreenPixel(5, 6), 0x1234u);
+    GXCloseDisplay();
 }
 
 TEST_F(ScreenGapi, FrameOnlyWhileOpenAndNotSuspended)
