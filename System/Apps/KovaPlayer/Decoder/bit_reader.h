@@ -10,6 +10,7 @@ struct S_bit_reader {
     const uint8_t *start;
     const uint8_t *next;   // next byte to shift in
     const uint8_t *end;
+    int32_t overrun;       // zero bytes shifted in past the end
 
     void Init(const uint8_t *data, int32_t length)
     {
@@ -17,6 +18,7 @@ struct S_bit_reader {
         position = 32;
         start = next = data;
         end = data + (length > 0 ? length : 0);
+        overrun = 0;
         Refill();
     }
 
@@ -26,6 +28,8 @@ struct S_bit_reader {
             cache <<= 8;
             if (next < end)
                 cache |= *next++;
+            else
+                ++overrun;
             position -= 8;
         }
     }
@@ -73,8 +77,8 @@ struct S_bit_reader {
         int consumed = BitsConsumed();
         Skip(((consumed + 7) & ~7) - consumed);
     }
-    int32_t BitsConsumed() const { return int32_t(next - start) * 8 - 32 + position; }
-    bool AtEnd() const { return next >= end && BitsConsumed() >= int32_t(end - start) * 8; }
+    int32_t BitsConsumed() const { return (int32_t(next - start) + overrun) * 8 - 32 + position; }
+    bool AtEnd() const { return BitsConsumed() >= int32_t(end - start) * 8; }
 };
 
 // Readers of the variable-length codes that are not transform coefficients.

@@ -37,6 +37,7 @@ int ReadCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *scan, int s
     int pos = r.position;
     const uint8_t *next = r.next;
     const uint8_t *const end = r.end;
+    int32_t over = 0;
     const int qadd = (qp - 1) | 1;
     int i = start;
     int32_t s = 0;
@@ -45,6 +46,8 @@ int ReadCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *scan, int s
             cache <<= 8;
             if (next < end)
                 cache |= *next++;
+            else
+                ++over;
             pos -= 8;
         }
         uint32_t e = t.codes[TcoefIndex((cache << pos) >> 20)];
@@ -75,6 +78,8 @@ int ReadCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *scan, int s
                     cache <<= 8;
                     if (next < end)
                         cache |= *next++;
+                    else
+                        ++over;
                     pos -= 8;
                 }
                 uint32_t w = (cache << pos) >> 11;     // last, run 6, marker, level 12, marker
@@ -104,6 +109,7 @@ int ReadCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *scan, int s
     r.cache = cache;
     r.position = pos;
     r.next = next;
+    r.overrun += over;
     r.Refill();
     sum += s;
     int extent = i - 64;
@@ -192,7 +198,7 @@ void C_mpeg4_decoder::DecodeIntraMacroblock(int32_t column, int32_t row, int cbp
     const int qp = quantiser;
     const int qadd = (qp - 1) | 1;
     for (int b = 0; b < 6; ++b) {
-        memset(block, 0, sizeof block);
+        ClearBlock(block);
         int start = 0, dc_level = 0;
         if (qp < intra_dc_threshold) {
             dc_level = ReadIntraDc(b);

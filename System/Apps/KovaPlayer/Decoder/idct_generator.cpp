@@ -113,9 +113,25 @@ private:
         // s0 = c0 x 2048 + 128 (r4), s1 = c4 x 2048 (r8)
         Mov(R4, R4, ARM_LSL, 11);
         OpImm(ARM_ADD, R4, R4, 128);
+        S_asm_node *half = e_->NewLabel(false);
+        Op(ARM_ORR, R12, R8, R9);
+        Op(ARM_ORR, R12, R12, R10);
+        e_->SetFlags();
+        Op(ARM_ORR, R12, R12, R11);
+        e_->EmitBranch(ARM_B, ARM_EQ, half);
         Mov(R8, R8, ARM_LSL, 11);
-        Butterfly(R1, R2, R3, R12, false);
-        // Outputs >> 8 back into the column.
+        Butterfly(R1, R2, false, false);
+        ColumnOutputs();
+        e_->PlaceLabel(half);
+        Butterfly(R1, R2, false, true);
+        ColumnOutputs();
+        PlacePool();
+        return entry;
+    }
+
+    // Outputs >> 8 back into the column.
+    void ColumnOutputs()
+    {
         const int out[8][3] = {
             {ARM_ADD, R7, R2}, {ARM_ADD, R6, R10}, {ARM_ADD, R4, R5}, {ARM_ADD, R1, R9},
             {ARM_SUB, R1, R9}, {ARM_SUB, R4, R5}, {ARM_SUB, R6, R10}, {ARM_SUB, R7, R2},
@@ -126,57 +142,34 @@ private:
             StoreHalf(R3, R0, 16 * k);
         }
         Return();
-        PlacePool();
-        return entry;
     }
 
     // The shared butterfly on r4 (s0), r5 (c1), r6 (c2), r7 (c3), r8 (s1), r9 (c5), r10 (c6),
     // r11 (c7); t0-t3 are scratch. Leaves m0 r7, p t1(=r2 in the column pass), m1 r6, y1 r10,
     // m2 r4, y2 r5, m3 t0, x r9 (see the register comments below). rows selects the rounding of
     // y1 and y2 used by the full row pass.
-    void Butterfly(int t0, int t1, int t2, int t3, bool rows)
+    void Butterfly(int t0, int t1, bool rows, bool half)
     {
-        (void)t3;
-        // t = W7 (c1 + c7)                      -> t0
-        Op(ARM_ADD, t0, R5, R11);
-        MulConst(t0, t0, C_W7, t1);
-        // a = t + 2276 c1                       -> r5
-        MlaConst(R5, R5, C_2276, t0, t1);
-        // b = t - 3406 c7                       -> r11
-        MulConst(R11, R11, C_3406, t1);
-        Op(ARM_SUB, R11, t0, R11);
-        // u = W3 (c5 + c3)                      -> t0
-        Op(ARM_ADD, t0, R9, R7);
-        MulConst(t0, t0, C_W3, t1);
-        // c = u - 799 c5                        -> r9
-        MulConst(R9, R9, C_799, t1);
-        Op(ARM_SUB, R9, t0, R9);
-        // d = u - 4017 c3                       -> r7
-        MulConst(R7, R7, C_4017, t1);
-        Op(ARM_SUB, R7, t0, R7);
-        // e = s0 + s1 -> t0, f = s0 - s1 -> r4
-        Op(ARM_ADD, t0, R4, R8);
-        Op(ARM_SUB, R4, R4, R8);
-        // g = W6 (c2 + c6)                      -> r8
-        Op(ARM_ADD, R8, R6, R10);
-        MulConst(R8, R8, C_W6, t1);
-        // h = g - 3784 c6                       -> r10
-        MulConst(R10, R10, C_3784, t1);
-        Op(ARM_SUB, R10, R8, R10);
-        // k = g + 1568 c2                       -> r6
-        MlaConst(R6, R6, C_1568, R8, t1);
-        // p = a + c -> t1, q = a - c -> r5
-        Op(ARM_ADD, t1, R5, R9);
-        Op(ARM_SUB, R5, R5, R9);
-        // x = b + d -> r9, w = b - d -> r11
-        Op(ARM_ADD, R9, R11, R7);
-        Op(ARM_SUB, R11, R11, R7);
-        // m0 = e + k -> r7, m3 = e - k -> t0
-        Op(ARM_ADD, R7, t0, R6);
-        Op(ARM_SUB, t0, t0, R6);
-        // m1 = f + h -> r6, m2 = f - h -> r4
-        Op(ARM_ADD, R6, R4, R10);
-        Op(ARM_SUB, R4, R4, R10);
+        if (half) {
+            // c4..c7 are zero: the same values with the zero terms left out (t + 2276 c1 = W1 c1,
+            // u - 4017 c3 = -W5 c3, g + 1568 c2 = W2 c2, e = f = s0).
+            MulConst(R11, R5, C_W7, t1);       // b
+            MulConst(R5, R5, C_W1, t1);        // a
+            MulConst(R9, R7, C_W3, t1);        // c
+            MulConst(R7, R7, C_W5, t1);        // -d
+            MulConst(R10, R6, C_W6, t1);       // h
+            MulConst(R6, R6, C_W2, t1);        // k
+            Op(ARM_ADD, t1, R5, R9);           // p
+            Op(ARM_SUB, R5, R5, R9);           // q
+            Op(ARM_SUB, R9, R11, R7);          // x = b + d
+            Op(ARM_ADD, R11, R11, R7);         // w = b - d
+            Op(ARM_ADD, R7, R4, R6);           // m0
+            Op(ARM_SUB, t0, R4, R6);           // m3
+            Op(ARM_ADD, R6, R4, R10);          // m1
+            Op(ARM_SUB, R4, R4, R10);          // m2
+        } else {
+            FullButterfly(t0, t1);
+        }
         // y1 -> r10, y2 -> r5 (r8 holds 181)
         Op(ARM_ADD, R10, R5, R11);
         Op(ARM_SUB, R5, R5, R11);
@@ -195,7 +188,36 @@ private:
                 Mov(y[i], y[i], ARM_ASR, 8);
             }
         }
-        (void)t2;
+    }
+
+    void FullButterfly(int t0, int t1)
+    {
+        Op(ARM_ADD, t0, R5, R11);
+        MulConst(t0, t0, C_W7, t1);
+        MlaConst(R5, R5, C_2276, t0, t1);
+        MulConst(R11, R11, C_3406, t1);
+        Op(ARM_SUB, R11, t0, R11);
+        Op(ARM_ADD, t0, R9, R7);
+        MulConst(t0, t0, C_W3, t1);
+        MulConst(R9, R9, C_799, t1);
+        Op(ARM_SUB, R9, t0, R9);
+        MulConst(R7, R7, C_4017, t1);
+        Op(ARM_SUB, R7, t0, R7);
+        Op(ARM_ADD, t0, R4, R8);
+        Op(ARM_SUB, R4, R4, R8);
+        Op(ARM_ADD, R8, R6, R10);
+        MulConst(R8, R8, C_W6, t1);
+        MulConst(R10, R10, C_3784, t1);
+        Op(ARM_SUB, R10, R8, R10);
+        MlaConst(R6, R6, C_1568, R8, t1);
+        Op(ARM_ADD, t1, R5, R9);
+        Op(ARM_SUB, R5, R5, R9);
+        Op(ARM_ADD, R9, R11, R7);
+        Op(ARM_SUB, R11, R11, R7);
+        Op(ARM_ADD, R7, t0, R6);
+        Op(ARM_SUB, t0, t0, R6);
+        Op(ARM_ADD, R6, R4, R10);
+        Op(ARM_SUB, R4, R4, R10);
     }
 
     // Pass 2 and output for one transform.
@@ -249,8 +271,18 @@ private:
             // s0 = (r0 + 32) x 2048, s1 = r4 x 2048
             OpImm(ARM_ADD, R4, R4, 32);
             Mov(R4, R4, ARM_LSL, 11);
+            S_asm_node *half = e_->NewLabel(false), *joined = e_->NewLabel(false);
+            Op(ARM_ORR, LR, R8, R9);
+            Op(ARM_ORR, LR, LR, R10);
+            e_->SetFlags();
+            Op(ARM_ORR, LR, LR, R11);
+            e_->EmitBranch(ARM_B, ARM_EQ, half);
             Mov(R8, R8, ARM_LSL, 11);
-            Butterfly(R12, LR, ARM_NO_REG, ARM_NO_REG, true);
+            Butterfly(R12, LR, true, false);
+            e_->EmitBranch(ARM_B, ARM_AL, joined);
+            e_->PlaceLabel(half);
+            Butterfly(R12, LR, true, true);
+            e_->PlaceLabel(joined);
             shift = 17;
         } else {
             SparseRow();

@@ -245,7 +245,7 @@ void C_mpeg4_decoder::DecodeInterBlocks(int cbp, bool b_vop)
     for (int b = 0; b < 6; ++b) {
         int extent = 0;
         if (cbp & (32 >> b)) {
-            memset(block, 0, sizeof block);
+            ClearBlock(block);
             extent = ReadInterCoefficients(block);
         }
         frames.ReconstructBlock(b, block, extent, b_vop);

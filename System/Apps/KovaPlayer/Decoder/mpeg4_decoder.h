@@ -129,5 +129,13 @@ public:
     bool reference_pending;
 };
 
+// Inline: a library call costs more than the 16 double-word stores.
+inline void ClearBlock(int16_t *block)
+{
+    uint64_t *p = reinterpret_cast<uint64_t *>(block);
+    for (int i = 0; i < 16; ++i)
+        p[i] = 0;
+}
+
 C_mpeg4_decoder *CreateMpeg4Decoder(int32_t width, int32_t height, uint32_t fourcc, int32_t a5);
 int DivideRounded(int a, int d);

@@ -1,0 +1,134 @@
+// Bounded random mutation of real streams: truncated chunks, random bytes, flipped bits, damaged
+// headers. The decoder must neither crash, hang nor touch memory outside its buffers (the
+// sanitizer build checks the last), and must still decode the intact stream afterwards.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mpeg4_decoder.h"
+#include "test_streams.h"
+
+namespace {
+
+typedef std::vector<std::vector<uint8_t>> t_chunks;
+
+struct S_fixture {
+    const char *name;
+    const char *options;
+};
+
+const S_fixture kFixtures[] = {
+    {"hostile_mpeg4_b2", "-c:v mpeg4 -q:v 6 -bf 2 -flags +mv4+aic -mpeg_quant 1"},
+    {"hostile_xvid_b2", "-c:v libxvid -q:v 6 -bf 2 -flags +mv4"},
+    {"hostile_mpeg4_p", "-c:v mpeg4 -q:v 8 -bf 0 -flags +mv4 -vf scroll=h=0.02:v=0.01"},
+};
+
+int DecodeAll(C_mpeg4_decoder *d, const t_chunks &chunks, bool check_planes)
+{
+    int pictures = 0;
+    for (const auto &c : chunks) {
+        std::vector<uint8_t> data(c);
+        data.resize(c.size() + 8, 0);
+        S_decoded_picture p = {};
+        if (d->Decode(data.data(), int32_t(c.size()), false, p)) {
+            ++pictures;
+            if (check_planes) {
+                // The lent planes lie in the decoder's buffers: read them all.
+                uint32_t sum = 0;
+                for (int y = 0; y < 144; ++y)
+                    for (int x = 0; x < 176; ++x)
+                        sum += p.y[y * p.stride + x];
+                for (int y = 0; y < 72; ++y)
+                    for (int x = 0; x < 88; ++x)
+                        sum += p.u[y * p.stride / 2 + x] + p.v[y * p.stride / 2 + x];
+                (void)sum;
+            }
+        }
+    }
+    return pictures;
+}
+
+void Mutate(std::mt19937 &random, t_chunks &chunks)
+{
+    auto &c = chunks[random() % chunks.size()];
+    switch (random() % 6) {
+    case 0:    // truncated
+        c.resize(random() % (c.size() + 1));
+        break;
+    case 1:    // flipped bits
+        for (int i = int(random() % 8) + 1; i > 0 && !c.empty(); --i)
+            c[random() % c.size()] ^= uint8_t(1u << (random() % 8));
+        break;
+    case 2:    // random bytes over a stretch
+        if (!c.empty()) {
+            size_t at = random() % c.size(), n = 1 + random() % 64;
+            for (size_t i = at; i < at + n && i < c.size(); ++i)
+                c[i] = uint8_t(random());
+        }
+        break;
+    case 3:    // damaged headers: bytes near the front, where the VOL and VOP headers are
+        for (int i = 0; i < 3 && c.size() > 4; ++i)
+            c[4 + random() % std::min<size_t>(c.size() - 4, 40)] = uint8_t(random());
+        break;
+    case 4:    // a chunk of noise
+        c.resize(random() % 4000);
+        for (auto &b : c)
+            b = uint8_t(random());
+        break;
+    default:    // all ones after a start code: long runs of escape codes and motion codes
+        for (size_t i = 8 + random() % 32; i < c.size(); ++i)
+            c[i] = 0xFF;
+        break;
+    }
+}
+
+TEST(DecoderHostile, MutatedStreamsNeverCrash)
+{
+    std::vector<t_chunks> streams;
+    for (const S_fixture &f : kFixtures) {
+        std::string avi = test_streams::MakeAvi(f.name, "176x144", 10, f.options);
+        ASSERT_FALSE(avi.empty()) << f.name;
+        streams.push_back(test_streams::VideoChunks(avi));
+        ASSERT_GE(streams.back().size(), 8u);
+    }
+    std::mt19937 random(20261215);
+    const int kCases = 1000;
+    for (int n = 0; n < kCases; ++n) {
+        const t_chunks &original = streams[size_t(n) % streams.size()];
+        // The first chunk (with the layer header) and four consecutive ones from anywhere.
+        size_t from = 1 + random() % (original.size() - 4);
+        t_chunks chunks = {original[0]};
+        chunks.insert(chunks.end(), original.begin() + long(from), original.begin() + long(from + 4));
+        for (int m = int(random() % 3); m >= 0; --m)
+            Mutate(random, chunks);
+        C_mpeg4_decoder *d = CreateMpeg4Decoder(176, 144, 0, 0);
+        ASSERT_NE(nullptr, d);
+        DecodeAll(d, chunks, n % 16 == 0);
+        // Whatever came before, the intact stream decodes again from its first chunk.
+        if (n % 100 == 0) {
+            EXPECT_GE(DecodeAll(d, original, false), int(original.size()) - 2) << "case " << n;
+        }
+        delete d;
+    }
+}
+
+TEST(DecoderHostile, ExtremeVectorsStayInTheBuffers)
+{
+    // A P-VOP of all-ones data after a valid I picture: every macroblock reads maximal motion codes.
+    std::string avi = test_streams::MakeAvi(kFixtures[2].name, "176x144", 10, kFixtures[2].options);
+    t_chunks chunks = test_streams::VideoChunks(avi);
+    ASSERT_GE(chunks.size(), 2u);
+    for (uint8_t fill : {0xFF, 0x01, 0x80, 0x7F}) {
+        C_mpeg4_decoder *d = CreateMpeg4Decoder(176, 144, 0, 0);
+        ASSERT_NE(nullptr, d);
+        t_chunks two = {chunks[0], chunks[1]};
+        for (size_t i = 12; i < two[1].size(); ++i)
+            two[1][i] = fill;
+        DecodeAll(d, two, true);
+        delete d;
+    }
+}
+
+}    // namespace
