@@ -94,11 +94,19 @@ struct S_fault {
     ~S_fault() { cehost::SetFault(name, nullptr); }
 };
 
-// Pauses the output and lets a refill under way finish, so that what follows starts together.
+// Pauses the output and waits until a refill under way has finished (a probe source is mixed
+// no more), so that the sources added next all start with the same refill.
 void PauseQuietly(C_audio_out *out)
 {
+    C_test_source probe(C_test_source::ADD);
+    out->AddSource(&probe);
     out->SetRunning(false);
-    usleep(150000);
+    int calls;
+    do {
+        calls = probe.Calls();
+        usleep(150000);
+    } while (probe.Calls() != calls);
+    out->RemoveSource(&probe, true);
 }
 
 DWORD DeviceVolume()
@@ -222,8 +230,9 @@ TEST(AudioOut, ClearingFollowsTheFillFlag)
         ASSERT_TRUE(WaitUntil([&] { return source.Calls() >= 7; }));
         out->Release();
         std::vector<int16_t> seen = source.AtEntry();
-        for (size_t call = 0; call < seen.size(); call++) {
-            int16_t want = c.cleared || call < 3 ? 0 : int16_t(call - 3 + 1);
+        // (Not cleared, the first three hold what was there before the source came.)
+        for (size_t call = c.cleared ? 0 : 3; call < seen.size(); call++) {
+            int16_t want = c.cleared ? 0 : int16_t(call - 3 + 1);
             EXPECT_EQ(seen[call], want) << c.flags << " " << call;
         }
     }
