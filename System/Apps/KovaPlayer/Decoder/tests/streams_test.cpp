@@ -99,6 +99,8 @@ struct S_stream {
     int delay;
 };
 
+void PrintTo(const S_stream &s, std::ostream *out) { *out << s.name; }
+
 class Streams : public ::testing::TestWithParam<S_stream> {};
 
 TEST_P(Streams, DecodeLikeTheReferenceDecoder)
@@ -163,6 +165,9 @@ const S_stream kStreams[] = {
     {"mpeg4_640x480_b3_mpegquant", "640x480", "-c:v mpeg4 -q:v 3 -bf 3 -mpeg_quant 1 -flags +mv4", 1},
     {"mpeg4_200x120_b1_pan", "200x120", "-c:v mpeg4 -q:v 5 -bf 1 -flags +mv4+aic -vf scroll=h=0.01:v=0.007", 1},
     {"mpeg4_320x240_p_mpegquant", "320x240", "-c:v mpeg4 -q:v 2 -bf 0 -mpeg_quant 1 -flags +aic", 0},
+    // Adaptive quantisation: AC prediction across macroblocks of different quantisers.
+    {"mpeg4_320x240_b1_adaptive_quant", "320x240",
+     "-c:v mpeg4 -b:v 300k -bf 1 -lumi_mask 0.3 -dark_mask 0.3 -p_mask 0.3 -flags +aic+mv4", 1},
     {"xvid_176x144_p", "176x144", "-c:v libxvid -q:v 4 -bf 0", 0},
     {"xvid_320x240_b2_mpegquant", "320x240", "-c:v libxvid -q:v 4 -bf 2 -mpeg_quant 1", 0},
     {"xvid_640x480_b1_4mv", "640x480", "-c:v libxvid -b:v 1M -bf 1 -flags +mv4", 0},
