@@ -94,7 +94,11 @@ TEST(DecoderHostile, MutatedStreamsNeverCrash)
         ASSERT_GE(streams.back().size(), 8u);
     }
     std::mt19937 random(20261215);
+#ifdef __SANITIZE_ADDRESS__
+    const int kCases = 300;     // the sanitizer build runs several times slower
+#else
     const int kCases = 1000;
+#endif
     for (int n = 0; n < kCases; ++n) {
         const t_chunks &original = streams[size_t(n) % streams.size()];
         // The first chunk (with the layer header) and four consecutive ones from anywhere.
