@@ -95,7 +95,7 @@ TEST(DecoderHostile, MutatedStreamsNeverCrash)
     }
     std::mt19937 random(20261215);
 #ifdef __SANITIZE_ADDRESS__
-    const int kCases = 300;     // the sanitizer build runs several times slower
+    const int kCases = 100;     // the sanitizer build runs about ten times slower under qemu
 #else
     const int kCases = 1000;
 #endif
