@@ -25,7 +25,7 @@ struct Gapi {
 
 Gapi &TheGapi()
 {
-    static Gapi g;
+    static Gapi &g = *new Gapi;   // never destroyed: threads may use it while the process ends
     std::lock_guard<std::mutex> hold(g.lock);
     if (!g.configured) {
         g.configured = true;

@@ -21,7 +21,7 @@ struct Input_state {
 
 Input_state &State()
 {
-    static Input_state s;
+    static Input_state &s = *new Input_state;   // never destroyed: driver threads outlive exit
     return s;
 }
 

@@ -28,7 +28,7 @@ struct Script_runner {
 
 Script_runner &Runner()
 {
-    static Script_runner r;
+    static Script_runner &r = *new Script_runner;   // never destroyed: the script thread may outlive exit
     return r;
 }
 
@@ -58,9 +58,10 @@ struct Snapshot_task {
     bool done = false;
 };
 
-std::mutex g_tasks_lock;
-std::condition_variable g_task_done;
-std::map<LPARAM, std::shared_ptr<Snapshot_task>> g_tasks;
+// Never destroyed: the script thread may still wait on them while the process ends.
+std::mutex &g_tasks_lock = *new std::mutex;
+std::condition_variable &g_task_done = *new std::condition_variable;
+std::map<LPARAM, std::shared_ptr<Snapshot_task>> &g_tasks = *new std::map<LPARAM, std::shared_ptr<Snapshot_task>>;
 LPARAM g_next_task = 1;
 
 LRESULT ScriptWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)

@@ -77,7 +77,8 @@ struct Panel {
 
 Panel &ThePanel()
 {
-    static Panel panel;
+    // Never destroyed: the window thread reads the panel while the process ends.
+    static Panel &panel = *new Panel;
     return panel;
 }
 
@@ -373,7 +374,7 @@ void ReadScreenRgb(std::vector<uint32_t> &rgb, int &width, int &height)
         return;
     }
     // 2-byte panels: one table of all 65536 values per format, built on first use.
-    static std::vector<uint32_t> table;
+    static std::vector<uint32_t> &table = *new std::vector<uint32_t>;
     static int table_bits = 0;
     if (table_bits != m.bits) {
         table.resize(65536);

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -56,9 +57,15 @@ UINT VkOfSym(KeySym sym)
     return 0;
 }
 
-// The shifted symbol first, so that shift-8 gives '*' and shift-3 '#'; then the plain one.
+// The shifted symbol first, so that shift-8 gives '*' and shift-3 '#'; the keypad's digits with
+// NumLock (Mod2); then the plain symbol (the keypad's arrows without NumLock).
 UINT VkOfEvent(XKeyEvent *e)
 {
+    if (e->state & Mod2Mask) {
+        KeySym keypad = XLookupKeysym(e, 1);
+        if (keypad >= XK_KP_0 && keypad <= XK_KP_9)
+            return VkOfSym(keypad);
+    }
     if (e->state & ShiftMask) {
         KeySym shifted = XLookupKeysym(e, 1);
         if (shifted == XK_asterisk || shifted == XK_numbersign)
@@ -80,8 +87,24 @@ struct Window_state {
 
 Window_state &State()
 {
-    static Window_state s;
+    static Window_state &s = *new Window_state;   // never destroyed: its thread runs to the end
     return s;
+}
+
+// The X server went away: the device goes on headless. Xlib ends the process when this returns,
+// so the window's thread stays here for good.
+int ServerLost(Display *)
+{
+    Window_state &s = State();
+    {
+        std::lock_guard<std::mutex> hold(s.lock);
+        s.open = false;
+        s.sync_done = s.sync_requested;
+        s.changed.notify_all();
+    }
+    std::fprintf(stderr, "cehost: the X display went away; running headless\n");
+    for (;;)
+        pause();
 }
 
 class Screen_window {
@@ -113,6 +136,7 @@ bool Screen_window::Open()
     display_ = XOpenDisplay(nullptr);
     if (!display_)
         return false;
+    XSetIOErrorHandler(ServerLost);
     int screen = DefaultScreen(display_);
     Visual *visual = DefaultVisual(display_, screen);
     int depth = DefaultDepth(display_, screen);

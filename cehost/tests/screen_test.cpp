@@ -188,3 +188,18 @@ TEST(ScreenSnapshot, UnwritablePathFails)
     ASSERT_TRUE(SetScreenMode(Mode(240, 320, 16, 0)));
     EXPECT_FALSE(SnapshotScreen("/nonexistent-folder/x.png"));
 }
+
+TEST(ScreenGeometry, GuardBandsCatchWritesBesideThePanel)
+{
+    ASSERT_TRUE(SetScreenMode(Mode(240, 320, 16, 0)));
+    EXPECT_TRUE(PanelGuardsIntact());
+    PanelGeometry g = GetPanelGeometry();
+    g.origin[240 * 320 * 2] = 0;   // the first byte after the panel
+    EXPECT_FALSE(PanelGuardsIntact());
+    ASSERT_TRUE(SetScreenMode(Mode(240, 320, 16, 0)));
+    g = GetPanelGeometry();
+    g.origin[-1] = 0;
+    EXPECT_FALSE(PanelGuardsIntact());
+    ASSERT_TRUE(SetScreenMode(Mode(240, 320, 16, 0)));
+    EXPECT_TRUE(PanelGuardsIntact());
+}

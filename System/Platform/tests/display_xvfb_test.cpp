@@ -1,0 +1,12 @@
+// The display on a real X server: display_xvfb_test.sh runs the demo program under Xvfb with an
+// input script and compares screenshots of its window with the frame buffer.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <string>
+
+TEST(DisplayXvfb, WindowShowsTheFrameBufferAndScriptedInputReachesTheProgram)
+{
+    std::string command = std::string("bash ") + KOVA_SOURCE_DIR +
+                          "/System/Platform/tests/display_xvfb_test.sh " + KOVA_BUILD_DIR;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
