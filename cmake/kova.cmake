@@ -1,6 +1,9 @@
 # Shared build helpers.
 include(GoogleTest)
 
+# The programs with Hostile suites: the sanitizer run of CI builds only these.
+add_custom_target(hostile_tests)
+
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 find_library(MAD_LIBRARY mad REQUIRED)
@@ -25,6 +28,10 @@ function(kova_add_tests module)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest_main Threads::Threads)
     target_compile_definitions(${target} PRIVATE
       KOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KOVA_BUILD_DIR="${PROJECT_BINARY_DIR}")
+    file(STRINGS ${file} hostile REGEX "Hostile" LIMIT_COUNT 1)
+    if(hostile)
+      add_dependencies(hostile_tests ${target})
+    endif()
     foreach(cpu ${KOVA_TEST_CPUS})
       gtest_discover_tests(${target}
         TEST_SUFFIX .${cpu}
