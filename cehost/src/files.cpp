@@ -47,6 +47,21 @@ FileObject *File(HANDLE h)
     return static_cast<FileObject *>(LookupHandle(h, HANDLE_FILE));
 }
 
+// The open file behind a handle that was opened with the given access, or null with the last error set.
+FileObject *FileOpenedFor(HANDLE h, DWORD access)
+{
+    FileObject *f = File(h);
+    if (!f) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (!(f->access & access)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return f;
+}
+
 bool SharingAllows(const struct stat &st, DWORD access, DWORD share)
 {
     std::lock_guard<std::mutex> lock(g_open_mutex);
@@ -203,15 +218,9 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD to_read, LPDWORD read_count, voi
     (void)overlapped;
     if (read_count)
         *read_count = 0;
-    FileObject *f = File(file);
-    if (!f) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    FileObject *f = FileOpenedFor(file, GENERIC_READ);
+    if (!f)
         return FALSE;
-    }
-    if (!(f->access & GENERIC_READ)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
     DWORD done = 0;
     char *p = static_cast<char *>(buffer);
     while (done < to_read) {
@@ -238,15 +247,9 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD to_write, LPDWORD written, voi
     (void)overlapped;
     if (written)
         *written = 0;
-    FileObject *f = File(file);
-    if (!f) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    FileObject *f = FileOpenedFor(file, GENERIC_WRITE);
+    if (!f)
         return FALSE;
-    }
-    if (!(f->access & GENERIC_WRITE)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
     if (to_write > 0 && Fault("disk-full")) {
         SetLastError(ERROR_DISK_FULL);
         return FALSE;
@@ -304,15 +307,9 @@ DWORD GetFileSize(HANDLE file, LPDWORD size_high)
 
 BOOL SetEndOfFile(HANDLE file)
 {
-    FileObject *f = File(file);
-    if (!f) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    FileObject *f = FileOpenedFor(file, GENERIC_WRITE);
+    if (!f)
         return FALSE;
-    }
-    if (!(f->access & GENERIC_WRITE)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
     off_t pos = lseek(f->fd, 0, SEEK_CUR);
     if (pos < 0 || ftruncate(f->fd, pos) != 0) {
         SetLastError(ErrorFromErrno(errno));
@@ -354,15 +351,9 @@ BOOL SetFileTime(HANDLE file, const FILETIME *creation, const FILETIME *last_acc
                  const FILETIME *last_write)
 {
     (void)creation;
-    FileObject *f = File(file);
-    if (!f) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    FileObject *f = FileOpenedFor(file, GENERIC_WRITE);
+    if (!f)
         return FALSE;
-    }
-    if (!(f->access & GENERIC_WRITE)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
     struct timespec times[2];
     const FILETIME *given[2] = {last_access, last_write};
     for (int i = 0; i < 2; i++) {
