@@ -24,84 +24,119 @@ inline int Dequantise(int level, int qp, int qadd, int weight)
 
 inline bool IsEdge(int raster) { return raster < 8 || (raster & 7) == 0; }
 
+// Shifts whole bytes into the cache until fewer than 8 consumed bits are left; past the end of
+// the chunk zero bytes, counted in the reader's overrun.
+inline void RefillBytes(S_bit_reader &r, uint32_t &cache, int &pos, const uint8_t *&next)
+{
+    while (pos >= 8) {
+        cache <<= 8;
+        if (next < r.end)
+            cache |= *next++;
+        else
+            ++r.overrun;
+        pos -= 8;
+    }
+}
+
 // Reads codes from scan position start up to the last one and stores them at their raster
 // positions: dequantised and saturated, except (intra) the first row and column, which keep
-// their levels for AC prediction. Returns the extent (last position + 1). sum collects the
-// dequantised values for mismatch control.
+// their levels for AC prediction. Returns the extent (last position + 1); columns gets a bit for
+// each column that received a value. sum collects the dequantised values for mismatch control.
+//
+// The loop keeps at least 17 unread bits in the cache, enough for any code and its sign bit;
+// escapes refill on their own.
 template <bool INTRA, bool MPEG>
 int ReadCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *scan, int start, int qp,
-                     const uint8_t *matrix, int32_t &sum)
+                     const uint8_t *matrix, int32_t &sum, uint32_t &columns)
 {
     const S_tcoef_table &t = INTRA ? kIntraTcoef : kInterTcoef;
     uint32_t cache = r.cache;
     int pos = r.position;
     const uint8_t *next = r.next;
-    const uint8_t *const end = r.end;
-    int32_t over = 0;
+    const int q2 = 2 * qp;
     const int qadd = (qp - 1) | 1;
     int i = start;
     int32_t s = 0;
+    uint32_t mask = 0;
     for (;;) {
-        while (pos >= 8) {
-            cache <<= 8;
-            if (next < end)
-                cache |= *next++;
-            else
-                ++over;
-            pos -= 8;
+        if (pos >= 16) {
+            if (r.end - next >= 2) {
+                cache = cache << 16 | uint32_t(next[0]) << 8 | next[1];
+                next += 2;
+                pos -= 16;
+            } else {
+                RefillBytes(r, cache, pos, next);
+            }
         }
-        uint32_t e = t.codes[TcoefIndex((cache << pos) >> 20)];
+        uint32_t w = cache << pos;
+        uint32_t e = t.codes[w >> 20];
+        int length = int(e >> 12);
         int level = int(e & 31);
         int run = int(e >> 5) & 127;
-        pos += int(e >> 12);
-        bool negative;
+        int32_t sign;
+        int v;
         if (level != TCOEF_ESCAPE_LEVEL) {
-            negative = ((cache << pos) >> 31) != 0;
-            pos += 1;
+            sign = int32_t(w << length) >> 31;
+            pos += length + 1;
+            i += run;
+            int raster = scan[i & 63];
+            if (INTRA && IsEdge(raster)) {
+                v = level;
+            } else if (MPEG) {
+                v = Dequantise<INTRA, true>(level, qp, qadd, matrix[raster]);
+                if (v > 2047 - sign)
+                    v = 2047 - sign;
+            } else {
+                v = q2 * level + qadd;    // at most 2 x 31 x 27 + 31: no saturation
+            }
+            v = (v ^ sign) - sign;
+            block[raster] = int16_t(v);
+            mask |= 1u << (raster & 7);
+            if (MPEG)
+                s += v;
         } else {
-            uint32_t mode = (cache << pos) >> 30;
+            uint32_t mode = (w << length) >> 30;
+            pos += length;
+            bool negative;
             if (mode < 3) {
                 pos += mode < 2 ? 1 : 2;
-                e = t.codes[TcoefIndex((cache << pos) >> 20)];
+                RefillBytes(r, cache, pos, next);
+                w = cache << pos;
+                e = t.codes[w >> 20];
+                length = int(e >> 12);
                 level = int(e & 31);
                 run = int(e >> 5) & 127;
-                pos += int(e >> 12);
-                negative = ((cache << pos) >> 31) != 0;
-                pos += 1;
+                negative = int32_t(w << length) < 0;
+                pos += length + 1;
                 if (mode < 2)
                     level += t.max_level[run >> 6][run & 63];
                 else
                     run += t.max_run[run >> 6][level] + 1;
             } else {
                 pos += 2;
-                while (pos >= 8) {
-                    cache <<= 8;
-                    if (next < end)
-                        cache |= *next++;
-                    else
-                        ++over;
-                    pos -= 8;
-                }
-                uint32_t w = (cache << pos) >> 11;     // last, run 6, marker, level 12, marker
+                RefillBytes(r, cache, pos, next);
+                uint32_t f = (cache << pos) >> 11;     // last, run 6, marker, level 12, marker
                 pos += 21;
-                run = int((w >> 20) & 1) * 64 + int((w >> 14) & 63);
-                int v = int(int32_t(w << 19) >> 20);
-                negative = v < 0;
-                level = negative ? -v : v;
+                run = int((f >> 20) & 1) * 64 + int((f >> 14) & 63);
+                int l = int(int32_t(f << 19) >> 20);
+                negative = l < 0;
+                level = negative ? -l : l;
             }
-        }
-        i += run;
-        int raster = scan[i & 63];
-        if (INTRA && IsEdge(raster)) {
-            block[raster] = int16_t(negative ? -level : level);
-        } else if (level != 0) {
-            int f = Dequantise<INTRA, MPEG>(level, qp, qadd, MPEG ? matrix[raster] : 0);
-            int v = negative ? (f > 2048 ? -2048 : -f) : (f > 2047 ? 2047 : f);
+            i += run;
+            int raster = scan[i & 63];
+            if (INTRA && IsEdge(raster)) {
+                v = negative ? -level : level;
+            } else if (level != 0) {
+                int f = Dequantise<INTRA, MPEG>(level, qp, qadd, MPEG ? matrix[raster] : 0);
+                v = negative ? (f > 2048 ? -2048 : -f) : (f > 2047 ? 2047 : f);
+                if (MPEG)
+                    s += v;
+            } else {
+                v = 0;
+            }
             block[raster] = int16_t(v);
-            if (MPEG)
-                s += v;
-        } else {
-            block[raster] = 0;
+            if (v)
+                mask |= 1u << (raster & 7);
         }
         if (++i >= 64)
             break;
@@ -109,11 +144,22 @@ int ReadCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *scan, int s
     r.cache = cache;
     r.position = pos;
     r.next = next;
-    r.overrun += over;
     r.Refill();
     sum += s;
+    columns |= mask;
     int extent = i - 64;
     return extent <= 0 || extent > 64 ? 64 : extent;
+}
+
+// A level of the first row or column, dequantised (MPEG or H.263 method) and saturated.
+inline int DequantiseEdge(int level, int qp, int qadd, bool mpeg, int weight)
+{
+    int32_t sign = level >> 31;
+    int magnitude = (level ^ sign) - sign;
+    int f = mpeg ? (2 * magnitude * qp * weight) >> 4 : 2 * qp * magnitude + qadd;
+    if (f > 2047 - sign)
+        f = 2047 - sign;
+    return (f ^ sign) - sign;
 }
 
 // Adds a neighbour's stored levels, rescaled from its quantiser to qp.
@@ -127,27 +173,31 @@ inline int Rescale(int level, int from, int qp)
 
 }    // namespace
 
-int C_mpeg4_decoder::ReadInterCoefficients(int16_t *b)
+int C_mpeg4_decoder::ReadInterCoefficients(int16_t *b, uint32_t &columns)
 {
     int32_t sum = 0;
     if (!quant_type)
-        return ReadCoefficients<false, false>(bits, b, kScanTables[SCAN_ZIGZAG], 0, quantiser, nullptr, sum);
+        return ReadCoefficients<false, false>(bits, b, kScanTables[SCAN_ZIGZAG], 0, quantiser, nullptr,
+                                              sum, columns);
     int extent = ReadCoefficients<false, true>(bits, b, kScanTables[SCAN_ZIGZAG], 0, quantiser,
-                                               inter_matrix, sum);
+                                               inter_matrix, sum, columns);
     // Mismatch control: an even sum toggles the lowest bit of the last coefficient.
     if ((sum & 1) == 0) {
         b[63] ^= 1;
-        if (b[63])
+        if (b[63]) {
             extent = 64;
+            columns |= 0x80;
+        }
     }
     return extent;
 }
 
-int C_mpeg4_decoder::ReadIntraCoefficients(int16_t *b, int scan, int start, int32_t &sum)
+int C_mpeg4_decoder::ReadIntraCoefficients(int16_t *b, int scan, int start, int32_t &sum, uint32_t &columns)
 {
     if (quant_type)
-        return ReadCoefficients<true, true>(bits, b, kScanTables[scan], start, quantiser, intra_matrix, sum);
-    return ReadCoefficients<true, false>(bits, b, kScanTables[scan], start, quantiser, nullptr, sum);
+        return ReadCoefficients<true, true>(bits, b, kScanTables[scan], start, quantiser, intra_matrix, sum,
+                                            columns);
+    return ReadCoefficients<true, false>(bits, b, kScanTables[scan], start, quantiser, nullptr, sum, columns);
 }
 
 int C_mpeg4_decoder::ReadIntraDc(int b)
@@ -235,7 +285,9 @@ void C_mpeg4_decoder::DecodeIntraMacroblock(int32_t column, int32_t row, int cbp
         int predicted = DivideRounded(vertical ? top : left, scaler);
         int scan = ac_pred ? (vertical ? SCAN_ALTERNATE_HORIZONTAL : SCAN_ALTERNATE_VERTICAL) : SCAN_ZIGZAG;
         int32_t sum = 0;
-        int extent = (cbp & (32 >> b)) ? ReadIntraCoefficients(block, scan, start, sum) : 0;
+        uint32_t columns = 1;
+        if (cbp & (32 >> b))
+            ReadIntraCoefficients(block, scan, start, sum, columns);
         if (start == 0)
             dc_level = block[0];
         int dc = Saturate((dc_level + predicted) * scaler);
@@ -251,33 +303,36 @@ void C_mpeg4_decoder::DecodeIntraMacroblock(int32_t column, int32_t row, int cbp
                         int16_t(block[8 + 8 * i] + Rescale(left_store->level[i], left_store->quantiser, qp));
             }
         }
-        for (int i = 0; i < 7; ++i) {
-            top_store->level[i] = block[1 + i];
-            left_store->level[i] = block[8 + 8 * i];
-        }
+        // The first row and column keep their levels for the neighbours' prediction, and are
+        // dequantised now.
         top_store->quantiser = left_store->quantiser = int16_t(qp);
-
-        // The first row and column, still levels, are dequantised now.
         sum += dc;
         block[0] = int16_t(dc);
-        for (int k = 1; k < 15; ++k) {
-            int p = k < 8 ? k : 8 * (k - 7);
-            int level = block[p];
-            if (level == 0)
+        for (int i = 0; i < 7; ++i) {
+            int row = block[1 + i], column = block[8 + 8 * i];
+            top_store->level[i] = int16_t(row);
+            left_store->level[i] = int16_t(column);
+            if ((row | column) == 0)
                 continue;
-            int magnitude = level < 0 ? -level : level;
-            int f = quant_type ? ((2 * magnitude * qp * intra_matrix[p]) >> 4) : 2 * qp * magnitude + qadd;
-            int v = Saturate(level < 0 ? -f : f);
-            block[p] = int16_t(v);
-            sum += v;
+            if (row) {
+                int v = DequantiseEdge(row, qp, qadd, quant_type, intra_matrix[1 + i]);
+                block[1 + i] = int16_t(v);
+                sum += v;
+                columns |= 2u << i;
+            }
+            if (column) {
+                int v = DequantiseEdge(column, qp, qadd, quant_type, intra_matrix[8 + 8 * i]);
+                block[8 + 8 * i] = int16_t(v);
+                sum += v;
+            }
         }
         if (quant_type) {
             if ((sum & 1) == 0) {
                 block[63] ^= 1;
                 if (block[63])
-                    extent = 64;
+                    columns |= 0x80;
             }
         }
-        frames.ReconstructIntraBlock(b, block, extent > 14 ? extent : 14, scan);
+        frames.ReconstructIntraBlock(b, block, columns);
     }
 }

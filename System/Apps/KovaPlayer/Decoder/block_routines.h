@@ -13,9 +13,10 @@ class C_arm_emitter;
 typedef void (*t_mc_routine)(const uint8_t *source, uint8_t *destination, int32_t source_stride,
                              int32_t destination_stride);
 // Inverse DCT of 64 raster-order coefficients (scratch afterwards) added to the prediction block
-// (row stride 8), or alone without one, saturated to 0..255.
+// (row stride 8), or alone without one, saturated to 0..255. columns has bit k set when column k
+// may hold a coefficient (the others must be zero); the sparse transform reads columns 0-3 only.
 typedef void (*t_idct_routine)(int16_t *coefficients, uint8_t *destination, int32_t stride,
-                               const uint8_t *prediction);
+                               const uint8_t *prediction, uint32_t columns);
 // destination = saturate(prediction + value) for all 64 samples; value is never 0.
 typedef void (*t_dc_routine)(int32_t value, uint8_t *destination, int32_t stride,
                              const uint8_t *prediction);

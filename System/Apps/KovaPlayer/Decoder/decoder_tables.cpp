@@ -106,7 +106,7 @@ constexpr S_tcoef_table BuildTcoefTable(const S_tcoef_code (&codes)[N])
                                : TcoefEntry(TCOEF_ESCAPE_LEVEL, 0, length);
         uint32_t first = code << (12 - length), count = 1u << (12 - length);
         for (uint32_t w = first; w < first + count; ++w)
-            t.codes[TcoefIndex(w)] = entry;
+            t.codes[w] = entry;
         if (c < N) {
             S_tcoef_code k = codes[c];
             if (k.level > t.max_level[k.last][k.run])

@@ -19,9 +19,9 @@ extern const uint8_t kLumaDcScaler[32];
 extern const uint8_t kChromaDcScaler[32];
 
 // Transform coefficient codes. An entry: bits 0-4 level (31 = escape), bits 5-11 run + 64 when
-// last is set, bits 12-15 code length without the sign bit. Looked up by the 12-bit window w:
-// top 3 bits not all 0 -> (w >> 5) - 16; else top 5 bits not all 0 -> (w >> 2) + 80; else w + 200.
-enum { TCOEF_ESCAPE_LEVEL = 31, TCOEF_TABLE_SIZE = 328 };
+// last is set, bits 12-15 code length without the sign bit. Looked up directly by the next 12
+// bits of the stream (one load per code; 8 KB a table).
+enum { TCOEF_ESCAPE_LEVEL = 31, TCOEF_TABLE_SIZE = 4096 };
 struct S_tcoef_table {
     uint16_t codes[TCOEF_TABLE_SIZE];
     uint8_t max_level[2][64];     // LMAX by (last, run); 0 where no code exists
@@ -30,14 +30,6 @@ struct S_tcoef_table {
 extern const S_tcoef_table kIntraTcoef;
 extern const S_tcoef_table kInterTcoef;
 
-inline int TcoefIndex(uint32_t w12)
-{
-    if (w12 >= 512)
-        return int(w12 >> 5) - 16;
-    if (w12 >= 128)
-        return int(w12 >> 2) + 80;
-    return int(w12) + 200;
-}
 
 // Small codes: {value, length} pairs; length 0 marks an invalid code.
 struct S_vlc_entry {

@@ -157,7 +157,7 @@ const uint8_t *S_frame_store::Source(const uint8_t *reference, int block, uint32
     return reference + offset;
 }
 
-void S_frame_store::Residual(uint8_t *destination, int32_t stride, int16_t *f, int extent, bool b_vop)
+void S_frame_store::Residual(uint8_t *destination, int32_t stride, int16_t *f, int extent, uint32_t columns)
 {
     if (extent == 1) {
         int32_t d = (f[0] + 4) >> 3;
@@ -167,13 +167,12 @@ void S_frame_store::Residual(uint8_t *destination, int32_t stride, int16_t *f, i
             Call(ROUTINE_COPY8, temp_block, destination, 8, stride);
         return;
     }
-    bool sparse = extent < 15 ||
-                  (!b_vop && extent < 26 && (f[4] | f[5] | f[12] | f[13]) == 0);
+    bool sparse = (columns & 0xF0) == 0;
     reinterpret_cast<t_idct_routine>(routines[sparse ? ROUTINE_IDCT_SPARSE : ROUTINE_IDCT_FULL])(
-        f, destination, stride, temp_block);
+        f, destination, stride, temp_block, columns);
 }
 
-void S_frame_store::ReconstructBlock(int block, int16_t *f, int extent, bool b_vop)
+void S_frame_store::ReconstructBlock(int block, int16_t *f, int extent, uint32_t columns, bool b_vop)
 {
     int32_t stride = StrideOf(block);
     uint8_t *destination = current + block_offset[block];
@@ -188,7 +187,7 @@ void S_frame_store::ReconstructBlock(int block, int16_t *f, int extent, bool b_v
         }
         if (source_a)
             Call(put_group + half_a, source_a, temp_block, stride, 8);
-        Residual(destination, stride, f, extent, false);
+        Residual(destination, stride, f, extent, columns);
         return;
     }
     const uint8_t *source_b = use_b ? Source(reference_b, block, vectors_b[block], &half_b) : nullptr;
@@ -198,7 +197,7 @@ void S_frame_store::ReconstructBlock(int block, int16_t *f, int extent, bool b_v
         if (source_b)
             Call((use_a ? ROUTINE_AVERAGE : ROUTINE_PUT_ROUNDING0) + half_b, source_b, temp_block,
                  stride, 8);
-        Residual(destination, stride, f, extent, true);
+        Residual(destination, stride, f, extent, columns);
         return;
     }
     if (use_a && use_b) {
@@ -216,11 +215,11 @@ void S_frame_store::ReconstructBlock(int block, int16_t *f, int extent, bool b_v
         Call(ROUTINE_PUT_ROUNDING0 + half, source, destination, stride, stride);
 }
 
-void S_frame_store::ReconstructIntraBlock(int block, int16_t *f, int extent, int scan)
+void S_frame_store::ReconstructIntraBlock(int block, int16_t *f, uint32_t columns)
 {
-    bool full = scan == 1 || extent > 14;
+    bool full = (columns & 0xF0) != 0;
     reinterpret_cast<t_idct_routine>(routines[full ? ROUTINE_IDCT_FULL : ROUTINE_IDCT_SPARSE])(
-        f, current + block_offset[block], StrideOf(block), nullptr);
+        f, current + block_offset[block], StrideOf(block), nullptr, columns);
 }
 
 void S_frame_store::CopyMacroblock(int32_t x, int32_t y, const uint8_t *from)

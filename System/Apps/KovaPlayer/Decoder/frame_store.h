@@ -54,15 +54,16 @@ struct S_frame_store {
 
     void SetMacroblock(int32_t column, int32_t row);
     // Prediction from the lists in use plus the residual (extent 0: none).
-    void ReconstructBlock(int block, int16_t *coefficients, int extent, bool b_vop);
-    void ReconstructIntraBlock(int block, int16_t *coefficients, int extent, int scan);
+    // columns: a bit for each column of the coefficients that may hold a value.
+    void ReconstructBlock(int block, int16_t *coefficients, int extent, uint32_t columns, bool b_vop);
+    void ReconstructIntraBlock(int block, int16_t *coefficients, uint32_t columns);
     void CopyMacroblock(int32_t column, int32_t row, const uint8_t *from);
     void ExtendFrameEdges(int32_t buffer);
 
 private:
     int32_t StrideOf(int block) const { return block < 4 ? luma_stride : chroma_stride; }
     const uint8_t *Source(const uint8_t *reference, int block, uint32_t vector, int *half) const;
-    void Residual(uint8_t *destination, int32_t stride, int16_t *coefficients, int extent, bool b_vop);
+    void Residual(uint8_t *destination, int32_t stride, int16_t *coefficients, int extent, uint32_t columns);
     void Call(int routine, const uint8_t *source, uint8_t *destination, int32_t source_stride,
               int32_t destination_stride) const
     {

@@ -4,7 +4,8 @@
 // model.
 //
 // Arguments: r0 coefficients (raster order, 16 bytes a row, transformed in place), r1
-// destination, r2 its stride, r3 prediction (8 bytes a row) or null. The column pass is a
+// destination, r2 its stride, r3 prediction (8 bytes a row) or null, on the stack the mask of
+// columns that may hold coefficients (bit k: column k). The column pass is a
 // subroutine shared by both transforms (called with BL, r0 = top of the column).
 #include "arm_emitter.h"
 #include "arm_wireless_mmx.h"
@@ -13,6 +14,9 @@
 namespace {
 
 enum { R0, R1, R2, R3, R4, R5, R6, R7, R8, R9, R10, R11, R12, SP = 13, LR = 14, PC = 15 };
+
+// The prologue saves r4-r11 and lr above the frame; the fifth argument lies above them.
+const int kSavedBytes = 9 * 4;
 
 // Halfword maximum and minimum (signed), in the layout of arm_wireless_mmx.h (tag 7).
 const uint32_t WMMX_WMAXSH = uint32_t(WMMX_TAG_BINARY) << 28 | 0x0E600160;
@@ -66,7 +70,8 @@ private:
     }
     void Return() { Mov(PC, LR, ARM_LSL, 0); }
 
-    // Pass 1 on one column: c0..c7 at r0 + 16k, results back as 16-bit values (>> 8).
+    // Pass 1 on one column: c0..c7 at r0 + 16k, results back as 16-bit values (>> 8). Uses
+    // r1-r11 and lr, not r12.
     S_asm_node *ColumnPass()
     {
         NewPool();
@@ -75,11 +80,11 @@ private:
         const int c[8] = {R4, R5, R6, R7, R8, R9, R10, R11};
         for (int k = 0; k < 8; ++k)
             LoadHalf(c[k], R0, 16 * k);
-        Op(ARM_ORR, R12, R6, R7);
+        Op(ARM_ORR, R3, R6, R7);
         for (int k = 4; k < 7; ++k)
-            Op(ARM_ORR, R12, R12, c[k]);
+            Op(ARM_ORR, R3, R3, c[k]);
         e_->SetFlags();
-        Op(ARM_ORR, R12, R12, R11);
+        Op(ARM_ORR, R3, R3, R11);
         e_->EmitBranch(ARM_B, ARM_NE, general);
         OpImm(ARM_CMP, ARM_NO_REG, R5, 0);
         e_->EmitBranch(ARM_B, ARM_NE, two);
@@ -114,10 +119,10 @@ private:
         Mov(R4, R4, ARM_LSL, 11);
         OpImm(ARM_ADD, R4, R4, 128);
         S_asm_node *half = e_->NewLabel(false);
-        Op(ARM_ORR, R12, R8, R9);
-        Op(ARM_ORR, R12, R12, R10);
+        Op(ARM_ORR, R3, R8, R9);
+        Op(ARM_ORR, R3, R3, R10);
         e_->SetFlags();
-        Op(ARM_ORR, R12, R12, R11);
+        Op(ARM_ORR, R3, R3, R11);
         e_->EmitBranch(ARM_B, ARM_EQ, half);
         Mov(R8, R8, ARM_LSL, 11);
         Butterfly(R1, R2, false, false);
@@ -230,9 +235,13 @@ private:
         OpImm(ARM_STR, R1, SP, 0);
         OpImm(ARM_STR, R2, SP, 4);
         OpImm(ARM_STR, R3, SP, 8);
+        // Columns without coefficients stay zero: only those the mask names are transformed.
+        // The column pass leaves r12 alone.
+        OpImm(ARM_LDR, R12, SP, 16 + kSavedBytes);
         int columns = full ? 8 : 4;
         for (int i = 0; i < columns; ++i) {
-            e_->EmitBranch(ARM_BL, ARM_AL, column);
+            OpImm(ARM_TST, ARM_NO_REG, R12, 1 << i);
+            e_->EmitBranch(ARM_BL, ARM_NE, column);
             OpImm(ARM_ADD, R0, R0, 2);
         }
         OpImm(ARM_SUB, R0, R0, 2 * columns);
@@ -374,19 +383,14 @@ private:
     void Output(const int *v, int shift, bool prediction)
     {
         if (prediction) {
-            for (int half = 0; half < 2; ++half) {
-                OpImm(ARM_LDR, R9, R3, 4 * half);
-                const int *h = v + 4 * half;
-                OpImm(ARM_AND, LR, R9, 0xFF);
-                e_->EmitOpShift(ARM_ADD, h[0], LR, h[0], ARM_ASR, shift);
-                OpImm(ARM_AND, LR, R9, 0xFF00);
-                Mov(LR, LR, ARM_LSR, 8);
-                e_->EmitOpShift(ARM_ADD, h[1], LR, h[1], ARM_ASR, shift);
-                OpImm(ARM_AND, LR, R9, 0xFF0000);
-                Mov(LR, LR, ARM_LSR, 16);
-                e_->EmitOpShift(ARM_ADD, h[2], LR, h[2], ARM_ASR, shift);
-                Mov(LR, R9, ARM_LSR, 24);
-                e_->EmitOpShift(ARM_ADD, h[3], LR, h[3], ARM_ASR, shift);
+            // Byte loads: one instruction a sample, where unpacking a word takes two.
+            for (int k = 0; k < 8; k += 2) {
+                e_->SetByteAccess();
+                OpImm(ARM_LDR, R9, R3, k);
+                e_->SetByteAccess();
+                OpImm(ARM_LDR, LR, R3, k + 1);
+                e_->EmitOpShift(ARM_ADD, v[k], R9, v[k], ARM_ASR, shift);
+                e_->EmitOpShift(ARM_ADD, v[k + 1], LR, v[k + 1], ARM_ASR, shift);
             }
         } else {
             for (int k = 0; k < 8; ++k)

@@ -244,10 +244,11 @@ void C_mpeg4_decoder::DecodeInterBlocks(int cbp, bool b_vop)
 {
     for (int b = 0; b < 6; ++b) {
         int extent = 0;
+        uint32_t columns = 0;
         if (cbp & (32 >> b)) {
             ClearBlock(block);
-            extent = ReadInterCoefficients(block);
+            extent = ReadInterCoefficients(block, columns);
         }
-        frames.ReconstructBlock(b, block, extent, b_vop);
+        frames.ReconstructBlock(b, block, extent, columns, b_vop);
     }
 }

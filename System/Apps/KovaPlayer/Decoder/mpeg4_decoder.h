@@ -77,8 +77,9 @@ public:
     void DecodeInterBlocks(int cbp, bool b_vop);
     void ResetIntraPredictors(int32_t column, int32_t row);
     int ReadIntraDc(int block);
-    int ReadInterCoefficients(int16_t *block);
-    int ReadIntraCoefficients(int16_t *block, int scan, int start, int32_t &sum);
+    // Both return the extent (last scan position + 1) and add the columns that got values.
+    int ReadInterCoefficients(int16_t *block, uint32_t &columns);
+    int ReadIntraCoefficients(int16_t *block, int scan, int start, int32_t &sum, uint32_t &columns);
 
     S_frame_store frames;
     S_bit_reader bits;

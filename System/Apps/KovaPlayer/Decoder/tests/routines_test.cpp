@@ -147,10 +147,18 @@ TEST_F(Routines, InverseDctsMatchTheFormulas)
             alignas(16) uint8_t got[20 * 8], want[20 * 8];
             Fill(random_, got, sizeof got, 0);
             memcpy(want, got, sizeof got);
-            routine(block, got, 20, p);
+            // The mask of the columns that hold coefficients, or every column.
+            uint32_t columns = 0;
+            for (int i = 0; i < 64; ++i)
+                if (block[i])
+                    columns |= 1u << (i & 7);
+            if (trial % 4 == 3)
+                columns = sparse ? 0x0F : 0xFF;
+            routine(block, got, 20, p, columns);
             (sparse ? model::IdctSparse : model::IdctFull)(copy, want, 20, p);
             ASSERT_EQ(0, memcmp(got, want, sizeof got))
-                << (sparse ? "sparse" : "full") << " trial " << trial << " prediction " << with_prediction;
+                << (sparse ? "sparse" : "full") << " trial " << trial << " prediction " << with_prediction
+                << " columns " << columns;
         }
     }
 }
@@ -161,7 +169,7 @@ TEST_F(Routines, KnownValues)
     alignas(16) uint8_t prediction[64], out[64];
     memset(prediction, 100, sizeof prediction);
     alignas(16) int16_t block[64] = {80};
-    Routine<t_idct_routine>(ROUTINE_IDCT_FULL)(block, out, 8, prediction);
+    Routine<t_idct_routine>(ROUTINE_IDCT_FULL)(block, out, 8, prediction, 0x01);
     for (uint8_t v : out)
         ASSERT_EQ(110, v);
     Routine<t_dc_routine>(ROUTINE_DC_ADD)((80 + 4) >> 3, out, 8, prediction);
@@ -169,7 +177,7 @@ TEST_F(Routines, KnownValues)
         ASSERT_EQ(110, v);
     // An intra DC of 2048 saturates at 255.
     int16_t intra[64] = {2048};
-    Routine<t_idct_routine>(ROUTINE_IDCT_SPARSE)(intra, out, 8, nullptr);
+    Routine<t_idct_routine>(ROUTINE_IDCT_SPARSE)(intra, out, 8, nullptr, 0x0F);
     for (uint8_t v : out)
         ASSERT_EQ(255, v);
     // A DC add of -300 over 200 gives 0.
