@@ -245,53 +245,68 @@ private:
             OpImm(ARM_ADD, R0, R0, 2);
         }
         OpImm(ARM_SUB, R0, R0, 2 * columns);
+        // With coefficients in column 0 alone every row holds one value.
+        S_asm_node *single = e_->NewLabel(false);
+        OpImm(ARM_BIC, LR, R12, 1);
         OpImm(ARM_ADD, R12, R0, 128);
         OpImm(ARM_STR, R12, SP, 12);
         OpImm(ARM_LDR, R1, SP, 0);
         OpImm(ARM_LDR, R2, SP, 4);
         OpImm(ARM_LDR, R3, SP, 8);
+        OpImm(ARM_CMP, ARM_NO_REG, LR, 0);
+        e_->EmitBranch(ARM_B, ARM_EQ, single);
         S_asm_node *no_prediction = e_->NewLabel(false);
         OpImm(ARM_CMP, ARM_NO_REG, R3, 0);
         e_->EmitBranch(ARM_B, ARM_EQ, no_prediction);
-        RowLoop(full, true);
+        RowLoop(full, true, false);
         e_->PlaceLabel(no_prediction);
-        RowLoop(full, false);
+        RowLoop(full, false, false);
+        e_->PlaceLabel(single);
+        no_prediction = e_->NewLabel(false);
+        OpImm(ARM_CMP, ARM_NO_REG, R3, 0);
+        e_->EmitBranch(ARM_B, ARM_EQ, no_prediction);
+        RowLoop(full, true, true);
+        e_->PlaceLabel(no_prediction);
+        RowLoop(full, false, true);
         PlacePool();
     }
 
-    void RowLoop(bool full, bool prediction)
+    // single: every row holds its first value alone.
+    void RowLoop(bool full, bool prediction, bool single)
     {
         S_asm_node *loop = e_->NewLabel(true);
-        S_asm_node *single = e_->NewLabel(false), *output = e_->NewLabel(false);
+        if (single) {
+            // One value for the whole row: (r0 + 32) >> 6.
+            LoadHalf(R4, R0, 0);
+            OpImm(ARM_ADD, R4, R4, 32);
+            SingleOutput(prediction);
+        } else {
+            RowTransform(full, prediction);
+        }
+        OpImm(ARM_ADD, R0, R0, 16);
+        Op(ARM_ADD, R1, R1, R2);
+        if (prediction)
+            OpImm(ARM_ADD, R3, R3, 8);
+        OpImm(ARM_LDR, R12, SP, 12);
+        Op(ARM_CMP, ARM_NO_REG, R0, R12);
+        e_->EmitBranch(ARM_B, ARM_NE, loop);
+        e_->EmitEpilogue();
+    }
+
+    // One row through the butterflies, added to the prediction and stored.
+    void RowTransform(bool full, bool prediction)
+    {
         const int n = full ? 8 : 4;
         const int r[8] = {R4, R5, R6, R7, R8, R9, R10, R11};
         for (int k = 0; k < n; ++k)
             LoadHalf(r[k], R0, 2 * k);
-        Op(ARM_ORR, R12, R5, R6);
-        for (int k = 3; k < n - 1; ++k)
-            Op(ARM_ORR, R12, R12, r[k]);
-        e_->SetFlags();
-        Op(ARM_ORR, R12, R12, r[n - 1]);
-        e_->EmitBranch(ARM_B, ARM_EQ, single);
-        // Values of the row, unshifted, end in v0 r11, v1 r8, v2 r10, v3 r12, v4 lr ... see below.
-        int v[8];
         int shift;
         if (full) {
             // s0 = (r0 + 32) x 2048, s1 = r4 x 2048
             OpImm(ARM_ADD, R4, R4, 32);
             Mov(R4, R4, ARM_LSL, 11);
-            S_asm_node *half = e_->NewLabel(false), *joined = e_->NewLabel(false);
-            Op(ARM_ORR, LR, R8, R9);
-            Op(ARM_ORR, LR, LR, R10);
-            e_->SetFlags();
-            Op(ARM_ORR, LR, LR, R11);
-            e_->EmitBranch(ARM_B, ARM_EQ, half);
             Mov(R8, R8, ARM_LSL, 11);
             Butterfly(R12, LR, true, false);
-            e_->EmitBranch(ARM_B, ARM_AL, joined);
-            e_->PlaceLabel(half);
-            Butterfly(R12, LR, true, true);
-            e_->PlaceLabel(joined);
             shift = 17;
         } else {
             SparseRow();
@@ -306,26 +321,8 @@ private:
         Op(ARM_SUB, R4, R4, R5);        // v5
         Op(ARM_ADD, R5, R12, R9);       // v3
         Op(ARM_SUB, R12, R12, R9);      // v4
-        v[0] = R11; v[1] = R8; v[2] = R10; v[3] = R5; v[4] = R12; v[5] = R4; v[6] = R6; v[7] = R7;
+        const int v[8] = {R11, R8, R10, R5, R12, R4, R6, R7};
         Output(v, shift, prediction);
-        e_->EmitBranch(ARM_B, ARM_AL, output);
-
-        // One value for the whole row: (r0 + 32) >> 6.
-        e_->PlaceLabel(single);
-        OpImm(ARM_ADD, R4, R4, 32);
-        for (int k = 0; k < 8; ++k)
-            v[k] = R4;
-        SingleOutput(prediction);
-
-        e_->PlaceLabel(output);
-        OpImm(ARM_ADD, R0, R0, 16);
-        Op(ARM_ADD, R1, R1, R2);
-        if (prediction)
-            OpImm(ARM_ADD, R3, R3, 8);
-        OpImm(ARM_LDR, R12, SP, 12);
-        Op(ARM_CMP, ARM_NO_REG, R0, R12);
-        e_->EmitBranch(ARM_B, ARM_NE, loop);
-        e_->EmitEpilogue();
     }
 
     // The sparse row transform on r4..r7 (r0..r3), leaving the same registers as the butterfly.
