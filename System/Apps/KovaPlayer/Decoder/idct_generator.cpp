@@ -332,26 +332,14 @@ private:
         Mov(R4, R4, ARM_LSL, 8);
         OpImm(ARM_ADD, R4, R4, 8192);
         // a = (W1 r1 + 4) >> 3 -> r8, b = (W7 r1 + 4) >> 3 -> r5
-        MulConst(R8, R5, C_W1, LR);
-        OpImm(ARM_ADD, R8, R8, 4);
-        Mov(R8, R8, ARM_ASR, 3);
-        MulConst(R5, R5, C_W7, LR);
-        OpImm(ARM_ADD, R5, R5, 4);
-        Mov(R5, R5, ARM_ASR, 3);
+        ScaledProduct(ARM_ADD, R8, R5, C_W1);
+        ScaledProduct(ARM_ADD, R5, R5, C_W7);
         // c = (W3 r3 + 4) >> 3 -> r9, d = (4 - W5 r3) >> 3 -> r7
-        MulConst(R9, R7, C_W3, LR);
-        OpImm(ARM_ADD, R9, R9, 4);
-        Mov(R9, R9, ARM_ASR, 3);
-        MulConst(R7, R7, C_W5, LR);
-        OpImm(ARM_RSB, R7, R7, 4);
-        Mov(R7, R7, ARM_ASR, 3);
+        ScaledProduct(ARM_ADD, R9, R7, C_W3);
+        ScaledProduct(ARM_RSB, R7, R7, C_W5);
         // h = (W6 r2 + 4) >> 3 -> r10, k = (W2 r2 + 4) >> 3 -> r6
-        MulConst(R10, R6, C_W6, LR);
-        OpImm(ARM_ADD, R10, R10, 4);
-        Mov(R10, R10, ARM_ASR, 3);
-        MulConst(R6, R6, C_W2, LR);
-        OpImm(ARM_ADD, R6, R6, 4);
-        Mov(R6, R6, ARM_ASR, 3);
+        ScaledProduct(ARM_ADD, R10, R6, C_W6);
+        ScaledProduct(ARM_ADD, R6, R6, C_W2);
         // p = a + c -> lr, q = a - c -> r8
         Op(ARM_ADD, LR, R8, R9);
         Op(ARM_SUB, R8, R8, R9);
@@ -375,6 +363,14 @@ private:
         }
     }
 
+    // rd = (W rn + 4) >> 3 (op ADD) or (4 - W rn) >> 3 (op RSB); lr is scratch.
+    void ScaledProduct(int op, int rd, int rn, E_constant c)
+    {
+        MulConst(rd, rn, c, LR);
+        OpImm(op, rd, rd, 4);
+        Mov(rd, rd, ARM_ASR, 3);
+    }
+
     // Adds the prediction to (v >> shift), saturates and stores the 8 samples at r1; r9 and lr
     // are scratch.
     void Output(const int *v, int shift, bool prediction)
@@ -393,18 +389,7 @@ private:
             for (int k = 0; k < 8; ++k)
                 Mov(v[k], v[k], ARM_ASR, shift);
         }
-        // Saturation only when some sample needs it.
-        S_asm_node *in_range = e_->NewLabel(false);
-        Op(ARM_ORR, LR, v[0], v[1]);
-        for (int k = 2; k < 8; ++k)
-            Op(ARM_ORR, LR, LR, v[k]);
-        e_->SetFlags();
-        OpImm(ARM_BIC, LR, LR, 0xFF);
-        e_->EmitBranch(ARM_B, ARM_EQ, in_range);
-        for (int k = 0; k < 8; ++k)
-            Clamp(v[k]);
-        e_->PlaceLabel(in_range);
-        Store(v);
+        SaturateAndStore(v);
     }
 
     // v outside 0..255: 0 when negative, else 255.
@@ -452,6 +437,12 @@ private:
             e_->EmitOpShift(ARM_ADD, h[2], R4, h[2], ARM_LSR, 16);
             e_->EmitOpShift(ARM_ADD, h[3], R4, LR, ARM_LSR, 24);
         }
+        SaturateAndStore(v);
+    }
+
+    // Saturation only when some sample needs it; lr is scratch.
+    void SaturateAndStore(const int *v)
+    {
         S_asm_node *in_range = e_->NewLabel(false);
         Op(ARM_ORR, LR, v[0], v[1]);
         for (int k = 2; k < 8; ++k)
