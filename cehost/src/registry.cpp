@@ -409,6 +409,39 @@ LONG CopyName(const std::u16string &name, LPWSTR buffer, LPDWORD size)
     return ERROR_SUCCESS;
 }
 
+// Copies a value's data into a buffer of *size bytes; *size becomes the data's size. Without a
+// buffer only the size is told.
+LONG CopyData(const Value &v, LPBYTE data, LPDWORD size)
+{
+    DWORD n = (DWORD)v.data.size();
+    if (!data) {
+        if (size)
+            *size = n;
+        return ERROR_SUCCESS;
+    }
+    if (!size)
+        return ERROR_INVALID_PARAMETER;
+    if (*size < n) {
+        *size = n;
+        return ERROR_MORE_DATA;
+    }
+    if (n)
+        std::memcpy(data, v.data.data(), n);
+    *size = n;
+    return ERROR_SUCCESS;
+}
+
+// The root and the path of sub_key below an open key.
+LONG SubKeyPath(HKEY hkey, LPCWSTR sub_key, int &root, std::vector<std::u16string> &path)
+{
+    LONG error;
+    if (!OpenKey(hkey, error, &root, &path))
+        return error;
+    for (const auto &p : SplitPath(sub_key))
+        path.push_back(p);
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 void LoadRegistry()
@@ -428,13 +461,11 @@ LONG RegOpenKeyExW(HKEY hkey, LPCWSTR sub_key, DWORD options, DWORD access, PHKE
     Session session;
     if (!result)
         return ERROR_INVALID_PARAMETER;
-    LONG error;
     int root;
     std::vector<std::u16string> path;
-    if (!OpenKey(hkey, error, &root, &path))
+    LONG error = SubKeyPath(hkey, sub_key, root, path);
+    if (error != ERROR_SUCCESS)
         return error;
-    for (const auto &p : SplitPath(sub_key))
-        path.push_back(p);
     if (!Walk(root, path, false, nullptr))
         return ERROR_FILE_NOT_FOUND;
     *result = NewKeyHandle(root, path);
@@ -452,13 +483,11 @@ LONG RegCreateKeyExW(HKEY hkey, LPCWSTR sub_key, DWORD reserved, LPWSTR key_clas
     Session session;
     if (!result)
         return ERROR_INVALID_PARAMETER;
-    LONG error;
     int root;
     std::vector<std::u16string> path;
-    if (!OpenKey(hkey, error, &root, &path))
+    LONG error = SubKeyPath(hkey, sub_key, root, path);
+    if (error != ERROR_SUCCESS)
         return error;
-    for (const auto &p : SplitPath(sub_key))
-        path.push_back(p);
     bool created = false;
     Walk(root, path, true, &created);
     if (created)
@@ -501,22 +530,7 @@ LONG RegQueryValueExW(HKEY hkey, LPCWSTR value_name, LPDWORD reserved, LPDWORD t
         return ERROR_FILE_NOT_FOUND;
     if (type)
         *type = v->type;
-    DWORD n = (DWORD)v->data.size();
-    if (!data) {
-        if (size)
-            *size = n;
-        return ERROR_SUCCESS;
-    }
-    if (!size)
-        return ERROR_INVALID_PARAMETER;
-    if (*size < n) {
-        *size = n;
-        return ERROR_MORE_DATA;
-    }
-    if (n)
-        std::memcpy(data, v->data.data(), n);
-    *size = n;
-    return ERROR_SUCCESS;
+    return CopyData(*v, data, size);
 }
 
 LONG RegSetValueExW(HKEY hkey, LPCWSTR value_name, DWORD reserved, DWORD type, const BYTE *data,
@@ -603,17 +617,7 @@ LONG RegEnumValueW(HKEY hkey, DWORD index, LPWSTR name, LPDWORD name_size, LPDWO
         return r;
     if (type)
         *type = v.type;
-    if (data_size) {
-        DWORD n = (DWORD)v.data.size();
-        if (data && *data_size < n) {
-            *data_size = n;
-            return ERROR_MORE_DATA;
-        }
-        if (data && n)
-            std::memcpy(data, v.data.data(), n);
-        *data_size = n;
-    }
-    return ERROR_SUCCESS;
+    return data_size ? CopyData(v, data, data_size) : ERROR_SUCCESS;
 }
 
 LONG RegEnumKeyExW(HKEY hkey, DWORD index, LPWSTR name, LPDWORD name_size, LPDWORD reserved,
