@@ -97,6 +97,12 @@ struct Device {
         posted++;
         changed.notify_all();
     }
+    // A buffer goes back to the program.
+    void Finish(WAVEHDR *h)
+    {
+        SetFlags(h, (Flags(h) & ~WHDR_INQUEUE) | WHDR_DONE);
+        Post(WOM_DONE, h);
+    }
 
     void ToSink(const WAVEHDR *h);
     void Run();
@@ -174,8 +180,7 @@ void Device::Run()
         done_frames = end;
         queue.pop_front();
         head_started = false;
-        SetFlags(h, (Flags(h) & ~WHDR_INQUEUE) | WHDR_DONE);
-        Post(WOM_DONE, h);
+        Finish(h);
         if (queue.empty()) {
             // Nothing more to play: the position stands at the end until more comes.
             frozen = done_frames;
@@ -220,6 +225,22 @@ bool FormatValid(const WAVEFORMATEX *f)
 bool HeaderValid(const WAVEHDR *h, UINT size)
 {
     return h && size >= sizeof(WAVEHDR) && (h->lpData || h->dwBufferLength == 0);
+}
+
+// Prepares or unprepares a header; not while the device holds it.
+MMRESULT SetPrepared(HWAVEOUT device, WAVEHDR *header, UINT size, bool prepared)
+{
+    std::shared_ptr<Device> d = Find(device);
+    if (!d)
+        return MMSYSERR_INVALHANDLE;
+    if (!HeaderValid(header, size))
+        return MMSYSERR_INVALPARAM;
+    std::lock_guard<std::mutex> hold(d->lock);
+    DWORD flags = Flags(header);
+    if (flags & WHDR_INQUEUE)
+        return WAVERR_STILLPLAYING;
+    SetFlags(header, prepared ? flags | WHDR_PREPARED : flags & ~WHDR_PREPARED);
+    return MMSYSERR_NOERROR;
 }
 
 }  // namespace
@@ -315,30 +336,12 @@ MMRESULT waveOutClose(HWAVEOUT device)
 
 MMRESULT waveOutPrepareHeader(HWAVEOUT device, LPWAVEHDR header, UINT size)
 {
-    std::shared_ptr<Device> d = Find(device);
-    if (!d)
-        return MMSYSERR_INVALHANDLE;
-    if (!HeaderValid(header, size))
-        return MMSYSERR_INVALPARAM;
-    std::lock_guard<std::mutex> hold(d->lock);
-    if (Flags(header) & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    SetFlags(header, Flags(header) | WHDR_PREPARED);
-    return MMSYSERR_NOERROR;
+    return SetPrepared(device, header, size, true);
 }
 
 MMRESULT waveOutUnprepareHeader(HWAVEOUT device, LPWAVEHDR header, UINT size)
 {
-    std::shared_ptr<Device> d = Find(device);
-    if (!d)
-        return MMSYSERR_INVALHANDLE;
-    if (!HeaderValid(header, size))
-        return MMSYSERR_INVALPARAM;
-    std::lock_guard<std::mutex> hold(d->lock);
-    if (Flags(header) & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    SetFlags(header, Flags(header) & ~WHDR_PREPARED);
-    return MMSYSERR_NOERROR;
+    return SetPrepared(device, header, size, false);
 }
 
 MMRESULT waveOutWrite(HWAVEOUT device, LPWAVEHDR header, UINT size)
@@ -396,10 +399,8 @@ MMRESULT waveOutReset(HWAVEOUT device)
     std::unique_lock<std::mutex> hold(d->lock);
     if (d->stuck == STUCK_HARD)
         return MMSYSERR_NOERROR;
-    for (WAVEHDR *h : d->queue) {
-        SetFlags(h, (Flags(h) & ~WHDR_INQUEUE) | WHDR_DONE);
-        d->Post(WOM_DONE, h);
-    }
+    for (WAVEHDR *h : d->queue)
+        d->Finish(h);
     d->queue.clear();
     d->head_started = false;
     d->done_frames = 0;
