@@ -114,6 +114,19 @@ DWORD MissingError(const std::string &host)
     return FolderExists(Parent(host)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
 
+// Resolves a name that must be there; on failure sets the last error.
+bool ResolveExisting(LPCWSTR name, std::string &host, struct stat &st)
+{
+    bool exists;
+    if (!Resolve(name, host, st, exists))
+        return false;
+    if (!exists) {
+        SetLastError(MissingError(host));
+        return false;
+    }
+    return true;
+}
+
 bool IsReadOnly(const std::string &host, const struct stat &st)
 {
     return (StoredAttributes(host, S_ISDIR(st.st_mode)) & FILE_ATTRIBUTE_READONLY) != 0;
@@ -379,13 +392,8 @@ BOOL DeleteFileW(LPCWSTR name)
 {
     std::string host;
     struct stat st;
-    bool exists;
-    if (!Resolve(name, host, st, exists))
+    if (!ResolveExisting(name, host, st))
         return FALSE;
-    if (!exists) {
-        SetLastError(MissingError(host));
-        return FALSE;
-    }
     if (S_ISDIR(st.st_mode) || IsReadOnly(host, st)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
@@ -471,13 +479,8 @@ DWORD GetFileAttributesW(LPCWSTR name)
 {
     std::string host;
     struct stat st;
-    bool exists;
-    if (!Resolve(name, host, st, exists))
+    if (!ResolveExisting(name, host, st))
         return INVALID_FILE_ATTRIBUTES;
-    if (!exists) {
-        SetLastError(MissingError(host));
-        return INVALID_FILE_ATTRIBUTES;
-    }
     return StoredAttributes(host, S_ISDIR(st.st_mode));
 }
 
@@ -485,13 +488,8 @@ BOOL SetFileAttributesW(LPCWSTR name, DWORD attributes)
 {
     std::string host;
     struct stat st;
-    bool exists;
-    if (!Resolve(name, host, st, exists))
+    if (!ResolveExisting(name, host, st))
         return FALSE;
-    if (!exists) {
-        SetLastError(MissingError(host));
-        return FALSE;
-    }
     if (host == DeviceRoot()) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
