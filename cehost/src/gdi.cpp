@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <utility>
 #include "ce_window.h"
 #include "gdi_internal.h"
 
@@ -295,29 +296,19 @@ int SetBkMode(HDC handle, int mode)
     GdiDc *dc = LookupDc(handle);
     if (!dc || (mode != TRANSPARENT && mode != OPAQUE))
         return 0;
-    int old = dc->bk_mode;
-    dc->bk_mode = mode;
-    return old;
+    return std::exchange(dc->bk_mode, mode);
 }
 
 COLORREF SetBkColor(HDC handle, COLORREF colour)
 {
     GdiDc *dc = LookupDc(handle);
-    if (!dc)
-        return 0xFFFFFFFF;
-    COLORREF old = dc->bk_colour;
-    dc->bk_colour = colour;
-    return old;
+    return dc ? std::exchange(dc->bk_colour, colour) : 0xFFFFFFFF;
 }
 
 COLORREF SetTextColor(HDC handle, COLORREF colour)
 {
     GdiDc *dc = LookupDc(handle);
-    if (!dc)
-        return 0xFFFFFFFF;
-    COLORREF old = dc->text_colour;
-    dc->text_colour = colour;
-    return old;
+    return dc ? std::exchange(dc->text_colour, colour) : 0xFFFFFFFF;
 }
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO *info, UINT usage, void **bits, HANDLE section,
