@@ -549,6 +549,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
 {
     (void)insert_after;
     RECT before, after;
+    bool resized;
     {
         Lock lock(g_lock);
         Window *w = Local(hwnd);
@@ -567,14 +568,14 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
             after.bottom = after.top + cy;
         }
         w->rect = after;
-        if (after.right - after.left != before.right - before.left ||
-            after.bottom - after.top != before.bottom - before.top)
+        resized = after.right - after.left != before.right - before.left ||
+                  after.bottom - after.top != before.bottom - before.top;
+        if (resized)
             w->invalid = true;
     }
     if (after.left != before.left || after.top != before.top)
         SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(after.left, after.top));
-    if (after.right - after.left != before.right - before.left ||
-        after.bottom - after.top != before.bottom - before.top)
+    if (resized)
         SendMessageW(hwnd, WM_SIZE, 0, MAKELPARAM(after.right - after.left, after.bottom - after.top));
     if (flags & SWP_SHOWWINDOW)
         ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
@@ -599,13 +600,12 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect)
     return TRUE;
 }
 
+// The client area is the whole window, at 0,0.
 BOOL GetClientRect(HWND hwnd, LPRECT rect)
 {
-    Lock lock(g_lock);
-    Window *w = Local(hwnd);
-    if (!w || !rect)
+    if (!GetWindowRect(hwnd, rect))
         return FALSE;
-    *rect = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    *rect = RECT{0, 0, rect->right - rect->left, rect->bottom - rect->top};
     return TRUE;
 }
 
