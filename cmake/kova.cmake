@@ -28,6 +28,8 @@ function(kova_add_tests module)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest_main Threads::Threads)
     target_compile_definitions(${target} PRIVATE
       KOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KOVA_BUILD_DIR="${PROJECT_BINARY_DIR}")
+    # Test helpers shared across modules live beside cehost's tests: every module sits on cehost.
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cehost/tests)
     file(STRINGS ${file} hostile REGEX "Hostile" LIMIT_COUNT 1)
     if(hostile)
       add_dependencies(hostile_tests ${target})

@@ -3,8 +3,6 @@
 #include <unistd.h>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,6 +10,7 @@
 #include "ce.h"
 #include "ce_wave_out.h"
 #include "cehost.h"
+#include "wav_reader.h"
 
 namespace {
 
@@ -124,35 +123,9 @@ std::string TestFile(const std::string &name)
     return std::string(KOVA_BUILD_DIR) + "/wave_out_test_" + std::to_string(getpid()) + "_" + name;
 }
 
-std::vector<uint8_t> FileBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Reads a WAV file with Python's wave module: its parameters and its frames.
-struct S_wav {
-    int channels = 0, width = 0, rate = 0, frames = -1;
-    std::vector<uint8_t> data;
-};
-S_wav ReadWav(const std::string &path)
-{
-    S_wav w;
-    std::string raw = path + ".frames";
-    std::string command = "python3 -c \"import wave,sys; w=wave.open(sys.argv[1]); "
-                          "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes()); "
-                          "open(sys.argv[2],'wb').write(w.readframes(w.getnframes()))\" '" +
-                          path + "' '" + raw + "'";
-    FILE *p = popen(command.c_str(), "r");
-    if (!p)
-        return w;
-    if (std::fscanf(p, "%d %d %d %d", &w.channels, &w.width, &w.rate, &w.frames) != 4)
-        w.frames = -1;
-    pclose(p);
-    w.data = FileBytes(raw);
-    std::remove(raw.c_str());
-    return w;
-}
+using wav_reader::FileBytes;
+using wav_reader::ReadWav;
+using wav_reader::S_wav;
 
 DWORD PositionOf(HWAVEOUT h, UINT type)
 {

@@ -5,14 +5,12 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "file.h"
+#include "wav_reader.h"
 
 namespace audio_test {
 
@@ -21,48 +19,14 @@ inline std::string TestFile(const std::string &name)
     return std::string(KOVA_BUILD_DIR) + "/audio_test_" + std::to_string(getpid()) + "_" + name;
 }
 
-inline std::vector<uint8_t> FileBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using wav_reader::FileBytes;
+using wav_reader::ReadWav;
+using wav_reader::S_wav;
 
 inline void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes)
 {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-// A WAV file as Python's wave module reads it.
-struct S_wav {
-    int channels = 0, width = 0, rate = 0, frames = -1;
-    std::vector<uint8_t> data;
-    std::vector<int16_t> Samples16() const
-    {
-        std::vector<int16_t> s(data.size() / 2);
-        if (!s.empty())
-            std::memcpy(s.data(), data.data(), s.size() * 2);
-        return s;
-    }
-};
-
-inline S_wav ReadWav(const std::string &path)
-{
-    S_wav w;
-    std::string raw = path + ".frames";
-    std::string command = "python3 -c \"import wave,sys; w=wave.open(sys.argv[1]); "
-                          "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes()); "
-                          "open(sys.argv[2],'wb').write(w.readframes(w.getnframes()))\" '" +
-                          path + "' '" + raw + "'";
-    FILE *p = popen(command.c_str(), "r");
-    if (!p)
-        return w;
-    if (std::fscanf(p, "%d %d %d %d", &w.channels, &w.width, &w.rate, &w.frames) != 4)
-        w.frames = -1;
-    pclose(p);
-    w.data = FileBytes(raw);
-    std::remove(raw.c_str());
-    return w;
 }
 
 // Polls (generously: the machine may be loaded) until done() holds.
