@@ -12,6 +12,7 @@
 #include "cehost.h"
 #include "file.h"
 #include "player_settings.h"
+#include "run_python.h"
 #include "str_utils.h"
 
 namespace {
@@ -68,18 +69,7 @@ S_player_settings ReadFrom(const std::string &content)
     return s;
 }
 
-std::string RunPython(const std::string &program)
-{
-    FILE *p = popen(("python3 - <<'PYTHON_END'\n" + program + "PYTHON_END\n").c_str(), "r");
-    EXPECT_NE(p, nullptr);
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    EXPECT_EQ(pclose(p), 0);
-    return out;
-}
+using run_python::RunPython;
 
 const char DEFAULT_FILE[] =
     "show_thumbnails=1\nstart_in_fullscreen=0\nplay_mode=0\nvolume=15\nbrightness=100\n"

@@ -7,20 +7,11 @@
 #include <set>
 #include <string>
 
+#include "run_python.h"
+
 namespace {
 
-std::string RunPython(const std::string &program) {
-    // The program goes in as a here-document, so parallel runs share no file.
-    FILE *p = popen(("python3 - <<'PYTHON_END'\n" + program + "PYTHON_END\n").c_str(), "r");
-    EXPECT_NE(p, nullptr);
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    EXPECT_EQ(pclose(p), 0);
-    return out;
-}
+using run_python::RunPython;
 
 // The named references the reader knows, and where its codes differ from the standard.
 const char *const known_names[] = {

@@ -7,20 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "run_python.h"
+
 namespace {
 
-std::string RunPython(const std::string &program) {
-    // The program goes in as a here-document, so parallel runs share no file.
-    FILE *p = popen(("python3 - <<'PYTHON_END'\n" + program + "PYTHON_END\n").c_str(), "r");
-    EXPECT_NE(p, nullptr);
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    EXPECT_EQ(pclose(p), 0);
-    return out;
-}
+using run_python::RunPython;
 
 // Python's decoding of bytes 0x80-0xFF (-1 where the codec has no character).
 std::map<std::string, std::vector<int>> DecodeWithPython(const std::vector<std::string> &codecs) {

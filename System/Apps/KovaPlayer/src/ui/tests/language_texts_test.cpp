@@ -11,6 +11,7 @@
 #include "cehost.h"
 #include "file.h"
 #include "language_texts.h"
+#include "run_python.h"
 #include "settings.h"
 #include "str_utils.h"
 #include "zip_archive.h"
@@ -56,9 +57,7 @@ std::u16string MakeArchive(const std::string &name, const std::map<std::string, 
         ++i;
     }
     program += "z.close()\n";
-    FILE *p = popen(("python3 - <<'PYTHON_END'\n" + program + "PYTHON_END\n").c_str(), "r");
-    EXPECT_NE(p, nullptr);
-    EXPECT_EQ(pclose(p), 0);
+    run_python::RunPython(program);
     return u"\\" + cehost::Utf16(name);
 }
 
