@@ -10,6 +10,16 @@
 #include "mpeg4_decoder.h"
 #include "test_streams.h"
 
+#ifdef __SANITIZE_ADDRESS__
+// Every case makes and deletes a decoder: about 1.4 MB of blocks (frames, assembler nodes) go
+// to the sanitizer's quarantine, 256 MB by default. This 32-bit program under qemu-user has
+// little address space the sanitizer can shadow (the low 512 MB, taken in 1 MB regions with 1 MB
+// gaps, and what qemu maps below the program), so after some 190 cases the allocator gets
+// regions above 3 GB, which have no shadow, and the run ends in a sanitizer check or a bogus
+// report. 16 MB still keeps the blocks of the last ten decoders poisoned.
+extern "C" const char *__asan_default_options() { return "quarantine_size_mb=16"; }
+#endif
+
 namespace {
 
 typedef std::vector<std::vector<uint8_t>> t_chunks;
