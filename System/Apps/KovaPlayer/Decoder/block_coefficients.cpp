@@ -43,8 +43,8 @@ inline void RefillBytes(S_bit_reader &r, uint32_t &cache, int &pos, const uint8_
 // their levels for AC prediction. Returns the extent (last position + 1); columns gets a bit for
 // each column that received a value. sum collects the dequantised values for mismatch control.
 //
-// The loop keeps at least 17 unread bits in the cache, enough for any code and its sign bit;
-// escapes refill on their own.
+// scan is one of kWrappedScans. The loop keeps at least 17 unread bits in the cache, enough for
+// any code and its sign bit; escapes refill on their own.
 template <bool INTRA, bool MPEG>
 int ReadCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *scan, int start, int qp,
                      const uint8_t *matrix, int32_t &sum, uint32_t &columns)
@@ -79,7 +79,7 @@ int ReadCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *scan, int s
             sign = int32_t(w << length) >> 31;
             pos += length + 1;
             i += run;
-            int raster = scan[i & 63];
+            int raster = scan[i];
             if (INTRA && IsEdge(raster)) {
                 v = level;
             } else if (MPEG) {
@@ -123,7 +123,7 @@ int ReadCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *scan, int s
                 level = negative ? -l : l;
             }
             i += run;
-            int raster = scan[i & 63];
+            int raster = scan[i];
             if (INTRA && IsEdge(raster)) {
                 v = negative ? -level : level;
             } else if (level != 0) {
@@ -175,12 +175,11 @@ inline int Rescale(int level, int from, int qp)
 
 int C_mpeg4_decoder::ReadInterCoefficients(int16_t *b, uint32_t &columns)
 {
+    const uint8_t *zigzag = kWrappedScans.raster[SCAN_ZIGZAG];
     int32_t sum = 0;
     if (!quant_type)
-        return ReadCoefficients<false, false>(bits, b, kScanTables[SCAN_ZIGZAG], 0, quantiser, nullptr,
-                                              sum, columns);
-    int extent = ReadCoefficients<false, true>(bits, b, kScanTables[SCAN_ZIGZAG], 0, quantiser,
-                                               inter_matrix, sum, columns);
+        return ReadCoefficients<false, false>(bits, b, zigzag, 0, quantiser, nullptr, sum, columns);
+    int extent = ReadCoefficients<false, true>(bits, b, zigzag, 0, quantiser, inter_matrix, sum, columns);
     // Mismatch control: an even sum toggles the lowest bit of the last coefficient.
     if ((sum & 1) == 0) {
         b[63] ^= 1;
@@ -194,10 +193,10 @@ int C_mpeg4_decoder::ReadInterCoefficients(int16_t *b, uint32_t &columns)
 
 int C_mpeg4_decoder::ReadIntraCoefficients(int16_t *b, int scan, int start, int32_t &sum, uint32_t &columns)
 {
+    const uint8_t *order = kWrappedScans.raster[scan];
     if (quant_type)
-        return ReadCoefficients<true, true>(bits, b, kScanTables[scan], start, quantiser, intra_matrix, sum,
-                                            columns);
-    return ReadCoefficients<true, false>(bits, b, kScanTables[scan], start, quantiser, nullptr, sum, columns);
+        return ReadCoefficients<true, true>(bits, b, order, start, quantiser, intra_matrix, sum, columns);
+    return ReadCoefficients<true, false>(bits, b, order, start, quantiser, nullptr, sum, columns);
 }
 
 int C_mpeg4_decoder::ReadIntraDc(int b)
