@@ -195,7 +195,7 @@ const S_vlc_table<512> kMcbpcInter = BuildDirect<512>(kMcbpcInterCodes, 9);
 const S_vlc_table<64> kCbpy = BuildDirect<64>(kCbpyCodes, 6);
 const S_vlc_table<256> kMotionCode = BuildMotion(kMotionCodes);
 
-constexpr uint8_t kScans[3][64] = {
+constexpr uint8_t kScanTables[3][64] = {
     {0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5,
      12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6, 7, 14, 21, 28,
      35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
@@ -210,14 +210,12 @@ constexpr uint8_t kScans[3][64] = {
      53, 61, 22, 30, 7, 15, 23, 31, 38, 46, 54, 62, 39, 47, 55, 63},
 };
 
-const uint8_t (&kScanTables)[3][64] = kScans;
-
 constexpr S_wrapped_scans WrapScans()
 {
     S_wrapped_scans w{};
     for (int s = 0; s < 3; ++s)
         for (int i = 0; i < 256; ++i)
-            w.raster[s][i] = kScans[s][i & 63];
+            w.raster[s][i] = kScanTables[s][i & 63];
     return w;
 }
 const S_wrapped_scans kWrappedScans = WrapScans();

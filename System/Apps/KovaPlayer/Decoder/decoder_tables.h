@@ -5,7 +5,7 @@
 
 // Scans: raster position (row x 8 + column) of each scan position.
 enum E_scan { SCAN_ZIGZAG, SCAN_ALTERNATE_HORIZONTAL, SCAN_ALTERNATE_VERTICAL };
-extern const uint8_t (&kScanTables)[3][64];
+extern const uint8_t kScanTables[3][64];
 // The scans repeated four times, so that a scan position (up to 63) plus any run a code can give
 // (with the last flag's 64 and an escape's extra run, at most 168) needs no masking.
 struct S_wrapped_scans {

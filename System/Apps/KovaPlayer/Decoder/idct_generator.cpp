@@ -255,20 +255,21 @@ private:
         OpImm(ARM_LDR, R3, SP, 8);
         OpImm(ARM_CMP, ARM_NO_REG, LR, 0);
         e_->EmitBranch(ARM_B, ARM_EQ, single);
+        RowLoops(full, false);
+        e_->PlaceLabel(single);
+        RowLoops(full, true);
+        PlacePool();
+    }
+
+    // The row loop with a prediction and, when r3 is null, the one without.
+    void RowLoops(bool full, bool single)
+    {
         S_asm_node *no_prediction = e_->NewLabel(false);
         OpImm(ARM_CMP, ARM_NO_REG, R3, 0);
         e_->EmitBranch(ARM_B, ARM_EQ, no_prediction);
-        RowLoop(full, true, false);
+        RowLoop(full, true, single);
         e_->PlaceLabel(no_prediction);
-        RowLoop(full, false, false);
-        e_->PlaceLabel(single);
-        no_prediction = e_->NewLabel(false);
-        OpImm(ARM_CMP, ARM_NO_REG, R3, 0);
-        e_->EmitBranch(ARM_B, ARM_EQ, no_prediction);
-        RowLoop(full, true, true);
-        e_->PlaceLabel(no_prediction);
-        RowLoop(full, false, true);
-        PlacePool();
+        RowLoop(full, false, single);
     }
 
     // single: every row holds its first value alone.
