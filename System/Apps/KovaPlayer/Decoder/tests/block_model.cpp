@@ -103,28 +103,29 @@ void RowFull(const int16_t *r, int32_t *out)
         out[j] = Asr(v[j], 17);
 }
 
-}    // namespace
-
-void IdctSparse(int16_t *block, uint8_t *destination, int32_t stride, const uint8_t *prediction)
+// The column pass on the first columns, then every row through row_pass and onto the prediction.
+void Transform(int16_t *block, uint8_t *destination, int32_t stride, const uint8_t *prediction, int columns,
+               void (*row_pass)(const int16_t *, int32_t *))
 {
-    for (int c = 0; c < 4; ++c)
+    for (int c = 0; c < columns; ++c)
         ColumnPass(block, c);
     for (int y = 0; y < 8; ++y) {
         int32_t out[8];
-        RowSparse(block + 8 * y, out);
+        row_pass(block + 8 * y, out);
         Output(out, destination + y * stride, prediction ? prediction + 8 * y : nullptr);
     }
 }
 
+}    // namespace
+
+void IdctSparse(int16_t *block, uint8_t *destination, int32_t stride, const uint8_t *prediction)
+{
+    Transform(block, destination, stride, prediction, 4, RowSparse);
+}
+
 void IdctFull(int16_t *block, uint8_t *destination, int32_t stride, const uint8_t *prediction)
 {
-    for (int c = 0; c < 8; ++c)
-        ColumnPass(block, c);
-    for (int y = 0; y < 8; ++y) {
-        int32_t out[8];
-        RowFull(block + 8 * y, out);
-        Output(out, destination + y * stride, prediction ? prediction + 8 * y : nullptr);
-    }
+    Transform(block, destination, stride, prediction, 8, RowFull);
 }
 
 void AddDc(int32_t value, uint8_t *destination, int32_t stride, const uint8_t *prediction)
