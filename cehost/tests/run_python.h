@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
+
+#include "run_command.h"
 
 namespace run_python {
 
@@ -12,14 +13,9 @@ namespace run_python {
 inline std::string RunPython(const std::string &program)
 {
     // The program goes in as a here-document, so parallel runs share no file.
-    FILE *p = popen(("python3 - <<'PYTHON_END'\n" + program + "PYTHON_END\n").c_str(), "r");
-    EXPECT_NE(p, nullptr);
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    EXPECT_EQ(pclose(p), 0);
+    int status = 0;
+    std::string out = run_command::RunCommand("python3 - <<'PYTHON_END'\n" + program + "PYTHON_END\n", &status);
+    EXPECT_EQ(status, 0);
     return out;
 }
 

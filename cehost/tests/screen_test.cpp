@@ -5,23 +5,13 @@
 #include <cstdio>
 #include <string>
 #include "ce_screen.h"
+#include "run_command.h"
 
 using namespace cehost;
 
 namespace {
 
-std::string RunHost(const std::string &command)
-{
-    std::string out;
-    FILE *p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buffer[256];
-    while (size_t n = fread(buffer, 1, sizeof buffer, p))
-        out.append(buffer, n);
-    pclose(p);
-    return out;
-}
+using run_command::RunCommand;
 
 ScreenMode Mode(int w, int h, int bits, int rotation, bool columns = false)
 {
@@ -172,7 +162,7 @@ TEST(ScreenSnapshot, PngHoldsWhatTheUserSees)
         std::string path = std::string(KOVA_BUILD_DIR) + "/screen_snapshot_test_" +
                            std::to_string(rotation) + ".png";
         ASSERT_TRUE(SnapshotScreen(path));
-        std::string out = RunHost(
+        std::string out = RunCommand(
             "/usr/bin/python3 -c \"import sys, zlib; from PIL import Image; "
             "im = Image.open(sys.argv[1]); print(im.mode, im.size[0], im.size[1], "
             "zlib.crc32(im.tobytes()))\" " + path);

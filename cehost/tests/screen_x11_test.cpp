@@ -15,6 +15,7 @@
 #include "ce.h"
 #include "ce_input.h"
 #include "ce_screen.h"
+#include "run_command.h"
 
 using namespace cehost;
 
@@ -37,17 +38,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l)
     return DefWindowProcW(hwnd, msg, w, l);
 }
 
-std::string RunHost(const std::string &command)
-{
-    std::string out;
-    if (FILE *p = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (size_t n = fread(buffer, 1, sizeof buffer, p))
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
+using run_command::RunCommand;
 
 // A private X server for this process, gone at the end.
 class ScreenX11 : public testing::Test {
@@ -57,7 +48,7 @@ protected:
         std::string base = std::string(KOVA_BUILD_DIR) + "/screen_x11_" + std::to_string(getpid());
         std::string command = "Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>" + base +
                               ".display >/dev/null 2>&1 & echo $!";
-        server_pid = std::atoi(RunHost(command).c_str());
+        server_pid = std::atoi(RunCommand(command).c_str());
         for (int i = 0; i < 200 && display.empty(); ++i) {
             std::ifstream in(base + ".display");
             std::string n;
@@ -236,7 +227,7 @@ TEST_F(ScreenX11, ScreenshotOfTheWindowHoldsThePanel)
         char id[32];
         std::snprintf(id, sizeof id, "0x%lx", ScreenWindowId());
         ASSERT_EQ(std::system(("timeout 60 import -display " + display + " -window " + id + " png:" + shot).c_str()), 0);
-        std::string got = RunHost("/usr/bin/python3 -c \"import sys, zlib; from PIL import Image; "
+        std::string got = RunCommand("/usr/bin/python3 -c \"import sys, zlib; from PIL import Image; "
                               "im = Image.open(sys.argv[1]).convert('RGB'); "
                               "print(im.size[0], im.size[1], zlib.crc32(im.tobytes()))\" " + shot);
         std::remove(shot.c_str());

@@ -10,6 +10,7 @@
 #include <vector>
 #include "ce.h"
 #include "cehost.h"
+#include "run_command.h"
 
 namespace {
 
@@ -236,14 +237,9 @@ TEST(CeWindowsAcrossPrograms, SecondProgramFindsAndRaisesTheFirst)
     setenv("CEHOST_TEST_ROLE", "second", 1);
     std::string command = std::string(KOVA_SOURCE_DIR) + "/scripts/qemu-run " + SelfExe() +
                           " --gtest_filter=CeWindowsAcrossPrograms.* 2>&1";
-    FILE *p = popen(command.c_str(), "r");
+    int status = -1;
+    std::string output = run_command::RunCommand(command, &status);
     unsetenv("CEHOST_TEST_ROLE");
-    ASSERT_NE(p, nullptr);
-    std::string output;
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, p))
-        output.append(buf, n);
-    int status = pclose(p);
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 

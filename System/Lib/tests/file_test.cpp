@@ -11,6 +11,7 @@
 #include "ce.h"
 #include "cehost.h"
 #include "file.h"
+#include "run_command.h"
 #include "str_utils.h"
 
 namespace {
@@ -192,13 +193,9 @@ TEST(File, LineEndsAgreeWithPython)
     Put("mix.txt", text);
     std::string command = "python3 -c \"import io,sys; f=io.open(sys.argv[1], newline=None); "
                           "sys.stdout.write(''.join(l.rstrip('\\n') + '|' for l in f))\" '" + Host("mix.txt") + "'";
-    FILE *p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string expected;
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p))
-        expected.append(buf, n);
-    ASSERT_EQ(pclose(p), 0);
+    int status = -1;
+    std::string expected = run_command::RunCommand(command, &status);
+    ASSERT_EQ(status, 0);
     std::string got;
     for (const auto &l : Lines("mix.txt", 200))
         got += l + "|";

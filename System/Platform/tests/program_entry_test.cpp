@@ -16,6 +16,7 @@
 #include "fatal_error.h"
 #include "file.h"
 #include "tick.h"
+#include "run_command.h"
 #include "timer.h"
 
 namespace {
@@ -122,13 +123,9 @@ public:
             setenv("KOVA_MODULE_PATH", cehost::Utf8(MODULE).c_str(), 1);
             std::string command = std::string(KOVA_SOURCE_DIR) + "/scripts/qemu-run " + SelfExe() +
                                   " --gtest_filter=ProgramEntry.SecondStartBringsTheFirstToFront 2>&1";
-            FILE *p = popen(command.c_str(), "r");
+            g_record.child_output += run_command::RunCommand(command, &g_record.child_status);
             unsetenv("PLATFORM_TEST_ROLE");
             unsetenv("KOVA_MODULE_PATH");
-            char buf[512];
-            while (size_t n = fread(buf, 1, sizeof buf, p))
-                g_record.child_output.append(buf, n);
-            g_record.child_status = pclose(p);
         }
         if (waited_ > 10000)   // the other program's request never came
             RequestQuit(this);

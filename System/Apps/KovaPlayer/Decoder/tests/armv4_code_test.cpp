@@ -22,6 +22,7 @@
 #include "arm_wireless_mmx.h"
 #include "armv4_check.h"
 #include "block_routines.h"
+#include "run_command.h"
 #include "mpeg4_decoder.h"
 
 namespace {
@@ -44,18 +45,7 @@ std::string OutputPath(const std::string &name, const char *extension)
     return dir + "/" + name + "-" + ThisCpu() + extension;
 }
 
-std::string Output(const std::string &command)
-{
-    std::string out;
-    if (FILE *p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
+using run_command::RunCommand;
 
 std::string Hex(uint32_t v)
 {
@@ -287,11 +277,11 @@ TEST(SpLibraryArmv4, CompiledCodeIsArmv4)
         if (p.ours)
             mapped.insert(BaseName(p.file));
     std::string object_dir = kDecoderDir + "/CMakeFiles/" + kLibrary + ".dir";
-    std::istringstream found(Output("find " + object_dir + " -name '*.o' | sort"));
+    std::istringstream found(RunCommand("find " + object_dir + " -name '*.o' | sort"));
     int objects = 0;
     for (std::string object; std::getline(found, object); ++objects) {
         EXPECT_TRUE(mapped.count(BaseName(object))) << object << " is not in the link map";
-        std::string attributes = Output(std::string(KOVA_READELF) + " -A " + object);
+        std::string attributes = RunCommand(std::string(KOVA_READELF) + " -A " + object);
         EXPECT_NE(std::string::npos, attributes.find("Tag_CPU_arch: v4\n"))
             << object << " is not built for ARMv4:\n" << attributes;
     }

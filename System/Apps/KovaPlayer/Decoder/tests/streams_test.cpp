@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "run_command.h"
+
 namespace {
 
 const std::string kBuild = KOVA_BUILD_DIR;
@@ -42,18 +44,11 @@ std::vector<uint8_t> ReadAll(const std::string &path)
 // Runs a host command; its output goes to out.
 int Run(const std::string &command, std::string *out = nullptr)
 {
-    FILE *p = popen((command + " 2>&1").c_str(), "r");
-    if (!p)
-        return -1;
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        text.append(buffer, n);
-    int status = pclose(p);
+    int status = -1;
+    std::string text = run_command::RunCommand(command + " 2>&1", &status);
     if (out)
         *out = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Makes a fixture once: written under a temporary name and renamed, so that runs on the two
