@@ -13,13 +13,14 @@ find_package(Threads REQUIRED)
 # The CPUs every test runs on: generated code must work with and without Wireless MMX.
 set(KOVA_TEST_CPUS pxa270 arm926)
 
-# kova_add_tests(<module-name> LIBS <libs...>)
+# kova_add_tests(<module-name> [ONE_CPU] LIBS <libs...>)
 # Every tests/*_test.cpp of the calling folder becomes one test program <module>_<file>, linked
 # with GoogleTest and LIBS, and each of its cases is registered once per CPU (<case>.pxa270,
-# <case>.arm926). Tests see the source and build folders through KOVA_SOURCE_DIR/KOVA_BUILD_DIR.
+# <case>.arm926). ONE_CPU: a module without CPU-dependent or generated code runs on arm926 only;
+# a test file of such a module that does reach generated code names "KOVA_TEST_BOTH_CPUS" in it. Tests see the source and build folders through KOVA_SOURCE_DIR/KOVA_BUILD_DIR.
 # Suites whose name contains "Hostile" are the mutation tests that CI also runs in the sanitizer build.
 function(kova_add_tests module)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "ONE_CPU" "" "LIBS;SOURCES" ${ARGN})
   file(GLOB test_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   foreach(file ${test_files})
     get_filename_component(name ${file} NAME_WE)
@@ -34,7 +35,14 @@ function(kova_add_tests module)
     if(hostile)
       add_dependencies(hostile_tests ${target})
     endif()
-    foreach(cpu ${KOVA_TEST_CPUS})
+    set(cpus ${KOVA_TEST_CPUS})
+    if(ARG_ONE_CPU)
+      file(STRINGS ${file} both REGEX "KOVA_TEST_BOTH_CPUS" LIMIT_COUNT 1)
+      if(NOT both)
+        set(cpus arm926)
+      endif()
+    endif()
+    foreach(cpu ${cpus})
       gtest_discover_tests(${target}
         TEST_SUFFIX .${cpu}
         DISCOVERY_MODE PRE_TEST
