@@ -112,31 +112,83 @@ C_disk_file_writer::~C_disk_file_writer()
 {
     if (handle_ == INVALID_HANDLE_VALUE)
         return;
-    if (Flush() != FILE_OK)
+    int32_t error = Flush();
+    if (target_.Length()) {
+        CloseHandle(handle_);
+        ReplaceTarget(error);
+        return;
+    }
+    if (error != FILE_OK)
         FatalError("Write error", 0);
     CloseHandle(handle_);
+}
+
+// The temporary file beside the target takes the write. The checks that creating the target
+// itself would have made (read-only, a folder there) are made on the target now.
+bool C_disk_file_writer::OpenSafe(const Cstr_w &full, uint32_t mode, Cstr_w &opened)
+{
+    if ((mode & FILE_WRITE_OVER) || !full.Length())
+        return false;
+    DWORD now = GetFileAttributesW(full.Chars());
+    if (now != INVALID_FILE_ATTRIBUTES) {
+        if (now & FILE_ATTRIBUTE_DIRECTORY)
+            return false;
+        if (now & FILE_ATTRIBUTE_READONLY) {
+            if (!(mode & FILE_WRITE_CLEAR_READONLY))
+                return false;
+            now &= ~FILE_ATTRIBUTE_READONLY;
+            if (!SetFileAttributesW(full.Chars(), now ? now : FILE_ATTRIBUTE_NORMAL))
+                return false;
+        }
+    }
+    target_ = full;
+    temporary_ = full;
+    temporary_.AddWideTextParam(u".tmp");
+    opened = temporary_;
+    return true;
+}
+
+// The temporary file is closed. Written whole, it takes the target's place; otherwise it goes
+// and the target stays as it was. Either failure is the fatal write error.
+void C_disk_file_writer::ReplaceTarget(int32_t flush_error)
+{
+    const char16_t *target = target_.Chars(), *temporary = temporary_.Chars();
+    if (flush_error == FILE_OK) {
+        bool old_gone = DeleteFileW(target) || GetFileAttributesW(target) == INVALID_FILE_ATTRIBUTES;
+        if (old_gone && MoveFileW(temporary, target))
+            return;
+        // With the old file gone the temporary one is the only whole copy: it stays.
+        if (old_gone)
+            FatalError("Write error", 0);
+    }
+    DeleteFileW(temporary);
+    FatalError("Write error", 0);
 }
 
 bool C_disk_file_writer::Open(const char16_t *name, uint32_t mode)
 {
     Cstr_w full;
     C_file::GetFullPath(name, full);
+    Cstr_w path = full;
+    if ((mode & FILE_WRITE_SAFE) && !OpenSafe(full, mode, path))
+        return false;
     DWORD attributes = (mode & FILE_WRITE_HIDDEN) ? FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NORMAL
                                                   : FILE_ATTRIBUTE_NORMAL;
     DWORD disposition = (mode & FILE_WRITE_OVER) ? OPEN_EXISTING : CREATE_ALWAYS;
     for (int attempt = 0; attempt < 2; attempt++) {
-        handle_ = CreateFileW(full.Chars(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+        handle_ = CreateFileW(path.Chars(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
                               attributes, nullptr);
         if (handle_ != INVALID_HANDLE_VALUE)
             return true;
         if (attempt || !(mode & FILE_WRITE_CLEAR_READONLY) || GetLastError() != ERROR_ACCESS_DENIED)
             break;
-        DWORD now = GetFileAttributesW(full.Chars());
+        DWORD now = GetFileAttributesW(path.Chars());
         if (now == INVALID_FILE_ATTRIBUTES)
             break;
         now &= ~FILE_ATTRIBUTE_READONLY;
-        SetFileAttributesW(full.Chars(), now ? now : FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesW(path.Chars(), now ? now : FILE_ATTRIBUTE_NORMAL);
     }
+    target_.Clear();
     return false;
 }
 

@@ -103,6 +103,8 @@ void C_file::ReadLine(char *buffer, uint32_t size)
 {
     if (!stream_)
         FatalError("C_file: no init", 0);
+    if (!size)
+        return;   // no room even for the terminator: the line stays unread
     uint32_t left = BytesLeft(stream_);
     uint32_t n = size - 1 < left ? size - 1 : left;
     uint32_t count = 0;
@@ -127,6 +129,8 @@ void C_file::ReadLineW(char16_t *buffer, uint32_t size)
 {
     if (!stream_)
         FatalError("C_file: no init", 0);
+    if (!size)
+        return;   // no room even for the terminator: the line stays unread
     uint32_t left = BytesLeft(stream_) / 2;
     uint32_t n = size - 1 < left ? size - 1 : left;
     uint32_t count = 0;

@@ -21,7 +21,19 @@ enum {
     FILE_WRITE_HIDDEN = 0x200,           // create with hidden + normal attributes
     FILE_WRITE_OVER = 0x400,             // existing file, written over from 0, not truncated
     FILE_REGISTRY = 0x800,               // the name is a registry name (":HKLM\", ":HKCU\", ":HKCR\")
+    FILE_WRITE_SAFE = 0x1000,            // a state file: replaced only once written whole (below)
 };
+
+// FILE_WRITE_SAFE, for the files that hold the user's state (settings, file list, recent files,
+// resume positions): the data goes to a temporary file beside the target (its full path +
+// ".tmp"), and only when every byte of it was written and it was closed does it take the
+// target's place. A write that fails (a full disk) removes the temporary file and leaves the
+// old file as it was; the close then ends the program with the fatal "Write error" as for any
+// failed final flush, so every state file on the device is still whole. The file is always
+// written anew (with FILE_WRITE_OVER the open fails); a read-only target opens only with
+// FILE_WRITE_CLEAR_READONLY, a folder in the target's place never. The platform cannot replace
+// a file in one step: the old one is deleted just before the rename, so an end of power between
+// the two leaves the new data whole in the temporary file.
 
 // Error codes of Write and Flush.
 enum {
@@ -95,7 +107,7 @@ public:
 
     // One line into buffer (size >= 1 characters, terminator included). CR LF, LF, CR and NUL
     // end a line; a line longer than size - 1 comes back in pieces. An empty line and the end of
-    // the file both give an empty text: callers test AtEnd.
+    // the file both give an empty text: callers test AtEnd. A size of 0 reads and writes nothing.
     void ReadLine(char *buffer, uint32_t size);
     // The same in little-endian 16-bit units (a trailing odd byte is ignored).
     void ReadLineW(char16_t *buffer, uint32_t size);

@@ -44,11 +44,12 @@ void C_file::GetFullPath(const char16_t *name, Cstr_w &out)
     uint32_t length = folder_length;
     while (name[0] == '.' && name[1] == '.' && name[2] == '\\') {
         name += 3;
-        // Cut after the '\' that comes before the folder's own trailing '\'.
+        // Cut after the '\' that comes before the folder's own trailing '\'. At the root the
+        // buffer is empty already and stays so: a name that climbs higher gets no further.
         int32_t i = int32_t(length) - 2;
         while (i >= 0 && buffer[i] != '\\')
             i--;
-        length = uint32_t(i + 1);
+        length = i < 0 ? 0 : uint32_t(i + 1);
     }
     StrCopyW(buffer + length, name);
     out = buffer;

@@ -77,7 +77,8 @@ public:
 class C_disk_file_writer : public C_file_writer {
 public:
     C_disk_file_writer();
-    // Flushes; a failed final flush is the fatal error "Write error".
+    // Flushes; a failed final flush is the fatal error "Write error". Opened with
+    // FILE_WRITE_SAFE, the temporary file then replaces the target, or is removed on a failure.
     ~C_disk_file_writer() override;
     int32_t Write(const void *buffer, uint32_t length) override;
     int32_t Flush() override;
@@ -87,9 +88,15 @@ public:
     bool Open(const char16_t *name, uint32_t mode) override;
 
 private:
+    // FILE_WRITE_SAFE: the target's full path and the temporary file's, as opened.
+    bool OpenSafe(const Cstr_w &full, uint32_t mode, Cstr_w &opened);
+    void ReplaceTarget(int32_t flush_error);
+
     uint8_t buffer_[FILE_BUFFER_SIZE];
     uint32_t used_;
     HANDLE handle_;
+    Cstr_w target_;      // FILE_WRITE_SAFE: the file to replace; empty otherwise
+    Cstr_w temporary_;
 };
 
 // Collects up to 8192 bytes and stores them as one binary value at close.

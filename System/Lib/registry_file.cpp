@@ -25,7 +25,11 @@ bool ParseRegistryName(const char16_t *name, HKEY &root, char16_t (&key_path)[26
         return false;
     bool known = false;
     for (const auto &r : ROOTS) {
-        if (MemCompare(name + 1, r.name, 5 * sizeof(char16_t)) == 0) {
+        // Unit by unit: a name shorter than the root ends at its terminator, which no root holds.
+        uint32_t i = 0;
+        while (i < 5 && name[1 + i] == r.name[i])
+            i++;
+        if (i == 5) {
             root = r.root;
             known = true;
             break;

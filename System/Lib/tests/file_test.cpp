@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -231,6 +233,9 @@ TEST(File, FullPaths)
         {u"..\\a.txt", u"\\P\\a.txt"},
         {u"..\\..\\a.txt", u"\\a.txt"},
         {u"..\\..\\..\\a.txt", u"a.txt"},
+        // Climbing past the root stops there: nothing is written before the buffer.
+        {u"..\\..\\..\\..\\a.txt", u"a.txt"},
+        {u"..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\b", u"b"},
         {u"\\x", u"\\x"},
         {u"Kova\\config.txt", u"\\P\\Q\\Kova\\config.txt"},
     };
@@ -472,4 +477,146 @@ TEST(File, FoldersDeleteRename)
     EXPECT_FALSE(C_file::Rename(u"\\A\\B\\c.txt", u"\\A\\e.txt"));
     EXPECT_TRUE(C_file::Delete(u"\\a\\D.TXT"));
     EXPECT_FALSE(C_file::Delete(u"\\A\\d.txt"));
+}
+
+namespace {
+
+bool HostExists(const std::string &rel)
+{
+    struct stat st;
+    return stat(Host(rel).c_str(), &st) == 0;
+}
+
+std::string Bytes(size_t n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (char &c : s)
+        c = char(rng());
+    return s;
+}
+
+}  // namespace
+
+// A state file is written beside itself and takes the old one's place only when written whole.
+TEST(File, SafeWriteReplacesOnlyWhenWhole)
+{
+    const std::string old_bytes = Bytes(20000, 1), new_bytes = Bytes(30000, 2);
+    Put("state.bin", old_bytes);
+    C_file f;
+    ASSERT_TRUE(f.Open(u"\\state.bin", FILE_WRITE | FILE_WRITE_SAFE));
+    EXPECT_EQ(f.Write(new_bytes.data(), (uint32_t)new_bytes.size()), FILE_OK);
+    EXPECT_EQ(Get("state.bin"), old_bytes);   // untouched while the new one is written
+    EXPECT_TRUE(HostExists("state.bin.tmp"));
+    f.Close();
+    EXPECT_EQ(Get("state.bin"), new_bytes);
+    EXPECT_FALSE(HostExists("state.bin.tmp"));
+
+    // A new file, hidden: the attribute comes along with the rename.
+    ASSERT_TRUE(f.Open(u"\\fresh.bin", FILE_WRITE | FILE_WRITE_SAFE | FILE_WRITE_HIDDEN));
+    f.Write("abc", 3);
+    f.Close();
+    EXPECT_EQ(Get("fresh.bin"), "abc");
+    uint32_t bits;
+    ASSERT_TRUE(C_file::GetAttributes(u"\\fresh.bin", bits));
+    EXPECT_EQ(bits & FILE_ATTR_HIDDEN, (uint32_t)FILE_ATTR_HIDDEN);
+
+    // What would have refused the target itself refuses the safe write, and leaves no trace.
+    Put("ro_state.bin", "old");
+    ASSERT_TRUE(C_file::SetAttributes(u"\\ro_state.bin", 0, FILE_ATTR_READ_ONLY));
+    EXPECT_FALSE(f.Open(u"\\ro_state.bin", FILE_WRITE | FILE_WRITE_SAFE));
+    EXPECT_FALSE(HostExists("ro_state.bin.tmp"));
+    ASSERT_TRUE(f.Open(u"\\ro_state.bin", FILE_WRITE | FILE_WRITE_SAFE | FILE_WRITE_CLEAR_READONLY));
+    f.Write("new", 3);
+    f.Close();
+    EXPECT_EQ(Get("ro_state.bin"), "new");
+    mkdir(Host("folder_state").c_str(), 0777);
+    EXPECT_FALSE(f.Open(u"\\folder_state", FILE_WRITE | FILE_WRITE_SAFE));
+    EXPECT_FALSE(f.Open(u"\\state.bin", FILE_WRITE | FILE_WRITE_SAFE | FILE_WRITE_OVER));
+    EXPECT_FALSE(HostExists("folder_state.tmp"));
+    EXPECT_EQ(Get("state.bin"), new_bytes);
+}
+
+// A full disk while a state file is written, whether the data fails in the middle (more than
+// one buffer) or at the close: the program ends with the write error, the old file is whole
+// byte for byte and no temporary file is left.
+TEST(File, SafeWriteOnAFullDiskKeepsTheOldFile)
+{
+    const std::string old_bytes = Bytes(12000, 3);
+    for (size_t size : {size_t(100), size_t(50000)}) {
+        Put("kept.bin", old_bytes);
+        const std::string data = Bytes(size, 4);
+        EXPECT_EXIT(
+            {
+                C_file g;
+                g.Open(u"\\kept.bin", FILE_WRITE | FILE_WRITE_SAFE);
+                cehost::SetFault("disk-full", "");
+                g.Write(data.data(), (uint32_t)data.size());
+                g.Close();
+            },
+            ::testing::ExitedWithCode(1), "Fatal error\\] Write error");
+        EXPECT_EQ(Get("kept.bin"), old_bytes) << size;
+        EXPECT_FALSE(HostExists("kept.bin.tmp")) << size;
+    }
+    // A state file that did not exist yet stays missing.
+    EXPECT_EXIT(
+        {
+            C_file g;
+            g.Open(u"\\never.bin", FILE_WRITE | FILE_WRITE_SAFE);
+            cehost::SetFault("disk-full", "");
+            g.Write("x", 1);
+            g.Close();
+        },
+        ::testing::ExitedWithCode(1), "Fatal error\\] Write error");
+    EXPECT_FALSE(HostExists("never.bin"));
+    EXPECT_FALSE(HostExists("never.bin.tmp"));
+}
+
+TEST(File, LineOfSizeZeroReadsNothing)
+{
+    Put("zero.txt", "abc\ndef");
+    C_file f;
+    ASSERT_TRUE(f.Open(u"\\zero.txt", FILE_READ));
+    std::vector<char> buf(64, '#');
+    f.ReadLine(buf.data(), 0);
+    EXPECT_EQ(buf, std::vector<char>(64, '#'));
+    std::vector<char16_t> wide(64, u'#');
+    f.ReadLineW(wide.data(), 0);
+    EXPECT_EQ(wide, std::vector<char16_t>(64, u'#'));
+    f.ReadLine(buf.data(), 64);
+    EXPECT_STREQ(buf.data(), "abc");
+}
+
+// Registry names cut or damaged anywhere, each in a block of exactly its own size (the
+// sanitizer build sees any read past it): refused or opened, never read beyond the terminator.
+TEST(FileHostile, DamagedRegistryNames)
+{
+    C_file f;
+    ASSERT_TRUE(f.Open(u":HKCU\\Software\\Names\\V", FILE_WRITE | FILE_REGISTRY));
+    f.Close();
+    const std::u16string whole = u":HKCU\\Software\\Names\\V";
+    std::mt19937 rng(1104);
+    std::vector<std::u16string> names;
+    for (size_t n = 0; n <= whole.size(); n++)
+        names.push_back(whole.substr(0, n));
+    const char16_t units[] = {u':', u'H', u'K', u'C', u'U', u'L', u'M', u'R', u'\\', u'x', u'\u00E9'};
+    for (int round = 0; round < 300; round++) {
+        std::u16string name = whole.substr(0, rng() % (whole.size() + 1));
+        for (int edits = int(rng() % 3); edits > 0 && !name.empty(); edits--)
+            name[rng() % name.size()] = units[rng() % (sizeof units / sizeof units[0])];
+        names.push_back(name);
+    }
+    for (const std::u16string &name : names) {
+        std::unique_ptr<char16_t[]> exact(new char16_t[name.size() + 1]);
+        std::copy(name.begin(), name.end(), exact.get());
+        exact[name.size()] = 0;
+        bool opened = f.Open(exact.get(), FILE_READ | FILE_REGISTRY);
+        f.Close();
+        EXPECT_EQ(opened, name == whole) << cehost::Utf8(name.c_str());
+        C_file::Delete(exact.get(), FILE_REGISTRY);
+        if (name == whole) {
+            ASSERT_TRUE(f.Open(u":HKCU\\Software\\Names\\V", FILE_WRITE | FILE_REGISTRY));
+            f.Close();
+        }
+    }
 }
