@@ -234,6 +234,10 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD to_read, LPDWORD read_count, voi
     FileObject *f = FileOpenedFor(file, GENERIC_READ);
     if (!f)
         return FALSE;
+    if (to_read > 0 && Fault("read-fails")) {
+        SetLastError(ERROR_READ_FAULT);
+        return FALSE;
+    }
     DWORD done = 0;
     char *p = static_cast<char *>(buffer);
     while (done < to_read) {

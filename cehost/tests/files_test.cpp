@@ -183,6 +183,23 @@ TEST(CeFiles, DiskFullFaultFailsWrites)
     EXPECT_EQ(ReadHostFile("full.bin"), "abc");
 }
 
+TEST(CeFiles, ReadFaultFailsReads)
+{
+    PutHostFile("bad.bin", "data");
+    HANDLE h = Open(u"\\bad.bin", GENERIC_READ, OPEN_EXISTING);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    cehost::SetFault("read-fails", "");
+    char buf[8];
+    DWORD n = 99;
+    EXPECT_FALSE(ReadFile(h, buf, 4, &n, nullptr));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_READ_FAULT);
+    EXPECT_EQ(n, 0u);
+    cehost::SetFault("read-fails", nullptr);
+    EXPECT_TRUE(ReadFile(h, buf, 4, &n, nullptr));
+    EXPECT_EQ(std::string(buf, n), "data");
+    CloseHandle(h);
+}
+
 TEST(CeFiles, FaultSwitchesFromTheDeviceFile)
 {
     EXPECT_EQ(cehost::Fault("disk-full"), nullptr);

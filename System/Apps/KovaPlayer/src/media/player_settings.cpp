@@ -4,12 +4,16 @@
 
 #include "mem_alloc.h"
 
+// The ranges of the numbers that playback indexes or steps with: the volume indexes the gain
+// table; the settings screen keeps the picture values at 20-300 % and the pre-roll at
+// -2400-2400 ms, and a file gives no more.
 static const S_setting_desc media_setting_table[] = {
-    {SETTING_INT, offsetof(S_media_settings, volume), "volume"},
-    {SETTING_INT, offsetof(S_media_settings, brightness), "brightness"},
-    {SETTING_INT, offsetof(S_media_settings, contrast), "contrast"},
-    {SETTING_INT, offsetof(S_media_settings, saturation), "saturation"},
-    {SETTING_INT, offsetof(S_media_settings, audio_preroll), "audio_preroll"},
+    {SETTING_INT, offsetof(S_media_settings, volume), "volume", 0, MEDIA_VOLUME_MAX},
+    {SETTING_INT, offsetof(S_media_settings, brightness), "brightness", MEDIA_PICTURE_MIN, MEDIA_PICTURE_MAX},
+    {SETTING_INT, offsetof(S_media_settings, contrast), "contrast", MEDIA_PICTURE_MIN, MEDIA_PICTURE_MAX},
+    {SETTING_INT, offsetof(S_media_settings, saturation), "saturation", MEDIA_PICTURE_MIN, MEDIA_PICTURE_MAX},
+    {SETTING_INT, offsetof(S_media_settings, audio_preroll), "audio_preroll", -MEDIA_PREROLL_MAX,
+     MEDIA_PREROLL_MAX},
     {SETTING_BYTE, offsetof(S_media_settings, time_remaining), "time_remaining"},
     {SETTING_BYTE, offsetof(S_media_settings, always_show_time), "always_show_time"},
     {SETTING_BYTE, offsetof(S_media_settings, play_rotation), "play_rotation"},

@@ -8,7 +8,7 @@
 
 struct S_media_settings {
     S_app_settings app;
-    int32_t volume;                // 0-30
+    int32_t volume;                // 0-30 (MEDIA_VOLUME_MAX)
     uint8_t time_remaining;
     uint8_t always_show_time;
     int8_t play_rotation;          // quarter turns: -1, 0 or 1 (stored as a byte: -1 is 255)
@@ -38,6 +38,12 @@ struct S_player_settings {
 };
 
 const uint16_t PLAYER_SETTINGS_VERSION = 14;
+
+// The ranges a settings file is clamped to.
+const int32_t MEDIA_VOLUME_MAX = 30;        // volume 0-30
+const int32_t MEDIA_PICTURE_MIN = 20;       // brightness, contrast, saturation in percent
+const int32_t MEDIA_PICTURE_MAX = 300;
+const int32_t MEDIA_PREROLL_MAX = 2400;     // audio_preroll -2400 to 2400 ms
 
 // The player's descriptor chain: its own keys, play_mode, the media keys, the framework's.
 extern const S_setting_desc player_setting_table[];

@@ -12,7 +12,8 @@ const S_setting_desc app_setting_table[] = {
     {SETTING_INT, offsetof(S_app_settings, flags), "flags"},
     {SETTING_WORD, offsetof(S_app_settings, ui_font_index), "ui_font_index"},
     {SETTING_BYTE, offsetof(S_app_settings, last_scrn_px_cm), "last_scrn_px_cm"},
-    {SETTING_BYTE, offsetof(S_app_settings, viewer_font_index), "viewer_font_index"},
+    // The document fonts are index 0 (normal) and 1 (larger).
+    {SETTING_BYTE, offsetof(S_app_settings, viewer_font_index), "viewer_font_index", 0, 1},
     {SETTING_INT, offsetof(S_app_settings, last_auto_update), "last_auto_update"},
     {SETTING_INT, offsetof(S_app_settings, img_ratio), "img_ratio"},
     {SETTING_CHARS, offsetof(S_app_settings, app_language), 32, "app_language"},
@@ -89,6 +90,33 @@ static const S_setting_desc *FindSetting(const S_setting_desc *table, const S_se
     }
 }
 
+// A ranged number of the record clamped into its range.
+static void ClampSetting(const S_setting_desc &e, uint8_t *record) {
+    if (e.low > e.high)
+        return;
+    uint8_t *field = record + Offset(e);
+    int32_t v;
+    switch (e.type) {
+    case SETTING_INT:
+        MemCopy(&v, field, 4);
+        v = v < e.low ? e.low : v > e.high ? e.high : v;
+        MemCopy(field, &v, 4);
+        break;
+    case SETTING_WORD: {
+        uint16_t w;
+        MemCopy(&w, field, 2);
+        v = w < e.low ? e.low : w > e.high ? e.high : w;
+        w = uint16_t(v);
+        MemCopy(field, &w, 2);
+        break;
+    }
+    case SETTING_BYTE:
+        v = *field < e.low ? e.low : *field > e.high ? e.high : *field;
+        *field = uint8_t(v);
+        break;
+    }
+}
+
 static void StoreSetting(const S_setting_desc &e, const char *value, uint8_t *record) {
     uint8_t *field = record + Offset(e);
     int32_t n;
@@ -128,6 +156,7 @@ static void StoreSetting(const S_setting_desc &e, const char *value, uint8_t *re
         DecodeUtf8(*reinterpret_cast<Cstr_w *>(field), value);
         break;
     }
+    ClampSetting(e, record);
 }
 
 // Long enough for the longest line the writer makes: a key and 255 units of three UTF-8 bytes.
@@ -139,8 +168,14 @@ bool ReadSettingsFile(const char16_t *path, const S_setting_desc *table, void *r
         return false;
     char *line = static_cast<char *>(MemAlloc(SETTINGS_LINE_SIZE));
     const S_setting_desc *last = table;
+    C_file_stream *stream = file.GetStream();
     while (!file.AtEnd()) {
+        // A line that moves nothing on (the read failed, the file shrank since it was opened)
+        // would come back empty for ever.
+        uint32_t before = stream->GetPosition();
         file.ReadLine(line, SETTINGS_LINE_SIZE);
+        if (stream->GetPosition() == before)
+            break;
         // The key runs up to the first '=' or control character; a line without '=' there,
         // or with an empty key, is not a setting.
         char *p = line;
@@ -159,17 +194,21 @@ bool ReadSettingsFile(const char16_t *path, const S_setting_desc *table, void *r
     return true;
 }
 
+// The value ends before a line end: the reader would take what follows for another setting.
 void WriteSettingLine(C_file &file, const char *key, const char *value) {
+    uint32_t length = 0;
+    while (value[length] && value[length] != '\n' && value[length] != '\r')
+        ++length;
     file.Write(key, StrLen(key));
     file.Write("=", 1);
-    file.Write(value, StrLen(value));
+    file.Write(value, length);
     file.Write("\n", 1);
 }
 
 bool WriteSettingsFile(const char16_t *path, const S_setting_desc *table, const void *record) {
     C_file::CreateFolders(path);
     C_file file;
-    if (!file.Open(path, FILE_WRITE))
+    if (!file.Open(path, FILE_WRITE | FILE_WRITE_SAFE))
         return false;
     const uint8_t *base = static_cast<const uint8_t *>(record);
     for (const S_setting_desc *e = table; e->type != SETTING_END;) {
@@ -224,7 +263,8 @@ bool WriteSettingsFile(const char16_t *path, const S_setting_desc *table, const 
         WriteSettingLine(file, e->key, value.Chars());
         ++e;
     }
-    // Closing writes the buffered lines; a failure there is the file layer's fatal write error.
+    // Closing writes the buffered lines and puts the new file in the old one's place; a failure
+    // there is the file layer's fatal write error, with the old file left whole.
     file.Close();
     return true;
 }
@@ -235,24 +275,26 @@ static void LegacyPath(const char16_t *data_folder, Cstr_w &out) {
     out.AddWideTextParam(u"config.bin");
 }
 
-bool ReadLegacySettings(const char16_t *data_folder, const S_setting_desc *table,
-                        S_app_settings &record) {
+bool ReadLegacySettings(const char16_t *data_folder, const S_setting_desc *table, void *record,
+                        uint32_t record_size) {
+    if (record_size < sizeof(S_app_settings))
+        return false;
     Cstr_w path;
     LegacyPath(data_folder, path);
     C_file file;
     if (!file.Open(path.Chars(), FILE_READ))
         return false;
-    uint16_t size = record.size;
-    if (file.GetSize() != size)
+    if (file.GetSize() != record_size)
         return false;
-    uint8_t *bytes = static_cast<uint8_t *>(MemAlloc(size));
-    bool ok = file.Read(bytes, size) && (bytes[0] | bytes[1] << 8) == record.version;
+    S_app_settings &header = *static_cast<S_app_settings *>(record);
+    uint8_t *bytes = static_cast<uint8_t *>(MemAlloc(record_size));
+    bool ok = file.Read(bytes, record_size) && (bytes[0] | bytes[1] << 8) == header.version;
     if (ok) {
-        MemCopy(&record, bytes, size);
+        MemCopy(record, bytes, record_size);
         // The record's size stays its own: the file's field is not trusted for later copies.
-        record.size = size;
+        header.size = uint16_t(record_size);
         // The text arrays must end within their fields, whatever the old file held.
-        uint8_t *base = reinterpret_cast<uint8_t *>(&record);
+        uint8_t *base = static_cast<uint8_t *>(record);
         for (const S_setting_desc *e = table; e->type != SETTING_END;) {
             if (e->type == SETTING_LINK) {
                 e = e->next;
@@ -263,6 +305,7 @@ bool ReadLegacySettings(const char16_t *data_folder, const S_setting_desc *table
                 base[Offset(*e) + cap - 1] = 0;
             else if (e->type == SETTING_WCHARS && cap)
                 reinterpret_cast<char16_t *>(base + Offset(*e))[cap - 1] = 0;
+            ClampSetting(*e, base);
             ++e;
         }
     }

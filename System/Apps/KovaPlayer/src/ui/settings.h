@@ -21,6 +21,8 @@ enum E_setting_type : uint32_t {
 // One entry of a descriptor table. place: the field's byte offset in the settings record; for
 // the character arrays the offset in the low 16 bits and the capacity in characters (terminator
 // included) in the high 16 bits; for a link the next table.
+// A number that later code uses as an index or a table step carries its range (low <= high):
+// whatever a file gives is clamped into it, so a hand-edited file cannot index past a table.
 struct S_setting_desc {
     uint32_t type;
     union {
@@ -28,14 +30,17 @@ struct S_setting_desc {
         const S_setting_desc *next;
     };
     const char *key;
+    int32_t low, high;   // low > high: any value
 
     constexpr S_setting_desc(E_setting_type t, uint32_t offset, const char *k)
-        : type(t), place(offset), key(k) {}
+        : type(t), place(offset), key(k), low(1), high(0) {}
+    constexpr S_setting_desc(E_setting_type t, uint32_t offset, const char *k, int32_t lo, int32_t hi)
+        : type(t), place(offset), key(k), low(lo), high(hi) {}
     constexpr S_setting_desc(E_setting_type t, uint32_t offset, uint32_t capacity, const char *k)
-        : type(t), place(offset | capacity << 16), key(k) {}
+        : type(t), place(offset | capacity << 16), key(k), low(1), high(0) {}
     constexpr explicit S_setting_desc(const S_setting_desc *next_table)
-        : type(SETTING_LINK), next(next_table), key(nullptr) {}
-    constexpr S_setting_desc() : type(SETTING_END), place(0), key(nullptr) {}
+        : type(SETTING_LINK), next(next_table), key(nullptr), low(1), high(0) {}
+    constexpr S_setting_desc() : type(SETTING_END), place(0), key(nullptr), low(1), high(0) {}
 };
 
 // The framework's part of the settings record (bytes 0-839); the player's levels extend it.
@@ -68,21 +73,27 @@ extern const S_setting_desc app_setting_table[];
 void GetSettingsPath(const char16_t *data_folder, Cstr_w &out);
 
 // Reads "config.txt" at path into the record through the chain; keys the chain does not know
-// and malformed lines are skipped. False when the file cannot be opened.
+// and malformed lines are skipped, numbers with a range are clamped into it. Reading stops at
+// the end, or where a line brings no progress (a read that fails, a file that shrank). False
+// when the file cannot be opened.
 bool ReadSettingsFile(const char16_t *path, const S_setting_desc *table, void *record);
 
-// Writes every setting of the chain to path, one "key=value" line each. False when the file
-// could not be created (nothing is then written).
+// Writes every setting of the chain to path, one "key=value" line each; a text value ends
+// before its first line end (CR or LF), so that it cannot read back as another setting. The
+// file is a state file (FILE_WRITE_SAFE): a failed write leaves the old one whole. False when
+// the file could not be created (nothing is then written).
 bool WriteSettingsFile(const char16_t *path, const S_setting_desc *table, const void *record);
 
 class C_file;
 // key, "=", value and a line feed.
 void WriteSettingLine(C_file &file, const char *key, const char *value);
 
-// Takes "config.bin" in the data folder over into the record when it is a record of the same
-// size and version; its text fields are then made to end within their arrays.
-bool ReadLegacySettings(const char16_t *data_folder, const S_setting_desc *table,
-                        S_app_settings &record);
+// Takes "config.bin" in the data folder over into the record (record_size bytes, the whole
+// record that the chain describes, S_app_settings at its start) when the file is exactly that
+// long and holds the record's version; its text fields are then made to end within their
+// arrays and its ranged numbers clamped. Nothing beyond record_size is written.
+bool ReadLegacySettings(const char16_t *data_folder, const S_setting_desc *table, void *record,
+                        uint32_t record_size);
 
 // Deletes "config.bin" once "config.txt" exists at settings_path, so that the old values are
 // never lost when "config.txt" could not be written.

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "cehost.h"
 #include "file.h"
@@ -99,16 +100,17 @@ TEST(PlayerSettings, RoundTripKeepsEveryValue)
     S_player_settings s = Defaults();
     S_app_settings &app = s.media.app;
     s.show_thumbnails = 0, s.start_in_fullscreen = 1, s.play_mode = 2;
-    s.media.volume = 30, s.media.brightness = -5, s.media.contrast = 2147483647;
-    s.media.saturation = -2147483647 - 1, s.media.audio_preroll = 250;
+    // The ranged numbers at the ends of their ranges; other numbers at the ends of theirs.
+    s.media.volume = 30, s.media.brightness = 20, s.media.contrast = 300;
+    s.media.saturation = 299, s.media.audio_preroll = -2400;
     s.media.time_remaining = 0, s.media.always_show_time = 255, s.media.play_rotation = -1;
     s.media.always_show_seek = 0, s.media.zoom_to_fullscreen = 0;
     app.flags = 0x6081, app.ui_font_index = 65535, app.last_scrn_px_cm = 47;
-    app.viewer_font_index = 3, app.last_auto_update = 123456789, app.img_ratio = 65536;
+    app.viewer_font_index = 0, app.last_auto_update = 123456789, app.img_ratio = -2147483647 - 1;
     StrCopy(app.app_language, "Deutsch with 31 characters long");
     ASSERT_EQ(StrLen(app.app_language), 31u);
     StrCopyW(app.last_browser_path, u"\\Speicherkarte\\Fil\u00E9s \u0416\u20AC\uFFFD=x\\");
-    app.color_theme = 2;
+    app.color_theme = 2147483647;
     std::u16string iap(127, u'\u4E2D');   // the longest name, three UTF-8 bytes a unit
     StrCopyW(app.iap_name, iap.c_str());
     app.total_data_sent = -1, app.total_data_received = 1 << 30, app.connection_time_out = 5;
@@ -164,6 +166,24 @@ TEST(PlayerSettings, ReadingLines)
         {"last_browser_path=\\Karte\\\xC3\xA9\n",
          [](S_player_settings &s) { StrCopyW(s.media.app.last_browser_path, u"\\Karte\\\u00E9"); }},
         {"iap_name=a=b\n", [](S_player_settings &s) { StrCopyW(s.media.app.iap_name, u"a=b"); }},
+        // Numbers that index tables or step settings are clamped into their ranges.
+        {"volume=31\nbrightness=19\ncontrast=301\nsaturation=-2147483648\naudio_preroll=2401\n",
+         [](S_player_settings &s) {
+             s.media.volume = 30, s.media.brightness = 20, s.media.contrast = 300;
+             s.media.saturation = 20, s.media.audio_preroll = 2400;
+         }},
+        {"volume=-1\nbrightness=abc\nsaturation=99999999\naudio_preroll=-9999\n",
+         [](S_player_settings &s) {
+             s.media.volume = 0, s.media.brightness = 20, s.media.saturation = 300;
+             s.media.audio_preroll = -2400;
+         }},
+        {"viewer_font_index=2\n", [](S_player_settings &s) { s.media.app.viewer_font_index = 1; }},
+        {"viewer_font_index=-1\n", [](S_player_settings &s) { s.media.app.viewer_font_index = 1; }},
+        {"viewer_font_index=0\nbrightness=300\ncontrast=20\naudio_preroll=-2400\n",
+         [](S_player_settings &s) {
+             s.media.app.viewer_font_index = 0, s.media.brightness = 300, s.media.contrast = 20;
+             s.media.audio_preroll = -2400;
+         }},
     };
     for (const S_case &c : cases) {
         S_player_settings expected = defaults;
@@ -236,7 +256,7 @@ void StartSettings(S_player_settings &s)
     s.Init();
     if (ReadSettingsFile(CONFIG_TXT, player_setting_table, &s))
         return;
-    ReadLegacySettings(DATA_FOLDER, player_setting_table, s.media.app);
+    ReadLegacySettings(DATA_FOLDER, player_setting_table, &s, sizeof s);
     WriteSettingsFile(CONFIG_TXT, player_setting_table, &s);
     DeleteLegacySettings(DATA_FOLDER, CONFIG_TXT);
 }
@@ -344,4 +364,138 @@ TEST(PlayerSettings, LegacyFileCannotOverrunTheRecord)
     EXPECT_NE(text.find("\napp_language=" + std::string(31, 'L') + "\n"), std::string::npos);
     EXPECT_NE(text.find("\niap_name=" + std::string(127, 'N') + "\n"), std::string::npos);
     EXPECT_FALSE(Exists("config.bin"));
+}
+
+// The old record's numbers are clamped like those of "config.txt".
+TEST(PlayerSettings, LegacyFileNumbersClamped)
+{
+    Remove("config.txt");
+    MakeLegacyFile(
+        "b[11] = 200\n"
+        "struct.pack_into('<i', b, 840, 1000)\n"
+        "struct.pack_into('<iiii', b, 852, -7, 100000, 0, -100000)\n");
+    S_player_settings s;
+    StartSettings(s);
+    EXPECT_EQ(s.media.app.viewer_font_index, 1);
+    EXPECT_EQ(s.media.volume, 30);
+    EXPECT_EQ(s.media.brightness, 20);
+    EXPECT_EQ(s.media.contrast, 300);
+    EXPECT_EQ(s.media.saturation, 20);
+    EXPECT_EQ(s.media.audio_preroll, -2400);
+}
+
+// The old record goes only into a record of its own size: given the framework's part alone,
+// nothing behind it is written and the file is not taken over.
+TEST(PlayerSettings, LegacyFileOnlyIntoARecordOfItsSize)
+{
+    Remove("config.txt");
+    MakeLegacyFile("");
+    struct {
+        S_app_settings app;
+        uint8_t behind[600];
+    } part;
+    part.app.Init(PLAYER_SETTINGS_VERSION, 1396);
+    memset(part.behind, 0x5A, sizeof part.behind);
+    S_app_settings before = part.app;
+    EXPECT_FALSE(ReadLegacySettings(DATA_FOLDER, app_setting_table, &part.app, sizeof part.app));
+    EXPECT_EQ(std::string((const char *)part.behind, sizeof part.behind), std::string(600, '\x5A'));
+    EXPECT_EQ(memcmp(&part.app, &before, sizeof before), 0);
+    S_player_settings whole;
+    whole.Init();
+    EXPECT_TRUE(ReadLegacySettings(DATA_FOLDER, player_setting_table, &whole, sizeof whole));
+    EXPECT_EQ(whole.media.volume, 22);
+    Remove("config.bin");
+}
+
+// A text with a line end in it is written up to the line end: what follows cannot read back
+// as another setting.
+TEST(PlayerSettings, LineEndsInValuesStayInTheirSetting)
+{
+    S_player_settings s = Defaults();
+    StrCopy(s.media.app.app_language, "Dansk\nvolume=2");
+    StrCopyW(s.media.app.last_browser_path, u"\\A\rflags=0\nplay_mode=2");
+    StrCopyW(s.media.app.iap_name, u"Net\r\nshow_thumbnails=0");
+    ASSERT_TRUE(WriteSettingsFile(CONFIG_TXT, player_setting_table, &s));
+    S_player_settings back = Defaults();
+    ASSERT_TRUE(ReadSettingsFile(CONFIG_TXT, player_setting_table, &back));
+    S_player_settings expected = Defaults();
+    StrCopy(expected.media.app.app_language, "Dansk");
+    StrCopyW(expected.media.app.last_browser_path, u"\\A");
+    StrCopyW(expected.media.app.iap_name, u"Net");
+    EXPECT_EQ(memcmp(&back, &expected, sizeof back), 0) << Get("config.txt");
+}
+
+// A read that fails ends the reading (it must not come back empty for ever); the file opened,
+// so the defaults stay for every key.
+TEST(PlayerSettings, ReadingStopsWhenALineBringsNoProgress)
+{
+    Put("config.txt", DEFAULT_FILE);
+    EXPECT_EXIT(
+        {
+            alarm(20);   // a reader that loops is ended by the alarm, and the test fails
+            cehost::SetFault("read-fails", "");
+            S_player_settings s = Defaults();
+            bool opened = ReadSettingsFile(CONFIG_TXT, player_setting_table, &s);
+            S_player_settings defaults = Defaults();
+            _exit(opened && memcmp(&s, &defaults, sizeof s) == 0 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// Saving on a full disk, in a process of its own (the write error ends it).
+void SaveOnAFullDisk(S_player_settings &s)
+{
+    EXPECT_EXIT(
+        {
+            cehost::SetFault("disk-full", "");
+            WriteSettingsFile(CONFIG_TXT, player_setting_table, &s);
+        },
+        ::testing::ExitedWithCode(1), "Fatal error\\] Write error");
+}
+
+}  // namespace
+
+// Saving on a full disk ends the program with the write error; the old "config.txt" is whole
+// byte for byte, no temporary file is left, and the next start reads the old values.
+TEST(PlayerSettings, FullDiskKeepsTheOldSettings)
+{
+    S_player_settings old = Defaults();
+    old.media.volume = 27;
+    StrCopyW(old.media.app.last_browser_path, u"\\Storage Card\\Films\\");
+    ASSERT_TRUE(WriteSettingsFile(CONFIG_TXT, player_setting_table, &old));
+    const std::string old_file = Get("config.txt");
+    S_player_settings changed = old;
+    changed.media.volume = 3;
+    SaveOnAFullDisk(changed);
+    EXPECT_EQ(Get("config.txt"), old_file);
+    EXPECT_FALSE(Exists("config.txt.tmp"));
+    S_player_settings next;
+    StartSettings(next);
+    EXPECT_EQ(memcmp(&next, &old, sizeof next), 0);
+}
+
+// A "config.bin" taken over stays until a "config.txt" was written: a full disk at that first
+// save leaves both as they were, and the next start takes the old record over again.
+TEST(PlayerSettings, FullDiskKeepsTheLegacyFile)
+{
+    Remove("config.txt");
+    MakeLegacyFile("");
+    const std::string legacy = Get("config.bin");
+    EXPECT_EXIT(
+        {
+            cehost::SetFault("disk-full", "");
+            S_player_settings s;
+            StartSettings(s);
+        },
+        ::testing::ExitedWithCode(1), "Fatal error\\] Write error");
+    EXPECT_EQ(Get("config.bin"), legacy);
+    EXPECT_FALSE(Exists("config.txt"));
+    EXPECT_FALSE(Exists("config.txt.tmp"));
+    S_player_settings s;
+    StartSettings(s);
+    EXPECT_EQ(s.media.volume, 22);
+    EXPECT_FALSE(Exists("config.bin"));
+    EXPECT_TRUE(Exists("config.txt"));
 }
