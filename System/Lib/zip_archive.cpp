@@ -77,6 +77,8 @@ C_zip_archive *C_zip_archive::OpenStream(C_file *file, bool owns)
     archive->source_ = file;
     archive->owns_source_ = owns;
     if (!archive->ReadDirectory(nullptr, *file)) {
+        // No archive took the file over: it stays the caller's, open, whatever owns said.
+        archive->owns_source_ = false;
         archive->Release();
         return nullptr;
     }

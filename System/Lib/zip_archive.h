@@ -46,7 +46,8 @@ public:
     // multi-disk archive, unequal entry counts, read errors). The file is closed again.
     static C_zip_archive *OpenFile(const char16_t *path);
     // The same over an already open file, which stays open as the archive's source and is
-    // deleted with the archive when owned; no path is recorded.
+    // deleted with the archive when owned; no path is recorded. On failure the file is still
+    // the caller's (not deleted, whatever owns says).
     static C_zip_archive *OpenStream(C_file *file, bool owns);
 
     int32_t IsUnavailable() const override { return 0; }

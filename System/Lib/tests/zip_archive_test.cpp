@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "archive_file.h"
+#include "ce.h"
 #include "cehost.h"
 #include "zip_archive.h"
 
@@ -174,6 +175,22 @@ TEST_F(ZipArchive, RefusesWhatIsNotOneArchive)
     // The comment of 8191 bytes is passed over, 8192 is beyond the search.
     EXPECT_EQ(Fixtures().members.count("comment_8191.zip"), 1u);
     EXPECT_NE(std::find(refused.begin(), refused.end(), "comment_8192.zip"), refused.end());
+}
+
+// A stream that is no archive: the file handed over stays the caller's, open and readable.
+// (The device refuses to delete a file while it is open: that shows the file was not closed.)
+TEST_F(ZipArchive, RefusedStreamStaysTheCallers)
+{
+    const char16_t *copy = u"\\zip\\refused_copy.bin";
+    ASSERT_TRUE(CopyFileW(Fixture(Fixtures().refused.at(0)).c_str(), copy, FALSE));
+    C_file *file = new C_file;
+    ASSERT_TRUE(file->Open(copy, FILE_READ));
+    EXPECT_EQ(C_zip_archive::OpenStream(file, true), nullptr);
+    ASSERT_FALSE(DeleteFileW(copy)) << "the file was closed";
+    EXPECT_TRUE(file->IsOpen());
+    EXPECT_TRUE(file->GetStream()->Seek(0));
+    delete file;
+    EXPECT_TRUE(DeleteFileW(copy));
 }
 
 TEST_F(ZipArchive, NamesMatchWithEitherSlashAndAnyLetterCase)
