@@ -19,7 +19,7 @@ std::vector<C_window_timer *> g_live_timers;
 class C_window_timer : public C_timer {
 public:
     C_window_timer(C_app_host *host, void *user, int32_t period)
-        : host_(host), user_(user), period_(period), last_tick_(0), running_(false), id_(0)
+        : host_(host), user_(user), period_(period), last_tick_(0), running_(false), window_(nullptr), id_(0)
     {
         g_live_timers.push_back(this);
     }
@@ -38,8 +38,11 @@ public:
     {
         if (!running_) {
             UINT_PTR id = reinterpret_cast<UINT_PTR>(this);
-            // Without a window the platform picks the identifier itself.
-            id_ = SetTimer(host_->window, id, UINT(period_ > 0 ? period_ : 0), TimerProc);
+            // Without a window (a timer made before the main window is known) the platform
+            // picks the identifier itself. The window is kept: the host learns its main window
+            // later, and the ticks and the kill must name the window the timer was set on.
+            window_ = host_->window;
+            id_ = SetTimer(window_, id, UINT(period_ > 0 ? period_ : 0), TimerProc);
             running_ = id_ != 0;
         }
         last_tick_ = GetTickMs();
@@ -49,7 +52,7 @@ public:
     {
         if (!running_)
             return;
-        KillTimer(host_->window, id_);
+        KillTimer(window_, id_);
         running_ = false;
     }
 
@@ -64,7 +67,7 @@ public:
     static void TimerProc(HWND window, UINT, UINT_PTR id, DWORD)
     {
         for (C_window_timer *t : g_live_timers)
-            if (t->running_ && t->id_ == id && t->host_->window == window) {
+            if (t->running_ && t->id_ == id && t->window_ == window) {
                 t->OnTick();
                 return;
             }
@@ -76,6 +79,7 @@ private:
     int32_t period_;
     uint32_t last_tick_;
     bool running_;
+    HWND window_;   // the window the platform timer is set on
     UINT_PTR id_;
 };
 

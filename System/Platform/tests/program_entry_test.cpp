@@ -384,12 +384,71 @@ TEST_F(TimerTest, StartAndStop)
     delete timer;
 }
 
+// A timer made while the host knows no main window yet (during the application's Init, before
+// its display exists) ticks once the host has its window, and deleting it kills it.
+TEST(Timer, MadeBeforeTheMainWindowTicksAndIsKilled)
+{
+    C_app_host host;
+    C_tick_application app;
+    host.application = &app;
+    app.host = &host;
+    Pump();
+    g_ticks.clear();
+    int user;
+    C_timer *timer = CreateTimer(&app, 20, &user);
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = PlainProc;
+    wc.lpszClassName = u"LateMainWindow";
+    RegisterClassW(&wc);
+    host.window = CreateWindowExW(0, wc.lpszClassName, u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    Sleep(60);
+    Pump();
+    ASSERT_EQ(g_ticks.size(), 1u);
+    EXPECT_EQ(g_ticks[0].timer, timer);
+    EXPECT_EQ(g_ticks[0].user, &user);
+    delete timer;
+    Sleep(60);
+    MSG m;
+    EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));   // the platform timer is gone
+    Pump();
+    EXPECT_EQ(g_ticks.size(), 1u);
+    DestroyWindow(host.window);
+    host.application = nullptr;
+}
+
+namespace {
+
+// The messages the quit test's window was given, in order.
+std::vector<UINT> g_handled;
+
+LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
+{
+    if (msg == WM_USER || msg == WM_USER + 1)
+        g_handled.push_back(msg);
+    return DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
+}  // namespace
+
+// The loop hands out what was posted before the quit, then ends at the quit message, whose exit
+// code is 0; nothing posted before it is left behind.
 TEST_F(TimerTest, QuitEndsTheMessageLoop)
 {
+    SetWindowLongW(host.window, GWL_WNDPROC, LONG(reinterpret_cast<intptr_t>(&RecordingProc)));
+    g_handled.clear();
     C_timer *timer = host.CreateTimer(10, nullptr);
     PostMessageW(host.window, WM_USER, 0, 0);
+    PostMessageW(host.window, WM_USER + 1, 0, 0);
     RequestQuit(&app);
     RunMessageLoop();   // returns at the quit message
+    EXPECT_EQ(g_handled, (std::vector<UINT>{WM_USER, WM_USER + 1}));
+    MSG m;
+    EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_USER, WM_USER + 1, PM_REMOVE));
+
+    // The quit message that the host posts carries the exit code 0.
+    RequestQuit(&app);
+    ASSERT_EQ(GetMessageW(&m, nullptr, 0, 0), FALSE);
+    EXPECT_EQ(m.message, (UINT)WM_QUIT);
+    EXPECT_EQ(m.wParam, (WPARAM)0);
     delete timer;
-    SUCCEED();
 }
