@@ -6,6 +6,7 @@
 C_sound_voice::C_sound_voice(C_audio_out *output)
     : playing_(0), position_(0), volume_(0x10000), step_(0), running_value_(0), codes_decoded_(0)
 {
+    InitializeCriticalSection(&position_lock_);
     output_ = output;
     if (output)
         output->AttachSource(this);
@@ -16,6 +17,7 @@ C_sound_voice::~C_sound_voice()
     Stop();
     if (output_)
         output_->DetachSource(this);
+    DeleteCriticalSection(&position_lock_);
 }
 
 void C_sound_voice::SetClip(C_sound_clip *clip)
@@ -23,8 +25,11 @@ void C_sound_voice::SetClip(C_sound_clip *clip)
     Stop();
     clip_ = clip;
     step_ = 0;
-    if (clip && output_ && output_->GetSampleRate())
+    if (clip && output_ && output_->GetSampleRate()) {
         step_ = uint32_t((uint64_t(clip->GetSampleRate()) << 16) / output_->GetSampleRate()) >> 8;
+        if (!step_)
+            step_ = 1;   // below 1/256 of the output's rate: the clip would never move on
+    }
 }
 
 void C_sound_voice::Play()
@@ -73,8 +78,10 @@ void C_sound_voice::SetPositionMs(uint32_t ms)
     uint64_t sample = uint64_t(ms) * clip_->GetSampleRate() / 1000;
     if (sample > clip_->GetSampleCount())
         sample = clip_->GetSampleCount();
+    EnterCriticalSection(&position_lock_);
     codes_decoded_.store(uint32_t(sample));
     position_.store(uint32_t(sample) << 8);
+    LeaveCriticalSection(&position_lock_);
 }
 
 // Called from Mix, under the output's lock.
@@ -92,6 +99,7 @@ void C_sound_voice::Mix(int16_t *buffer, uint32_t count, uint32_t gain)
         End();
         return;
     }
+    EnterCriticalSection(&position_lock_);
     int64_t v = C_fixed::FromRaw(volume_.load()).Mul(C_fixed::FromRaw(int32_t(gain))).Raw();
     uint32_t channels = output_ && output_->GetChannels() == 2 ? 2 : 1;
     uint32_t frames = count / channels;
@@ -137,6 +145,7 @@ void C_sound_voice::Mix(int16_t *buffer, uint32_t count, uint32_t gain)
     }
     position_.store(position);
     codes_decoded_.store(decoded);
+    LeaveCriticalSection(&position_lock_);
     if (ended)
         End();
 }

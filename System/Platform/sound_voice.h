@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "audio_out.h"
+#include "ce_kernel.h"
 #include "smart_ptr.h"
 #include "sound_clip.h"
 
@@ -30,9 +31,11 @@ public:
     virtual uint32_t GetClipLengthMs();
     virtual uint32_t GetPositionMs();
     // Clamped to the clip's end. A 4-bit clip goes on decoding from there with the value it had.
+    // During a refill it waits for the refill's end, so the refill does not overwrite it.
     virtual void SetPositionMs(uint32_t ms);
 
-    // The clip samples that one output frame moves on, 8.8.
+    // The clip samples that one output frame moves on, 8.8; at least 1, so that a clip far
+    // slower than the output still advances and ends.
     uint32_t GetStep() const { return step_; }
 
 private:
@@ -46,4 +49,7 @@ private:
     uint32_t step_;
     int32_t running_value_;               // of the 4-bit decoder
     std::atomic<uint32_t> codes_decoded_; // 4-bit codes taken into the running value
+    // Held by Mix (inside the output's lock) and by SetPositionMs: a position set from the
+    // user-interface thread lands between refills.
+    CRITICAL_SECTION position_lock_;
 };

@@ -1,6 +1,9 @@
 // Sound clips (WAV and ISND files, damaged ones too) and the voices that mix them.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -302,7 +305,9 @@ TEST(SoundVoice, StepFromTheRates)
         uint32_t clip_rate, output_rate, step;
     };
     const Case cases[] = {{8000, 22050, 92}, {22050, 22050, 256}, {44100, 22050, 512}, {11025, 22050, 128},
-                          {8000, 8000, 256}, {96000, 8000, 3072}};
+                          {8000, 8000, 256}, {96000, 8000, 3072},
+                          // Below 1/256 of the output's rate the step stays 1: the clip moves on.
+                          {100, 44100, 1}, {1, 8000, 1}, {172, 44100, 1}, {173, 44100, 1}};
     for (const Case &c : cases) {
         C_audio_out *out = QuietOutput(c.output_rate, 1);
         C_sound_clip *clip = out->CreateClip();
@@ -440,6 +445,61 @@ TEST(SoundVoice, SetPositionClampsAndKeepsTheRunningValue)
     for (int16_t v : c)
         EXPECT_EQ(v, 5);
     EXPECT_FALSE(voice->IsPlaying());
+    voice->Release();
+    clip->Release();
+    out->Release();
+}
+
+// A clip far slower than the output (step 1) plays to its end and ends.
+TEST(SoundVoice, ClipFarBelowTheOutputRateEnds)
+{
+    C_audio_out *out = QuietOutput(44100, 1);
+    C_sound_clip *clip = out->CreateClip();
+    ASSERT_TRUE(LoadBytes(*clip, Wav16(100, {1000, -1000})));
+    C_sound_voice *voice = out->CreateVoice();
+    voice->SetClip(clip);
+    voice->Play();
+    std::vector<int16_t> mixed = MixBy(voice, 600);   // two samples of 256 frames each
+    EXPECT_FALSE(voice->IsPlaying());
+    EXPECT_NE(mixed[255], 0);
+    EXPECT_NE(mixed[256], mixed[255]);
+    EXPECT_EQ(mixed[512], 0);
+    voice->Release();
+    clip->Release();
+    out->Release();
+}
+
+// A position set while a refill mixes the voice is not lost: the refill's own end position does
+// not overwrite it. (A set that came before the refill began shows as 3 s plus the refill, and
+// the round is tried again.)
+TEST(SoundVoice, PositionSetDuringARefillHolds)
+{
+    C_audio_out *out = QuietOutput(256000, 1);
+    C_sound_clip *clip = out->CreateClip();
+    ASSERT_TRUE(LoadBytes(*clip, Wav16(1000, std::vector<int16_t>(20000, 7))));   // 20 s, step 1
+    C_sound_voice *voice = out->CreateVoice();
+    voice->SetClip(clip);
+    ASSERT_EQ(voice->GetStep(), 1u);
+    std::vector<int16_t> buffer(4000000);   // one long refill: 15625 ms of the clip
+    const uint32_t refill_ms = 15625;
+    uint32_t got = 0;
+    for (int round = 0; round < 5; round++) {
+        voice->Play();
+        std::atomic<bool> mixing(false);
+        std::thread refill([&] {
+            mixing = true;
+            voice->Mix(buffer.data(), uint32_t(buffer.size()), C_audio_out::MIX_GAIN);
+        });
+        while (!mixing)
+            usleep(100);
+        usleep(20000);
+        voice->SetPositionMs(3000);
+        refill.join();
+        got = voice->GetPositionMs();
+        if (got != 3000 + refill_ms)
+            break;
+    }
+    EXPECT_EQ(got, 3000u) << (got == refill_ms ? "the position set during the refill was lost" : "");
     voice->Release();
     clip->Release();
     out->Release();
