@@ -70,10 +70,21 @@ private:
         int16_t *buffer;
         WAVEHDR header;
     };
+    // Everything the device may touch: the callback's target, the lock it takes, the flags it
+    // sets and reads, the headers and buffers it holds. A device that cannot be closed may go on
+    // using them after the output is gone, so they live apart from it and are freed only once
+    // the device is closed (never, when it cannot be).
+    struct S_device_link {
+        CRITICAL_SECTION lock;
+        std::atomic<uint8_t> closing;   // set under the lock: no refill, no buffer back to the device
+        std::atomic<uint8_t> opened;
+        C_wave_audio_out *owner;        // refills while not closing
+        S_slot slots[BUFFER_COUNT];
+    };
 
     static void CALLBACK WaveOutProc(HWAVEOUT device, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                                      DWORD_PTR param2);
-    void OnWaveMessage(HWAVEOUT device, UINT message, WAVEHDR *header);
+    static void OnWaveMessage(S_device_link *link, HWAVEOUT device, UINT message, WAVEHDR *header);
     void FillBuffer(int slot);
     bool Registered(C_audio_source *source);
     bool AnyPrepared();
@@ -84,8 +95,9 @@ private:
     uint32_t rate_;
     uint32_t channels_;
     uint32_t samples_per_buffer_;
-    S_slot slots_[BUFFER_COUNT];
-    CRITICAL_SECTION lock_;
+    S_device_link *link_;
+    S_slot *slots_;              // the link's
+    CRITICAL_SECTION &lock_;     // the link's
     C_audio_source *sources_;
     uint32_t source_count_;
     // The source that the running refill mixes next: a source removed from inside a Mix moves
@@ -93,22 +105,24 @@ private:
     C_audio_source *mix_next_;
     int32_t current_volume_;
     std::atomic<int32_t> requested_volume_;
-    std::atomic<uint8_t> closing_;
     std::atomic<uint8_t> running_;
-    std::atomic<uint8_t> opened_;
     HWAVEOUT device_;
+    bool device_kept_;   // the device would not close: it keeps the link
 };
 
 C_wave_audio_out::C_wave_audio_out(uint32_t sample_rate, uint32_t channels, uint32_t flags)
-    : flags_(flags), rate_(sample_rate), channels_(channels), sources_(nullptr), source_count_(0),
-      mix_next_(nullptr), current_volume_(0x20000), requested_volume_(0x10000), closing_(0), running_(0),
-      opened_(0), device_(nullptr)
+    : flags_(flags), rate_(sample_rate), channels_(channels), link_(new S_device_link), slots_(link_->slots),
+      lock_(link_->lock), sources_(nullptr), source_count_(0), mix_next_(nullptr), current_volume_(0x20000),
+      requested_volume_(0x10000), running_(0), device_(nullptr), device_kept_(false)
 {
     uint32_t per_second = sample_rate * channels;
     samples_per_buffer_ = (flags & FLAG_SHORT_BUFFERS ? per_second / 25 : per_second / 16) & ~15u;
-    for (S_slot &s : slots_) {
-        s.buffer = nullptr;
-        MemSet(&s.header, 0, sizeof s.header);
+    link_->closing.store(0);
+    link_->opened.store(0);
+    link_->owner = this;
+    for (int i = 0; i < BUFFER_COUNT; i++) {
+        slots_[i].buffer = nullptr;
+        MemSet(&slots_[i].header, 0, sizeof slots_[i].header);
     }
     InitializeCriticalSection(&lock_);
 
@@ -123,26 +137,25 @@ C_wave_audio_out::C_wave_audio_out(uint32_t sample_rate, uint32_t channels, uint
     UINT devices = waveOutGetNumDevs();
     for (UINT i = 0; i < devices && !device_; i++) {
         HWAVEOUT device;
-        if (waveOutOpen(&device, i, &format, DWORD_PTR(&WaveOutProc), DWORD_PTR(this), CALLBACK_FUNCTION) ==
+        if (waveOutOpen(&device, i, &format, DWORD_PTR(&WaveOutProc), DWORD_PTR(link_), CALLBACK_FUNCTION) ==
             MMSYSERR_NOERROR)
             device_ = device;
     }
     if (!device_)
         return;   // silent
     // The device sends its open notice on its own thread. One that never does is given up.
-    for (int round = 0; !opened_.load() && round < WAIT_ROUNDS; round++)
+    for (int round = 0; !link_->opened.load() && round < WAIT_ROUNDS; round++)
         Sleep(10);
-    if (!opened_.load()) {
-        waveOutClose(device_);
-        device_ = nullptr;
+    if (!link_->opened.load()) {
+        CloseDevice();
         return;
     }
     waveOutPause(device_);
     uint32_t bytes = samples_per_buffer_ * 2;
-    for (S_slot &s : slots_)
-        s.buffer = static_cast<int16_t *>(malloc(bytes ? bytes : 1));
-    for (S_slot &s : slots_) {
-        if (!s.buffer) {
+    for (int i = 0; i < BUFFER_COUNT; i++)
+        slots_[i].buffer = static_cast<int16_t *>(malloc(bytes ? bytes : 1));
+    for (int i = 0; i < BUFFER_COUNT; i++) {
+        if (!slots_[i].buffer) {
             // Out of memory: no device rather than buffers that are not there.
             CloseDevice();
             return;
@@ -162,29 +175,30 @@ C_wave_audio_out::C_wave_audio_out(uint32_t sample_rate, uint32_t channels, uint
 void CALLBACK C_wave_audio_out::WaveOutProc(HWAVEOUT device, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                                             DWORD_PTR)
 {
-    reinterpret_cast<C_wave_audio_out *>(instance)->OnWaveMessage(device, message,
-                                                                  reinterpret_cast<WAVEHDR *>(param1));
+    OnWaveMessage(reinterpret_cast<S_device_link *>(instance), device, message, reinterpret_cast<WAVEHDR *>(param1));
 }
 
-void C_wave_audio_out::OnWaveMessage(HWAVEOUT device, UINT message, WAVEHDR *header)
+// Touches only the link: after the output's end the device may still call, and then finds the
+// link closing.
+void C_wave_audio_out::OnWaveMessage(S_device_link *link, HWAVEOUT device, UINT message, WAVEHDR *header)
 {
     switch (message) {
     case WOM_OPEN:
-        opened_.store(1);
+        link->opened.store(1);
         break;
     case WOM_CLOSE:
-        opened_.store(0);
+        link->opened.store(0);
         break;
     case WOM_DONE: {
         int slot = int(header->dwUser);
         waveOutUnprepareHeader(device, header, sizeof(WAVEHDR));
         // Closing is set under the lock: once it is, no buffer goes back to the device.
-        EnterCriticalSection(&lock_);
-        if (!closing_.load()) {
-            FillBuffer(slot);
+        EnterCriticalSection(&link->lock);
+        if (!link->closing.load()) {
+            link->owner->FillBuffer(slot);
             waveOutWrite(device, header, sizeof(WAVEHDR));
         }
-        LeaveCriticalSection(&lock_);
+        LeaveCriticalSection(&link->lock);
         break;
     }
     }
@@ -271,29 +285,22 @@ void C_wave_audio_out::SetRunning(bool run)
 
 bool C_wave_audio_out::AnyPrepared()
 {
-    for (S_slot &s : slots_)
-        if (__atomic_load_n(&s.header.dwFlags, __ATOMIC_ACQUIRE) & WHDR_PREPARED)
+    for (int i = 0; i < BUFFER_COUNT; i++)
+        if (__atomic_load_n(&slots_[i].header.dwFlags, __ATOMIC_ACQUIRE) & WHDR_PREPARED)
             return true;
     return false;
 }
 
-// Frees the buffers only once the device has given them back and is closed: a device that
-// keeps them (it cannot be closed) keeps them for good.
+// A device that will not close keeps what it may still use: device_kept_ tells Destroy to leave
+// the link alone.
 void C_wave_audio_out::CloseDevice()
 {
-    bool closed = true;
-    if (device_) {
-        if (AnyPrepared())
-            waveOutReset(device_);
-        closed = waveOutClose(device_) == MMSYSERR_NOERROR;
-        device_ = nullptr;
-    }
-    if (!closed)
+    if (!device_)
         return;
-    for (S_slot &s : slots_) {
-        free(s.buffer);
-        s.buffer = nullptr;
-    }
+    if (AnyPrepared())
+        waveOutReset(device_);
+    device_kept_ = waveOutClose(device_) != MMSYSERR_NOERROR;
+    device_ = nullptr;
 }
 
 void C_wave_audio_out::Destroy()
@@ -301,7 +308,7 @@ void C_wave_audio_out::Destroy()
     // Under the lock, so no refill is under way and none starts: from here on no source is
     // mixed and no buffer goes back to the device.
     EnterCriticalSection(&lock_);
-    closing_.store(1);
+    link_->closing.store(1);
     while (C_audio_source *s = sources_) {
         sources_ = NextOf(s);
         NextOf(s) = nullptr;
@@ -311,7 +318,7 @@ void C_wave_audio_out::Destroy()
     ForgetAttached();
     LeaveCriticalSection(&lock_);
 
-    if (device_ && opened_.load()) {
+    if (device_ && link_->opened.load()) {
         if (!running_.load())
             waveOutRestart(device_);   // queued buffers finish and come back
         for (int round = 0; AnyPrepared() && round < WAIT_ROUNDS; round++)
@@ -319,7 +326,18 @@ void C_wave_audio_out::Destroy()
     }
     // The buffers still out are taken back by a reset before the close.
     CloseDevice();
+    if (device_kept_) {
+        // The device may still hand the buffers back and call: the link stays, closing, with
+        // its lock, headers and buffers, for as long as the program runs.
+        EnterCriticalSection(&lock_);
+        link_->owner = nullptr;
+        LeaveCriticalSection(&lock_);
+        return;
+    }
+    for (int i = 0; i < BUFFER_COUNT; i++)
+        free(slots_[i].buffer);
     DeleteCriticalSection(&lock_);
+    delete link_;
 }
 
 }  // namespace

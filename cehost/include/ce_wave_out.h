@@ -143,5 +143,8 @@ void SetWaveOutSink(const std::string &sink);   // "" goes back to the environme
 // the last one opened (null when none was).
 int OpenWaveOutCount();
 HWAVEOUT LastOpenedWaveOut();
+// Tests: a stuck device (even "hard") comes loose, as a real one may long after its program
+// gave up on it: it plays its queued buffers and hands them back through its callback.
+void UnstickWaveOut(HWAVEOUT device);
 
 }  // namespace cehost

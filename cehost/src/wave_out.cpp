@@ -257,6 +257,16 @@ HWAVEOUT LastOpenedWaveOut()
     return g_last_opened;
 }
 
+void UnstickWaveOut(HWAVEOUT device)
+{
+    std::shared_ptr<Device> d = Find(device);
+    if (!d)
+        return;
+    std::lock_guard<std::mutex> hold(d->lock);
+    d->stuck = NOT_STUCK;
+    d->changed.notify_all();
+}
+
 }  // namespace cehost
 
 using namespace cehost;

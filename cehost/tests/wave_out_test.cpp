@@ -458,6 +458,16 @@ TEST(WaveOut, FaultSwitches)
         EXPECT_TRUE(b->headers[0].dwFlags & WHDR_INQUEUE);
         EXPECT_EQ(waveOutClose(h), WAVERR_STILLPLAYING);
         EXPECT_EQ(cehost::OpenWaveOutCount(), open_before + 1);
+        // Come loose, it plays the buffer, hands it back and can be closed.
+        cehost::UnstickWaveOut(h);
+        for (int i = 0; i < 200 && rec->Count(WOM_DONE) < 1; i++)
+            usleep(10000);
+        EXPECT_EQ(rec->Count(WOM_DONE), 1);
+        b->UnprepareAll(h);
+        EXPECT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
+        EXPECT_EQ(cehost::OpenWaveOutCount(), open_before);
+        delete b;
+        delete rec;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -405,6 +406,37 @@ TEST(AudioOut, DeviceThatKeepsItsBuffers)
         EXPECT_EQ(source.GetOutput(), nullptr);
         EXPECT_EQ(cehost::OpenWaveOutCount(), open_before + c.left_open) << c.arg;
     }
+}
+
+// A device that would not close, and comes loose after the output is gone: what it still held
+// (headers, buffers, the callback's target) is alive, whatever the heap does meanwhile. It
+// plays the buffers, hands them back without a refill, and can then be closed.
+TEST(AudioOut, DeviceThatComesLooseAfterTheOutputIsGone)
+{
+    int open_before = cehost::OpenWaveOutCount();
+    C_test_source source;
+    C_audio_out *out;
+    {
+        S_fault on("wave-out-stuck", "hard");
+        out = CreateAudioOut(22050, 1, 0);
+    }
+    HWAVEOUT device = cehost::LastOpenedWaveOut();
+    out->AddSource(&source);
+    out->Release();
+    ASSERT_EQ(cehost::OpenWaveOutCount(), open_before + 1);
+    // Memory freed with the output is handed out again and written over.
+    std::vector<void *> reused;
+    for (size_t size = 8; size <= 4096; size += 4) {
+        void *p = malloc(size);
+        memset(p, 0xA5, size);
+        reused.push_back(p);
+    }
+    cehost::UnstickWaveOut(device);
+    ASSERT_TRUE(WaitUntil([&] { return waveOutClose(device) == MMSYSERR_NOERROR; }));
+    EXPECT_EQ(cehost::OpenWaveOutCount(), open_before);
+    EXPECT_EQ(source.Calls(), 0);   // nothing was refilled for the device
+    for (void *p : reused)
+        free(p);
 }
 
 TEST(AudioOut, DestructionClearsTheOutputOfEveryVoice)
