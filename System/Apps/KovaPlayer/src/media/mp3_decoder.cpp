@@ -216,6 +216,11 @@ void C_mp3_decoder::Decode(uint32_t elapsed_ms)
     if (budget_ < 1)
         return;
     for (;;) {
+        // A header is taken only when the next frame's header follows it where it says (libmad
+        // checks that whenever it is not synchronised). Without this, a sync word that random or
+        // cut-off data happens to hold at a packet's end, or a header with damaged rate bits,
+        // would be decoded into a burst of noise.
+        stream_.sync = 0;
         if (mad_header_decode(&frame_.header, &stream_) == -1) {
             if (MAD_RECOVERABLE(stream_.error))
                 continue;
