@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 
 #include "audio_out.h"
 #include "avi_chunks.h"
+#include "fake_audio_out.h"
 #include "mp3_decoder.h"
 #include "run_command.h"
 #include "wav_reader.h"
@@ -38,6 +40,12 @@ inline const char *ModeName(E_mode mode)
 {
     static const char *const names[] = {"mono", "stereo", "joint", "dual"};
     return names[mode];
+}
+
+// Test names show a stream as "44100 Hz joint 128".
+inline void PrintTo(const S_media &m, std::ostream *out)
+{
+    *out << m.rate << " Hz " << ModeName(m.mode) << " " << (m.kbit ? std::to_string(m.kbit) : std::string("VBR"));
 }
 
 // A folder of the build tree for this process's media, removed at exit.
@@ -171,33 +179,6 @@ inline double Rms(const std::vector<int16_t> &pcm, size_t channel, size_t channe
         sum += double(pcm[i]) * pcm[i];
     return n ? std::sqrt(sum / double(n)) : 0;
 }
-
-// An audio output that plays nothing: it has a rate and channels and records registrations.
-class C_fake_audio_out : public C_audio_out {
-public:
-    C_fake_audio_out(uint32_t rate, uint32_t channels) : rate_(rate), channels_(channels) {}
-    C_sound_clip *CreateClip() override { return nullptr; }
-    C_sound_voice *CreateVoice() override { return nullptr; }
-    void AddSource(C_audio_source *) override { sources++; }
-    void RemoveSource(C_audio_source *, bool) override { sources--; }
-    uint32_t GetSampleRate() override { return rate_; }
-    uint32_t GetChannels() override { return channels_; }
-    void SetRunning(bool run) override { running = run; }
-    void SetVolume(int32_t) override {}
-    void GetBufferInfo(int16_t *&first, uint32_t &count) override
-    {
-        first = nullptr;
-        count = 0;
-    }
-    int32_t GetMaxVolume() override { return MAX_VOLUME; }
-    void SetOutputVolume(int32_t) override {}
-
-    int sources = 0;
-    bool running = false;
-
-private:
-    uint32_t rate_, channels_;
-};
 
 // Feeds the packets to the decoder (at most max_queued waiting at a time) and pulls every value
 // it writes, until nothing more comes out. Decode is given elapsed_ms per round.
