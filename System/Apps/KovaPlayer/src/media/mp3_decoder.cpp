@@ -123,7 +123,8 @@ void C_mp3_decoder::PushPacket(const void *data, uint32_t length)
 {
     EnterCriticalSection(&lock_);
     if (C_buffer<uint8_t> *packet = AppendPacket(length)) {
-        MemCopy(packet->Data(), data, length);
+        if (length > 0)   // an empty packet has no data pointer
+            MemCopy(packet->Data(), data, length);
         queue_[queued_++] = packet;
     }
     LeaveCriticalSection(&lock_);
@@ -133,7 +134,7 @@ bool C_mp3_decoder::PushPacketFromStream(C_file &file, uint32_t length)
 {
     EnterCriticalSection(&lock_);
     C_buffer<uint8_t> *packet = AppendPacket(length);
-    bool ok = packet && file.Read(packet->Data(), length);
+    bool ok = packet && (length == 0 || file.Read(packet->Data(), length));
     // A short read leaves no half-filled packet (of whatever the heap held) for libmad.
     if (ok)
         queue_[queued_++] = packet;
@@ -192,7 +193,8 @@ void C_mp3_decoder::NextPacket()
             C_buffer<uint8_t> *joined = new C_buffer<uint8_t>;
             joined->Resize(left + next->Count());
             MemCopy(joined->Data(), stream_.next_frame, left);
-            MemCopy(joined->Data() + left, next->Data(), next->Count());
+            if (next->Count() > 0)
+                MemCopy(joined->Data() + left, next->Data(), next->Count());
             delete next;
             next = joined;
         }

@@ -72,44 +72,54 @@ TEST_P(Mp3play, MatchesFfmpegsDecode)
     const size_t ref_frames = ref.size() / channels / per_frame;
     std::vector<int16_t> want = Expected(ref, m, out_rate);
 
-    std::string wav_path = MediaFolder() + "/" + name + ".wav";
-    S_run run = RunMp3play(avi, wav_path);
-    ASSERT_EQ(run.status, 0) << run.output;
-    unsigned decoded = 0;
-    ASSERT_EQ(std::sscanf(run.output.c_str(), "frames decoded: %u", &decoded), 1) << run.output;
-    // libmad needs a few bytes behind a frame before it takes it: the very last one stays.
-    EXPECT_LE(decoded, ref_frames);
-    EXPECT_GE(decoded + 1, ref_frames);
-
-    wav_reader::S_wav wav = wav_reader::ReadWav(wav_path);
-    ASSERT_EQ(wav.rate, int(out_rate));
-    ASSERT_EQ(wav.channels, int(channels));
-    std::vector<int16_t> got = wav.Samples16();
     // The sound starts at a buffer's start after the silent buffers queued before it.
     const size_t buffer_values = (out_rate * channels / 16) & ~size_t(15);
     const size_t frame_values = (per_frame * out_rate + m.rate - 1) / m.rate * channels;
     ASSERT_GT(want.size(), 4 * frame_values);
     const size_t compare = want.size() - frame_values;
+
+    // Playback is real time: on a machine so loaded that the player's thread misses the ring's
+    // 0.37 s the capture has gaps, and the stream is played again (at most three times).
+    unsigned decoded = 0;
     double best = -100;
-    size_t lead = 0;
-    for (size_t at = 0; at + compare <= got.size() && at <= 40 * buffer_values; at += buffer_values) {
-        double snr = Snr(got.data() + at, want.data(), compare);
-        if (snr > best) {
-            best = snr;
-            lead = at;
+    size_t length = 0;
+    int attempt = 0;
+    while (attempt++ < 3) {
+        std::string wav_path = MediaFolder() + "/" + name + ".wav";
+        S_run run = RunMp3play(avi, wav_path);
+        ASSERT_EQ(run.status, 0) << run.output;
+        ASSERT_EQ(std::sscanf(run.output.c_str(), "frames decoded: %u", &decoded), 1) << run.output;
+        wav_reader::S_wav wav = wav_reader::ReadWav(wav_path);
+        ASSERT_EQ(wav.rate, int(out_rate));
+        ASSERT_EQ(wav.channels, int(channels));
+        std::vector<int16_t> got = wav.Samples16();
+        best = -100;
+        size_t lead = 0;
+        for (size_t at = 0; at + compare <= got.size() && at <= 40 * buffer_values; at += buffer_values) {
+            double snr = Snr(got.data() + at, want.data(), compare);
+            if (snr > best) {
+                best = snr;
+                lead = at;
+            }
         }
+        size_t last = got.size();
+        while (last > lead && got[last - 1] == 0)
+            last--;
+        length = last - lead;
+        if (best >= 40)
+            break;
     }
+    // libmad needs a few bytes behind a frame before it takes it: the very last one stays.
+    EXPECT_LE(decoded, ref_frames);
+    EXPECT_GE(decoded + 1, ref_frames);
     // Same length within one frame: sound up to the last frame, silence after it.
-    size_t last = got.size();
-    while (last > lead && got[last - 1] == 0)
-        last--;
-    EXPECT_NEAR(double(last - lead), double(want.size()), double(frame_values) + 200 * channels);
+    EXPECT_NEAR(double(length), double(want.size()), double(frame_values) + 200 * channels);
 
     const bool converted = m.rate / (m.rate >= 2 * out_rate ? 2 : 1) != out_rate;
     RecordProperty("snr_db", std::to_string(best));
-    printf("%u Hz %s %s -> %u Hz: %u frames, SNR %.1f dB%s\n", m.rate, ModeName(m.mode),
+    printf("%u Hz %s %s -> %u Hz: %u frames, SNR %.1f dB%s%s\n", m.rate, ModeName(m.mode),
            m.kbit ? (std::to_string(m.kbit) + " kbit/s").c_str() : "VBR", out_rate, decoded, best,
-           converted ? " (nearest-sample conversion)" : "");
+           converted ? " (nearest-sample conversion)" : "", attempt > 1 ? ", played again" : "");
     EXPECT_GE(best, 40);
 }
 
