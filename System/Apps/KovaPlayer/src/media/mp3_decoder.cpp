@@ -207,6 +207,18 @@ void C_mp3_decoder::NextPacket()
     mad_stream_buffer(&stream_, current_->Data(), current_->Count());
 }
 
+// After a lost frame libmad's bit reservoir holds what the lost frame's successor needed, not what
+// the frame found next refers to, and the filters hold the tail of the frame before: decoded,
+// both give noise louder than the material. With the reservoir emptied the next frame that
+// refers to it is skipped (libmad's bad data pointer) while refilling it, and the sound resumes
+// from silence.
+void C_mp3_decoder::ForgetLostFrame()
+{
+    stream_.md_len = 0;
+    mad_frame_mute(&frame_);
+    mad_synth_mute(&synth_);
+}
+
 void C_mp3_decoder::Decode(uint32_t elapsed_ms)
 {
     if (!playing_ || state_ == STATE_FAILED)
@@ -223,7 +235,14 @@ void C_mp3_decoder::Decode(uint32_t elapsed_ms)
         // cut-off data happens to hold at a packet's end, or a header with damaged rate bits,
         // would be decoded into a burst of noise.
         stream_.sync = 0;
-        if (mad_header_decode(&frame_.header, &stream_) == -1) {
+        const unsigned char *expected = stream_.next_frame;
+        bool found = mad_header_decode(&frame_.header, &stream_) == 0;
+        // Bytes passed over on the way to this header, or to the incomplete one at the end of
+        // the buffer, were a lost frame.
+        if (found ? stream_.this_frame != expected
+                  : MAD_RECOVERABLE(stream_.error) || (stream_.error == MAD_ERROR_BUFLEN && stream_.next_frame != expected))
+            ForgetLostFrame();
+        if (!found) {
             if (MAD_RECOVERABLE(stream_.error))
                 continue;
             if (stream_.error == MAD_ERROR_BUFLEN || stream_.error == MAD_ERROR_BUFPTR) {

@@ -55,6 +55,7 @@ private:
     void Reset();
     // The oldest queued packet becomes libmad's input, behind what is left of the current one.
     void NextPacket();
+    void ForgetLostFrame();
     void SetUpOutput(const mad_header &header, const mad_pcm &pcm);
     bool WritePending();
     void WriteSamples(int16_t *to, uint32_t from, uint32_t count);

@@ -130,29 +130,44 @@ TEST(Mp3Hostile, DamagedStreamsDecodeWithoutCrashing)
 
 // Random bytes find no frame at all; empty packets between (and after) the frames change
 // nothing; a packet far larger than the ring, frames behind random bytes, plays the frames.
-TEST(Mp3Hostile, NoiseAndEmptyPacketsGiveNothingLouderThanTheMaterial)
+// Cut-off frames and headers with damaged rates are skipped and the sound resumes from
+// silence: what libmad makes of the frames around them stays near the material's level. A
+// flipped channel-mode bit leaves the frame's length as it was and cannot be told from the
+// stream's own choice: such frames are decoded, and what they give above the material's peak
+// stays within two frames in all.
+TEST(Mp3Hostile, DamageIsNeverMuchLouderThanTheMaterial)
 {
     for (const S_stream &s : STREAMS) {
         SCOPED_TRACE(s.name);
         t_packets clean = ReadAudio(MakeAvi(s.name, s.media)).chunks;
         uint32_t channels = s.media.mode == MONO ? 1 : 2;
         std::vector<int16_t> material = Decode(clean, channels);
-        int loudest = Peak(material);
+        const double loudest = Peak(material);
         ASSERT_GT(loudest, 10000);
         int huge_loud = 0;
         for (int round = 0; round < ROUNDS; round++) {
+            SCOPED_TRACE(round);
             std::mt19937 random(uint32_t(round) + 1);
             t_packets noise = clean;
             RandomPackets(random, noise);
-            EXPECT_EQ(Peak(Decode(noise, channels)), 0) << round;
+            EXPECT_EQ(Peak(Decode(noise, channels)), 0);
             t_packets empty = clean;
             EmptyPackets(random, empty);
-            EXPECT_EQ(Decode(empty, channels), material) << round;
+            EXPECT_EQ(Decode(empty, channels), material);
             t_packets huge = clean;
             OneHugePacket(random, huge);
             std::vector<int16_t> pcm = Decode(huge, channels);
-            EXPECT_GE(pcm.size(), material.size() - 2 * 1152 * channels) << round;
+            EXPECT_GE(pcm.size(), material.size() - 2 * 1152 * channels);
             huge_loud += Peak(pcm) > loudest;
+            t_packets cut = clean;
+            TruncateFrames(random, cut);
+            EXPECT_LE(Peak(Decode(cut, channels)), 1.25 * loudest);
+            t_packets headers = clean;
+            MutateHeaders(random, headers);
+            size_t over = 0;
+            for (int16_t v : Decode(headers, channels))
+                over += std::abs(int(v)) > loudest;
+            EXPECT_LE(over, 2 * 576 * channels);
         }
         // A sync word with a valid header and a second one where the first says can still occur
         // in random bytes: rarely.
