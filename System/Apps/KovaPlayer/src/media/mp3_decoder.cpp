@@ -1,0 +1,352 @@
+#include "mp3_decoder.h"
+
+#include "file.h"
+#include "mem_alloc.h"
+#include "tick.h"
+
+namespace {
+
+const int32_t UNITY = 0x10000;
+
+// One libmad sample (28 fraction bits) as 16-bit PCM at volume (16.16). The rounding shift
+// ((s + 4096) >> 13 without the addition, which could overflow) leaves a 19-bit value, and the
+// product with the volume needs more than 32 bits once the material is loud and the volume high:
+// it is formed in 64 bits and clipped, never wrapped.
+inline int16_t ToPcm(int32_t s, int32_t volume_q14)
+{
+    int32_t rounded = (s >> 13) + ((s >> 12) & 1);
+    int64_t v = int64_t(rounded) * volume_q14 >> 14;
+    return int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+}
+
+}  // namespace
+
+C_mp3_decoder::C_mp3_decoder(C_audio_out *output)
+    : flags_(0), open_(0), playing_(0), queued_(0), volume_(C_fixed::FromRaw(UNITY)), read_pos_(0),
+      write_pos_(0), last_mix_tick_(0), reported_position_(0), current_(nullptr), channels_(0),
+      sample_rate_(0), out_channels_(output ? output->GetChannels() : 0),
+      out_rate_(output ? output->GetSampleRate() : 0), bit_rate_(0), state_(STATE_READY),
+      pending_left_(nullptr), pending_right_(nullptr), pending_count_(0), budget_(0), decoded_frames_(0)
+{
+    output_ = output;
+    for (C_buffer<uint8_t> *&p : queue_)
+        p = nullptr;
+    MemSet(converters_, 0, sizeof converters_);
+    InitializeCriticalSection(&lock_);
+    mad_stream_init(&stream_);
+    mad_frame_init(&frame_);
+    mad_synth_init(&synth_);
+}
+
+C_mp3_decoder::~C_mp3_decoder()
+{
+    Reset();
+    DeleteCriticalSection(&lock_);
+    mad_synth_finish(&synth_);
+    mad_frame_finish(&frame_);
+    mad_stream_finish(&stream_);
+}
+
+C_mp3_decoder *CreateMp3Decoder(C_audio_out *output, int32_t)
+{
+    C_mp3_decoder *decoder = new C_mp3_decoder(output);
+    decoder->Restart();
+    return decoder;
+}
+
+void C_mp3_decoder::Restart()
+{
+    mad_synth_finish(&synth_);
+    mad_frame_finish(&frame_);
+    mad_stream_finish(&stream_);
+    mad_stream_init(&stream_);
+    mad_frame_init(&frame_);
+    mad_synth_init(&synth_);
+    read_pos_.store(0);
+    write_pos_.store(0);
+    last_mix_tick_ = GetTickMs();
+    reported_position_ = 0;
+    open_ = 1;
+    Start();
+}
+
+void C_mp3_decoder::Reset()
+{
+    if (!open_)
+        return;
+    if (playing_ && output_)
+        output_->RemoveSource(this, true);
+    playing_ = 0;
+    for (int32_t i = 0; i < queued_; i++)
+        delete queue_[i];
+    queued_ = 0;
+    delete current_;
+    current_ = nullptr;
+    open_ = 0;
+}
+
+void C_mp3_decoder::Start()
+{
+    if (!open_ || playing_)
+        return;
+    playing_ = 1;
+    last_mix_tick_ = GetTickMs();
+    if (output_) {
+        output_->AddSource(this);
+        output_->SetRunning(true);
+    }
+}
+
+void C_mp3_decoder::Stop()
+{
+    if (!playing_)
+        return;
+    if (output_) {
+        output_->RemoveSource(this, true);
+        output_->SetRunning(false);
+    }
+    playing_ = 0;
+}
+
+C_buffer<uint8_t> *C_mp3_decoder::AppendPacket(uint32_t length)
+{
+    // Callers ask CanAcceptPacket first; one that did not loses the packet rather than
+    // writing past the queue.
+    if (queued_ >= QUEUE_SIZE)
+        return nullptr;
+    C_buffer<uint8_t> *packet = new C_buffer<uint8_t>;
+    packet->Resize(length);
+    return packet;
+}
+
+void C_mp3_decoder::PushPacket(const void *data, uint32_t length)
+{
+    EnterCriticalSection(&lock_);
+    if (C_buffer<uint8_t> *packet = AppendPacket(length)) {
+        if (length > 0)   // an empty packet has no data pointer
+            MemCopy(packet->Data(), data, length);
+        queue_[queued_++] = packet;
+    }
+    LeaveCriticalSection(&lock_);
+}
+
+bool C_mp3_decoder::PushPacketFromStream(C_file &file, uint32_t length)
+{
+    EnterCriticalSection(&lock_);
+    C_buffer<uint8_t> *packet = AppendPacket(length);
+    bool ok = packet && (length == 0 || file.Read(packet->Data(), length));
+    // A short read leaves no half-filled packet (of whatever the heap held) for libmad.
+    if (ok)
+        queue_[queued_++] = packet;
+    else
+        delete packet;
+    LeaveCriticalSection(&lock_);
+    return ok;
+}
+
+void C_mp3_decoder::Mix(int16_t *buffer, uint32_t count, uint32_t)
+{
+    EnterCriticalSection(&lock_);
+    uint32_t read = read_pos_.load(std::memory_order_relaxed);
+    uint32_t available = write_pos_.load(std::memory_order_acquire) - read;
+    uint32_t wanted = count * 2;
+    uint32_t take = wanted < available ? wanted : available;
+    uint32_t at = read % RING_BYTES;
+    uint32_t first = RING_BYTES - at < take ? RING_BYTES - at : take;
+    uint8_t *out = reinterpret_cast<uint8_t *>(buffer);
+    const uint8_t *ring = reinterpret_cast<const uint8_t *>(ring_);
+    MemCopy(out, ring + at, first);
+    MemCopy(out + first, ring, take - first);
+    MemSet(out + take, 0, wanted - take);
+    read_pos_.store(read + take, std::memory_order_release);
+    if (take > 0)
+        last_mix_tick_ = GetTickMs();
+    LeaveCriticalSection(&lock_);
+}
+
+uint32_t C_mp3_decoder::GetPosition()
+{
+    EnterCriticalSection(&lock_);
+    // An output without a rate (a stream header that gave none) has no position from samples.
+    uint64_t bytes_per_second = uint64_t(out_rate_) * out_channels_;
+    uint32_t p = bytes_per_second
+                     ? uint32_t(uint64_t(read_pos_.load(std::memory_order_relaxed)) * 1000 / bytes_per_second) / 2
+                     : 0;
+    if (playing_) {
+        uint32_t since = GetTickMs() - last_mix_tick_;
+        p += since < 1000 ? since : 1000;
+    }
+    if (p < reported_position_)
+        p = reported_position_;
+    reported_position_ = p;
+    LeaveCriticalSection(&lock_);
+    return p;
+}
+
+void C_mp3_decoder::NextPacket()
+{
+    C_buffer<uint8_t> *next = queue_[0];
+    if (stream_.buffer) {
+        // The start of a frame that the old packet cut off goes in front of the new one.
+        uint32_t left = uint32_t(stream_.bufend - stream_.next_frame);
+        if (left > 0) {
+            C_buffer<uint8_t> *joined = new C_buffer<uint8_t>;
+            joined->Resize(left + next->Count());
+            MemCopy(joined->Data(), stream_.next_frame, left);
+            if (next->Count() > 0)
+                MemCopy(joined->Data() + left, next->Data(), next->Count());
+            delete next;
+            next = joined;
+        }
+    }
+    delete current_;
+    current_ = next;
+    for (int32_t i = 1; i < queued_; i++)
+        queue_[i - 1] = queue_[i];
+    queue_[--queued_] = nullptr;
+    mad_stream_buffer(&stream_, current_->Data(), current_->Count());
+}
+
+// After a lost frame libmad's bit reservoir holds what the lost frame's successor needed, not what
+// the frame found next refers to, and the filters hold the tail of the frame before: decoded,
+// both give noise louder than the material. With the reservoir emptied the next frame that
+// refers to it is skipped (libmad's bad data pointer) while refilling it, and the sound resumes
+// from silence.
+void C_mp3_decoder::ForgetLostFrame()
+{
+    stream_.md_len = 0;
+    mad_frame_mute(&frame_);
+    mad_synth_mute(&synth_);
+}
+
+void C_mp3_decoder::Decode(uint32_t elapsed_ms)
+{
+    if (!playing_ || state_ == STATE_FAILED)
+        return;
+    if (state_ == STATE_PENDING && !WritePending())
+        return;
+    // Wrapping arithmetic: a long stretch without packets must not overflow the budget.
+    budget_ = int32_t(uint32_t(budget_) + (out_rate_ * elapsed_ms >> 8));
+    if (budget_ < 1)
+        return;
+    for (;;) {
+        // A header is taken only when the next frame's header follows it where it says (libmad
+        // checks that whenever it is not synchronised). Without this, a sync word that random or
+        // cut-off data happens to hold at a packet's end, or a header with damaged rate bits,
+        // would be decoded into a burst of noise.
+        stream_.sync = 0;
+        const unsigned char *expected = stream_.next_frame;
+        bool found = mad_header_decode(&frame_.header, &stream_) == 0;
+        // Bytes passed over on the way to this header, or to the incomplete one at the end of
+        // the buffer, were a lost frame.
+        if (found ? stream_.this_frame != expected
+                  : MAD_RECOVERABLE(stream_.error) || (stream_.error == MAD_ERROR_BUFLEN && stream_.next_frame != expected))
+            ForgetLostFrame();
+        if (!found) {
+            if (MAD_RECOVERABLE(stream_.error))
+                continue;
+            if (stream_.error == MAD_ERROR_BUFLEN || stream_.error == MAD_ERROR_BUFPTR) {
+                if (queued_ == 0)
+                    return;
+                NextPacket();
+                continue;
+            }
+            state_ = STATE_FAILED;
+            return;
+        }
+        if (mad_frame_decode(&frame_, &stream_) == -1) {
+            if (stream_.error == MAD_ERROR_BUFLEN || stream_.error == MAD_ERROR_BUFPTR)
+                return;
+            if (!MAD_RECOVERABLE(stream_.error)) {
+                // Out of memory inside libmad: the frame would be read again and again.
+                state_ = STATE_FAILED;
+                return;
+            }
+            continue;
+        }
+        if (frame_.header.samplerate >= 2 * out_rate_)
+            frame_.options |= MAD_OPTION_HALFSAMPLERATE;
+        else
+            frame_.options &= ~MAD_OPTION_HALFSAMPLERATE;
+        mad_synth_frame(&synth_, &frame_);
+        decoded_frames_++;
+        SetUpOutput(frame_.header, synth_.pcm);
+        budget_ = int32_t(uint32_t(budget_) - pending_count_);
+        if (!WritePending())
+            return;
+        if (budget_ <= 0)
+            return;
+    }
+}
+
+void C_mp3_decoder::SetUpOutput(const mad_header &header, const mad_pcm &pcm)
+{
+    uint32_t channels = pcm.channels == 1 || header.mode == MAD_MODE_DUAL_CHANNEL ? 1 : 2;
+    if (channels != channels_ || pcm.samplerate != sample_rate_) {
+        channels_ = channels;
+        sample_rate_ = pcm.samplerate;
+        if (pcm.samplerate == out_rate_) {
+            flags_ &= ~FLAG_CONVERT;
+        } else {
+            flags_ |= FLAG_CONVERT;
+            converters_[0].SetRates(pcm.samplerate, out_rate_);
+            converters_[1] = converters_[0];
+        }
+    }
+    const int32_t *left = pcm.samples[0];
+    const int32_t *right = channels == 2 ? pcm.samples[1] : nullptr;
+    bool stereo_out = out_channels_ == 2;
+    if (stereo_out && !right)
+        right = left;   // mono (or the first of dual channels) on both
+    else if (!stereo_out)
+        right = nullptr;   // left only
+    if (flags_ & FLAG_CONVERT) {
+        pending_count_ = converters_[0].Convert(pcm.length, left, converted_[0], CONVERT_CAPACITY);
+        pending_left_ = converted_[0];
+        if (right && right != left) {
+            converters_[1].Convert(pcm.length, right, converted_[1], CONVERT_CAPACITY);
+            pending_right_ = converted_[1];
+        } else {
+            pending_right_ = right ? converted_[0] : nullptr;
+        }
+    } else {
+        pending_left_ = left;
+        pending_right_ = right;
+        pending_count_ = pcm.length;
+    }
+    state_ = STATE_PENDING;
+    bit_rate_ = header.bitrate / 1000;
+}
+
+void C_mp3_decoder::WriteSamples(int16_t *to, uint32_t from, uint32_t count)
+{
+    int32_t volume = volume_.Raw() >> 2;
+    const int32_t *left = pending_left_ + from;
+    if (const int32_t *right = pending_right_) {
+        right += from;
+        for (uint32_t i = 0; i < count; i++) {
+            to[2 * i] = ToPcm(left[i], volume);
+            to[2 * i + 1] = ToPcm(right[i], volume);
+        }
+    } else {
+        for (uint32_t i = 0; i < count; i++)
+            to[i] = ToPcm(left[i], volume);
+    }
+}
+
+bool C_mp3_decoder::WritePending()
+{
+    uint32_t per_sample = pending_right_ ? 4 : 2;
+    uint32_t bytes = pending_count_ * per_sample;
+    uint32_t write = write_pos_.load(std::memory_order_relaxed);
+    if (write + bytes - read_pos_.load(std::memory_order_acquire) > RING_BYTES)
+        return false;
+    // Every write is whole samples of the output's layout, so the wrap falls between samples.
+    uint32_t at = write % RING_BYTES;
+    uint32_t first = (RING_BYTES - at < bytes ? RING_BYTES - at : bytes) / per_sample;
+    WriteSamples(ring_ + at / 2, 0, first);
+    WriteSamples(ring_, first, pending_count_ - first);
+    state_ = STATE_READY;
+    write_pos_.store(write + bytes, std::memory_order_release);
+    return true;
+}
