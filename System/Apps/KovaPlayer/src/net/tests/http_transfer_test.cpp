@@ -2,10 +2,12 @@
 // 127.0.0.1, driven through the platform's message loop.
 #include "http_transfer.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "net_test_support.h"
@@ -354,4 +356,112 @@ TEST(HttpTransfer, Cancel) {
     EXPECT_TRUE(f.transfer.connection.IsNull());
     EXPECT_FALSE(DeviceFileExists(u"\\dl\\cancel.bin"));
     server.Finish();
+}
+
+namespace {
+
+// A certificate for 127.0.0.1 made by openssl, trusted by the device's secure sockets.
+struct S_test_certificate {
+    std::string folder, cert, key;
+    S_test_certificate() {
+        char pattern[] = "/tmp/kova-http-cert.XXXXXX";
+        folder = mkdtemp(pattern);
+        cert = folder + "/cert.pem";
+        key = folder + "/key.pem";
+        int status = 0;
+        run_command::RunCommand("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
+                                " -addext subjectAltName=IP:127.0.0.1 -keyout " + Quote(key) + " -out " +
+                                    Quote(cert) + " 2>/dev/null",
+                                &status);
+        EXPECT_EQ(status, 0);
+        cehost::SetTrustStore(cert);
+    }
+    ~S_test_certificate() {
+        cehost::SetTrustStore("");
+        unlink(cert.c_str());
+        unlink(key.c_str());
+        rmdir(folder.c_str());
+    }
+};
+
+}  // namespace
+
+// Over TLS: a relative redirect stays secure and on the port; one to http is not followed.
+TEST(HttpTransfer, SecureRedirects) {
+    S_test_certificate certificate;
+    C_script_server plain(Script({}));   // nothing may reach it
+    C_script_server server(Script({Reply({"HTTP/1.1 302 Found\r\nLocation: next.bin\r\n\r\n"}),
+                                   Reply({"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecret"}),
+                                   Reply({"HTTP/1.1 301 Moved\r\nLocation: " + Url(plain.Port(), "/clear") + "\r\n\r\n"})}),
+                           certificate.cert, certificate.key);
+    S_http_fixture f;
+    EXPECT_EQ(f.Download(Url(server.Port(), "/a/first.bin", "https")), HTTP_RESULT_COMPLETE);
+    EXPECT_EQ(DeviceFile(u"\\dl\\out.bin"), "secret");
+    EXPECT_EQ(f.Download(Url(server.Port(), "/down", "https")), HTTP_RESULT_STATUS);
+    EXPECT_EQ(f.transfer.response.status, 301);
+    std::string result = server.Finish();
+    EXPECT_EQ(ResultField(result, 1, "received"),
+              "GET /a/next.bin HTTP/1.1\r\nhost: 127.0.0.1:" + std::to_string(server.Port()) + "\r\nConnection: close\r\n\r\n");
+}
+
+namespace {
+
+// python3 -m http.server on 127.0.0.1 over a folder, ended by its id (and by itself after 20 s).
+struct S_python_http_server {
+    FILE *pipe = nullptr;
+    pid_t pid = 0;
+    uint16_t port = 0;
+    explicit S_python_http_server(const std::string &folder) {
+        pipe = popen(("echo $$; exec timeout 20 python3 -u -m http.server 0 --bind 127.0.0.1 --directory " +
+                      Quote(folder) + " 2>&1")
+                         .c_str(),
+                     "r");
+        char line[256];
+        if (pipe && fgets(line, sizeof line, pipe))
+            pid = pid_t(atoi(line));
+        while (pipe && fgets(line, sizeof line, pipe)) {
+            const char *at = strstr(line, " port ");
+            if (at) {
+                port = uint16_t(atoi(at + 6));
+                break;
+            }
+        }
+        EXPECT_NE(port, 0);
+    }
+    ~S_python_http_server() {
+        if (pid > 0)
+            kill(pid, SIGTERM);
+        if (pipe)
+            pclose(pipe);
+    }
+};
+
+}  // namespace
+
+TEST(HttpTransfer, PythonHttpServer) {
+    char pattern[] = "/tmp/kova-http-files.XXXXXX";
+    std::string folder = mkdtemp(pattern);
+    mkdir((folder + "/sub dir").c_str(), 0755);
+    std::string big;
+    for (int i = 0; i < 70000; ++i)
+        big += char('a' + i * 7 % 26);
+    std::ofstream(folder + "/sub dir/a b.txt") << big;
+    std::ofstream(folder + "/clip.avi") << "RIFF";
+    S_python_http_server server(folder);
+    S_http_fixture f;
+    EXPECT_EQ(f.Download(Url(server.port, "/sub dir/a b.txt")), HTTP_RESULT_COMPLETE);
+    EXPECT_EQ(DeviceFile(u"\\dl\\out.bin"), big);
+    EXPECT_EQ(f.transfer.minor_version, 0);
+    EXPECT_EQ(f.Download(Url(server.port, "/missing.txt")), HTTP_RESULT_STATUS);
+    EXPECT_EQ(f.transfer.response.status, 404);
+    // A folder without its '/' is redirected to the listing.
+    EXPECT_EQ(f.Download(Url(server.port, "/sub%20dir")), HTTP_RESULT_COMPLETE);
+    EXPECT_EQ(f.transfer.redirects, 1);
+    EXPECT_NE(DeviceFile(u"\\dl\\out.bin").find("a b.txt"), std::string::npos);
+    EXPECT_EQ(f.Download(Url(server.port, "/clip.avi"), u""), HTTP_RESULT_COMPLETE);
+    EXPECT_EQ(DeviceFile(Cstr_w(u"Kova\\tmp\\clip.avi")), "RIFF");
+    unlink((folder + "/sub dir/a b.txt").c_str());
+    unlink((folder + "/clip.avi").c_str());
+    rmdir((folder + "/sub dir").c_str());
+    rmdir(folder.c_str());
 }
