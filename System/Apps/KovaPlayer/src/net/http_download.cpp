@@ -26,6 +26,7 @@ bool FinishDownload(S_http_download &download) {
         return false;
     }
     download.file.Close();
+    download.finished = download.path;
     download.path.Clear();
     return true;
 }

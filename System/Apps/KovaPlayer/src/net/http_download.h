@@ -6,7 +6,8 @@
 
 struct S_http_download {
     C_file file;
-    Cstr_w path;   // remembered while the file belongs to an unfinished download
+    Cstr_w path;       // remembered while the file belongs to an unfinished download
+    Cstr_w finished;   // the path of the last download that finished (the file stays)
 };
 
 // The folder of downloads without a chosen name (under the program folder).

@@ -301,6 +301,7 @@ TEST(HttpTransfer, DerivedNames) {
     S_http_fixture f;
     EXPECT_EQ(f.Download(Url(server.Port(), "/dl/get.php?id=5"), u""), HTTP_RESULT_COMPLETE);
     EXPECT_EQ(DeviceFile(Cstr_w(u"Kova\\tmp\\get.zip")), "PK");
+    EXPECT_EQ(Utf8(f.transfer.download.finished), "Kova\\tmp\\get.zip");
     EXPECT_EQ(f.Download(Url(server.Port(), "/readme"), u""), HTTP_RESULT_COMPLETE);
     EXPECT_EQ(DeviceFile(Cstr_w(u"Kova\\tmp\\readme.att")), "hi");
     server.Finish();
