@@ -391,15 +391,23 @@ struct S_test_certificate {
 TEST(HttpTransfer, SecureRedirects) {
     S_test_certificate certificate;
     C_script_server plain(Script({}));   // nothing may reach it
+    C_script_server other(Script({Reply({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nother"})}), certificate.cert,
+                          certificate.key);
     C_script_server server(Script({Reply({"HTTP/1.1 302 Found\r\nLocation: next.bin\r\n\r\n"}),
                                    Reply({"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecret"}),
-                                   Reply({"HTTP/1.1 301 Moved\r\nLocation: " + Url(plain.Port(), "/clear") + "\r\n\r\n"})}),
+                                   Reply({"HTTP/1.1 301 Moved\r\nLocation: " + Url(plain.Port(), "/clear") + "\r\n\r\n"}),
+                                   Reply({"HTTP/1.1 308 Permanent\r\nLocation: " + Url(other.Port(), "/o", "https") + "\r\n\r\n"})}),
                            certificate.cert, certificate.key);
     S_http_fixture f;
     EXPECT_EQ(f.Download(Url(server.Port(), "/a/first.bin", "https")), HTTP_RESULT_COMPLETE);
     EXPECT_EQ(DeviceFile(u"\\dl\\out.bin"), "secret");
+    EXPECT_TRUE(f.transfer.connection.IsNull());
     EXPECT_EQ(f.Download(Url(server.Port(), "/down", "https")), HTTP_RESULT_STATUS);
     EXPECT_EQ(f.transfer.response.status, 301);
+    // An absolute redirect to another secure server.
+    EXPECT_EQ(f.Download(Url(server.Port(), "/abs", "https")), HTTP_RESULT_COMPLETE);
+    EXPECT_EQ(DeviceFile(u"\\dl\\out.bin"), "other");
+    EXPECT_EQ(ResultField(other.Finish(), 0, "received").substr(0, 20), "GET /o HTTP/1.1\r\nhos");
     std::string result = server.Finish();
     EXPECT_EQ(ResultField(result, 1, "received"),
               "GET /a/next.bin HTTP/1.1\r\nhost: 127.0.0.1:" + std::to_string(server.Port()) + "\r\nConnection: close\r\n\r\n");
