@@ -138,6 +138,25 @@ SecureSession *SessionOf(SOCKET s, bool &known)
     return info ? info->session : nullptr;
 }
 
+// The checks of send and recv: false (the error set) for a bad call; session null when plain.
+bool TransferCall(SOCKET s, const void *buffer, int length, SecureSession *&session)
+{
+    bool known;
+    session = SessionOf(s, known);
+    if (!known)
+        return false;
+    if (length < 0 || (length && !buffer)) {
+        Fail(WSAEFAULT);
+        return false;
+    }
+    return true;
+}
+
+int SecureResult(int n, int error)
+{
+    return n < 0 ? Fail(error) : n;
+}
+
 }  // namespace
 
 int HostLookupCount()
@@ -253,17 +272,12 @@ int ce_connect(SOCKET s, const struct sockaddr *address, int length)
 int ce_send(SOCKET s, const char *data, int length, int flags)
 {
     (void)flags;
-    bool known;
-    SecureSession *session = SessionOf(s, known);
-    if (!known)
+    SecureSession *session;
+    if (!TransferCall(s, data, length, session))
         return SOCKET_ERROR;
-    if (length < 0 || (length && !data))
-        return Fail(WSAEFAULT);
-    if (session) {
-        int error = 0;
-        int n = SecureSend(session, data, length, error);
-        return n < 0 ? Fail(error) : n;
-    }
+    int error = 0;
+    if (session)
+        return SecureResult(SecureSend(session, data, length, error), error);
     int sent = 0;
     while (sent < length) {
         ssize_t n = send(Fd(s), data + sent, length - sent, MSG_NOSIGNAL);
@@ -279,17 +293,12 @@ int ce_send(SOCKET s, const char *data, int length, int flags)
 int ce_recv(SOCKET s, char *buffer, int length, int flags)
 {
     (void)flags;
-    bool known;
-    SecureSession *session = SessionOf(s, known);
-    if (!known)
+    SecureSession *session;
+    if (!TransferCall(s, buffer, length, session))
         return SOCKET_ERROR;
-    if (length < 0 || (length && !buffer))
-        return Fail(WSAEFAULT);
-    if (session) {
-        int error = 0;
-        int n = SecureRecv(session, buffer, length, error);
-        return n < 0 ? Fail(error) : n;
-    }
+    int error = 0;
+    if (session)
+        return SecureResult(SecureRecv(session, buffer, length, error), error);
     ssize_t n;
     do
         n = recv(Fd(s), buffer, length, 0);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cehost.h"
 #include "run_command.h"
 
 namespace script_server {
@@ -111,5 +112,41 @@ inline void RemoveFolder(const std::string &dir)
     if (dir.find("kova-certs.") != std::string::npos)
         run_command::RunCommand("rm -rf " + Quote(dir));
 }
+
+// A whole host file; empty when it cannot be read.
+inline std::string ReadHostFile(const std::string &path)
+{
+    std::string out;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        out.append(buffer, n);
+    fclose(f);
+    return out;
+}
+
+// A test suite with the test certificates, the test CA being the device's trust store.
+class C_certificate_suite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = MakeTestCertificates();
+        cehost::SetTrustStore(dir_ + "/ca.pem");
+    }
+    static void TearDownTestSuite()
+    {
+        cehost::SetTrustStore("");
+        RemoveFolder(dir_);
+    }
+    static std::string Cert(const std::string &name) { return dir_ + "/" + name + ".pem"; }
+    static std::string Key(const std::string &name) { return dir_ + "/" + name + ".key"; }
+    // The certificate in DER form.
+    static std::string Der(const std::string &name) { return ReadHostFile(dir_ + "/" + name + ".der"); }
+
+    static inline std::string dir_;
+};
 
 }  // namespace script_server

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "ce.h"
@@ -124,22 +122,10 @@ int RecordingHook(DWORD type, LPVOID arg, DWORD chain_length, LPBLOB chain, DWOR
     return call->verdict;
 }
 
-class WinsockSecure : public ::testing::Test {
+class WinsockSecure : public C_certificate_suite {
 protected:
-    static void SetUpTestSuite()
-    {
-        dir_ = MakeTestCertificates();
-        cehost::SetTrustStore(dir_ + "/ca.pem");
-    }
-    static void TearDownTestSuite()
-    {
-        cehost::SetTrustStore("");
-        RemoveFolder(dir_);
-    }
-
     // A secure socket with the recording hook, connected to a server with that certificate.
-    static int SecureConnect(const char *cert, S_hook_call &call, bool defer, SOCKET &s,
-                             C_script_server &server)
+    static int SecureConnect(S_hook_call &call, bool defer, SOCKET &s, C_script_server &server)
     {
         s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         DWORD mode = SO_SEC_SSL, returned;
@@ -153,20 +139,9 @@ protected:
             EXPECT_EQ(WSAIoctl(s, SO_SSL_SET_FLAGS, &flags, sizeof flags, nullptr, 0, &returned,
                                nullptr, nullptr), 0);
         }
-        (void)cert;
         return ConnectTo(s, server.Port());
     }
-
-    static std::string File(const std::string &name)
-    {
-        std::ifstream in(dir_ + "/" + name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    static std::string dir_;
 };
-
-std::string WinsockSecure::dir_;
 
 const char *const PING_PONG = R"([[["recv_until", "\n"], ["send", "pong\n"], ["close"]]])";
 
@@ -183,15 +158,15 @@ TEST_F(WinsockSecure, HookGetsTheChainAndTheVerificationFlags)
     };
     for (const S_case &k : cases) {
         SCOPED_TRACE(k.cert);
-        C_script_server server(PING_PONG, dir_ + "/" + k.cert + ".pem", dir_ + "/" + k.cert + ".key");
+        C_script_server server(PING_PONG, Cert(k.cert), Key(k.cert));
         S_hook_call call;
         SOCKET s;
-        ASSERT_EQ(SecureConnect(k.cert, call, false, s, server), 0);
+        ASSERT_EQ(SecureConnect(call, false, s, server), 0);
         EXPECT_EQ(call.calls, 1);
         EXPECT_EQ(call.type, (DWORD)SSL_CERT_X509);
         EXPECT_EQ(call.chain_length, 1u);
         EXPECT_EQ(call.flags, k.flags);
-        EXPECT_EQ(call.first, File(std::string(k.cert) + ".der"));
+        EXPECT_EQ(call.first, Der(k.cert));
         EXPECT_EQ(send(s, "ping\n", 5, 0), 5);
         ASSERT_TRUE(Readable(s, 5000));
         char buffer[16];
@@ -205,21 +180,21 @@ TEST_F(WinsockSecure, HookGetsTheChainAndTheVerificationFlags)
 
 TEST_F(WinsockSecure, RejectedChainFailsTheConnect)
 {
-    C_script_server server(PING_PONG, dir_ + "/good.pem", dir_ + "/good.key");
+    C_script_server server(PING_PONG, Cert("good"), Key("good"));
     S_hook_call call;
     call.verdict = SSL_ERR_BAD_DATA;
     SOCKET s;
-    EXPECT_EQ(SecureConnect("good", call, false, s, server), SOCKET_ERROR);
+    EXPECT_EQ(SecureConnect(call, false, s, server), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAECONNABORTED);
     closesocket(s);
 }
 
 TEST_F(WinsockSecure, DeferredHandshakeRunsOnRequest)
 {
-    C_script_server server(PING_PONG, dir_ + "/good.pem", dir_ + "/good.key");
+    C_script_server server(PING_PONG, Cert("good"), Key("good"));
     S_hook_call call;
     SOCKET s;
-    ASSERT_EQ(SecureConnect("good", call, true, s, server), 0);
+    ASSERT_EQ(SecureConnect(call, true, s, server), 0);
     EXPECT_EQ(call.calls, 0);
     DWORD returned;
     ASSERT_EQ(WSAIoctl(s, SO_SSL_PERFORM_HANDSHAKE, nullptr, 0, nullptr, 0, &returned, nullptr,

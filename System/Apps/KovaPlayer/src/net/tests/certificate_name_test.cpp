@@ -1,8 +1,6 @@
 // The server certificate's names against the host, with certificates made by openssl; bad input
 // (every truncation and bounded byte mutations of a real certificate) names nothing and is read
 // within its bounds.
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "certificate_name.h"
@@ -12,19 +10,14 @@ using namespace script_server;
 
 namespace {
 
-class CertificateName : public ::testing::Test {
+class CertificateName : public C_certificate_suite {
 protected:
-    static void SetUpTestSuite() { dir_ = MakeTestCertificates(); }
-    static void TearDownTestSuite() { RemoveFolder(dir_); }
-    static std::vector<uint8_t> Der(const char *name)
+    static std::vector<uint8_t> Bytes(const char *name)
     {
-        std::ifstream in(dir_ + "/" + name + ".der", std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string der = Der(name);
+        return std::vector<uint8_t>(der.begin(), der.end());
     }
-    static std::string dir_;
 };
-
-std::string CertificateName::dir_;
 
 TEST_F(CertificateName, NamesFromAlternativeNamesOrCommonName)
 {
@@ -49,7 +42,7 @@ TEST_F(CertificateName, NamesFromAlternativeNamesOrCommonName)
         {"good", "", false},
     };
     for (const S_case &k : cases) {
-        std::vector<uint8_t> der = Der(k.cert);
+        std::vector<uint8_t> der = Bytes(k.cert);
         ASSERT_FALSE(der.empty());
         EXPECT_EQ(CertificateNamesHost(der.data(), uint32_t(der.size()), k.host), k.named)
             << k.cert << " by " << k.host;
@@ -61,7 +54,7 @@ class CertificateNameHostile : public CertificateName {
 
 TEST_F(CertificateNameHostile, TruncatedAndMutatedCertificates)
 {
-    std::vector<uint8_t> der = Der("good");
+    std::vector<uint8_t> der = Bytes("good");
     ASSERT_FALSE(der.empty());
     for (size_t n = 0; n < der.size(); n++) {
         // A copy of exactly n bytes, so that a read past the end is the sanitizer's to see.

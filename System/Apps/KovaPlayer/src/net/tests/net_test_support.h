@@ -95,16 +95,7 @@ inline std::string ReadDeviceFile(const char *device_name)
     std::u16string name = cehost::Utf16(device_name);
     if (!cehost::HostPath(name.c_str(), host_path))
         return "";
-    FILE *f = fopen(host_path.c_str(), "rb");
-    if (!f)
-        return "";
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        out.append(buffer, n);
-    fclose(f);
-    return out;
+    return ReadHostFile(host_path);
 }
 
 // The manager of a test, with no connection-manager destination (straight to the sockets) unless

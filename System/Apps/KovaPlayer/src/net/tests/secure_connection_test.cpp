@@ -10,37 +10,18 @@ const std::string &g_root = cehost::UseFreshDevice("net_secure_connection");
 
 const char *const PING_PONG = R"([[["recv_until", "\n"], ["send", "pong\n"], ["close"]]])";
 
-class SecureConnection : public ::testing::Test {
+class SecureConnection : public C_certificate_suite {
 protected:
-    static void SetUpTestSuite()
-    {
-        dir_ = MakeTestCertificates();
-        cehost::SetTrustStore(dir_ + "/ca.pem");
-    }
-    static void TearDownTestSuite()
-    {
-        cehost::SetTrustStore("");
-        RemoveFolder(dir_);
-    }
-    static std::string Cert(const char *name) { return dir_ + "/" + name + ".pem"; }
-    static std::string Key(const char *name) { return dir_ + "/" + name + ".key"; }
-
     // Sends a ping and reads the answer over a connected connection.
     static std::string PingPong(S_net_fixture &f, C_tcp_connection *c)
     {
-        size_t before = f.owner.events.size();
         c->SetReceiveAfterSend(3000);
         SendText(c, "ping\n", 0, false);
         PumpUntil([&] { return f.owner.Count(NET_CLOSED, c) + f.owner.Count(NET_ERROR, c) > 0; });
-        (void)before;
         C_byte_buffer line;
         return c->ReadLine(line) ? reinterpret_cast<const char *>(line.Data()) : "";
     }
-
-    static std::string dir_;
 };
-
-std::string SecureConnection::dir_;
 
 TEST_F(SecureConnection, TrustedChainWithTheRightNameConnects)
 {
