@@ -8,6 +8,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -125,6 +126,9 @@ void SetTrustStore(const std::string &host_path)
 
 SecureSession *SecureHandshake(int fd, SecureChain &chain, int &error)
 {
+    // OpenSSL writes with write(): a peer that has gone must give an error, never the host's
+    // SIGPIPE (the device has no such signal).
+    signal(SIGPIPE, SIG_IGN);
     auto *s = new SecureSession{SSL_CTX_new(TLS_client_method()), nullptr, fd, 0};
     error = WSAECONNABORTED;
     if (!s->context) {

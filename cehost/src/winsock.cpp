@@ -6,7 +6,6 @@
 
 #include <errno.h>
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 #include <cstring>
 #include <map>
@@ -179,9 +178,6 @@ int WSAStartup(WORD version, LPWSADATA data)
 {
     if (LOBYTE(version) < 2)
         return WSAVERNOTSUPPORTED;
-    // The device's sockets raise no signals: a write to a closed peer is an error code. The
-    // secure layer writes through OpenSSL, which cannot ask for MSG_NOSIGNAL.
-    signal(SIGPIPE, SIG_IGN);
     if (data) {
         std::memset(data, 0, sizeof *data);
         data->wVersion = data->wHighVersion = 0x0202;
