@@ -137,6 +137,25 @@ SecureSession *SessionOf(SOCKET s, bool &known)
     return info ? info->session : nullptr;
 }
 
+// The checks of send and recv: false (the error set) for a bad call; session null when plain.
+bool TransferCall(SOCKET s, const void *buffer, int length, SecureSession *&session)
+{
+    bool known;
+    session = SessionOf(s, known);
+    if (!known)
+        return false;
+    if (length < 0 || (length && !buffer)) {
+        Fail(WSAEFAULT);
+        return false;
+    }
+    return true;
+}
+
+int SecureResult(int n, int error)
+{
+    return n < 0 ? Fail(error) : n;
+}
+
 }  // namespace
 
 int HostLookupCount()
@@ -249,17 +268,12 @@ int ce_connect(SOCKET s, const struct sockaddr *address, int length)
 int ce_send(SOCKET s, const char *data, int length, int flags)
 {
     (void)flags;
-    bool known;
-    SecureSession *session = SessionOf(s, known);
-    if (!known)
+    SecureSession *session;
+    if (!TransferCall(s, data, length, session))
         return SOCKET_ERROR;
-    if (length < 0 || (length && !data))
-        return Fail(WSAEFAULT);
-    if (session) {
-        int error = 0;
-        int n = SecureSend(session, data, length, error);
-        return n < 0 ? Fail(error) : n;
-    }
+    int error = 0;
+    if (session)
+        return SecureResult(SecureSend(session, data, length, error), error);
     int sent = 0;
     while (sent < length) {
         ssize_t n = send(Fd(s), data + sent, length - sent, MSG_NOSIGNAL);
@@ -275,17 +289,12 @@ int ce_send(SOCKET s, const char *data, int length, int flags)
 int ce_recv(SOCKET s, char *buffer, int length, int flags)
 {
     (void)flags;
-    bool known;
-    SecureSession *session = SessionOf(s, known);
-    if (!known)
+    SecureSession *session;
+    if (!TransferCall(s, buffer, length, session))
         return SOCKET_ERROR;
-    if (length < 0 || (length && !buffer))
-        return Fail(WSAEFAULT);
-    if (session) {
-        int error = 0;
-        int n = SecureRecv(session, buffer, length, error);
-        return n < 0 ? Fail(error) : n;
-    }
+    int error = 0;
+    if (session)
+        return SecureResult(SecureRecv(session, buffer, length, error), error);
     ssize_t n;
     do
         n = recv(Fd(s), buffer, length, 0);
@@ -368,12 +377,11 @@ int ce_select(int ignored, ce_fd_set *read_set, ce_fd_set *write_set, ce_fd_set 
               const struct timeval *timeout)
 {
     (void)ignored;
-    // One poll entry per listed socket; sets refer back to their entries.
-    std::vector<struct pollfd> polls;
-    std::vector<bool> secure_ready;
+    // One poll entry per listed socket, in set order.
     ce_fd_set *sets[3] = {read_set, write_set, except_set};
     const short events[3] = {POLLIN, POLLOUT, POLLPRI};
-    int ready = 0;
+    std::vector<struct pollfd> polls;
+    std::vector<SecureSession *> secure_reads;
     for (int k = 0; k < 3; k++)
         for (UINT i = 0; sets[k] && i < sets[k]->fd_count; i++) {
             SOCKET s = sets[k]->fd_array[i];
@@ -381,40 +389,48 @@ int ce_select(int ignored, ce_fd_set *read_set, ce_fd_set *write_set, ce_fd_set 
             SecureSession *session = SessionOf(s, known);
             if (!known)
                 return SOCKET_ERROR;
-            // Data that the secure layer holds already decrypted shows no sign on the socket.
-            bool now = k == 0 && session && SecureReadable(session);
-            secure_ready.push_back(now);
-            ready += now;
-            polls.push_back(pollfd{Fd(s), (short)(k == 0 && session ? 0 : events[k]), 0});
+            polls.push_back(pollfd{Fd(s), events[k], 0});
+            secure_reads.push_back(k == 0 ? session : nullptr);
         }
-    int wait = -1;
-    if (timeout)
-        wait = (int)(timeout->tv_sec * 1000 + timeout->tv_usec / 1000);
-    if (ready)
-        wait = 0;
-    int n;
-    do
-        n = poll(polls.data(), polls.size(), wait);
-    while (n < 0 && errno == EINTR);
-    if (n < 0)
-        return FailErrno();
-    // A secure socket that the peer closed or reset shows POLLHUP/POLLERR: recv reports it.
-    size_t j = 0;
-    int total = 0;
-    for (int k = 0; k < 3; k++) {
-        if (!sets[k])
-            continue;
-        UINT kept = 0;
-        for (UINT i = 0; i < sets[k]->fd_count; i++, j++) {
-            short got = polls[j].revents;
-            bool hit = secure_ready[j] || (polls[j].events && (got & (events[k] | POLLHUP | POLLERR)));
-            if (hit)
-                sets[k]->fd_array[kept++] = sets[k]->fd_array[i];
+    const bool forever = !timeout;
+    const uint64_t end = forever ? 0 : NowMs() + timeout->tv_sec * 1000 + timeout->tv_usec / 1000;
+    std::vector<bool> hits(polls.size());
+    for (;;) {
+        // A secure socket is readable only when the secure layer has data (or the close) for recv:
+        // bytes on the socket may be a record without data.
+        bool any = false;
+        for (size_t j = 0; j < polls.size(); j++) {
+            hits[j] = secure_reads[j] && SecureReadable(secure_reads[j]);
+            any = any || hits[j];
         }
-        sets[k]->fd_count = kept;
-        total += kept;
+        uint64_t now = NowMs();
+        int wait = any ? 0 : forever ? -1 : (int)(end > now ? end - now : 0);
+        int n;
+        do
+            n = poll(polls.data(), polls.size(), wait);
+        while (n < 0 && errno == EINTR);
+        if (n < 0)
+            return FailErrno();
+        int total = 0;
+        for (size_t j = 0; j < polls.size(); j++) {
+            short got = polls[j].revents & (polls[j].events | POLLHUP | POLLERR);
+            if (!hits[j] && got)
+                hits[j] = secure_reads[j] ? SecureReadable(secure_reads[j]) : true;
+            total += hits[j];
+        }
+        if (total || (!forever && NowMs() >= end)) {
+            size_t at = 0;
+            for (int k = 0; k < 3; k++) {
+                UINT kept = 0;
+                for (UINT i = 0; sets[k] && i < sets[k]->fd_count; i++, at++)
+                    if (hits[at])
+                        sets[k]->fd_array[kept++] = sets[k]->fd_array[i];
+                if (sets[k])
+                    sets[k]->fd_count = kept;
+            }
+            return total;
+        }
     }
-    return total;
 }
 
 int WSAIoctl(SOCKET s, DWORD code, LPVOID in, DWORD in_size, LPVOID out, DWORD out_size,

@@ -1,5 +1,5 @@
-// Shared by the network tests: an owner that records the manager's events, the message loop of
-// the platform pumped until a condition holds (bounded), and the scripted server on 127.0.0.1.
+// Shared by the network tests: an owner that records the manager's events and the message loop of
+// the platform pumped until a condition holds (bounded).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,12 +13,14 @@
 #include "cehost.h"
 #include "connection.h"
 #include "net_manager.h"
-#include "run_command.h"
+#include "script_server.h"
 #include "tcp_connection.h"
 #include "text_writer.h"
 #include "tick.h"
 
 namespace net_test {
+
+using namespace script_server;
 
 struct S_event {
     E_net_event event;
@@ -76,72 +78,6 @@ inline void PumpFor(uint32_t ms)
     PumpUntil([] { return false; }, ms);
 }
 
-inline std::string NetTestsDir()
-{
-    return std::string(KOVA_SOURCE_DIR) + "/System/Apps/KovaPlayer/src/net/tests";
-}
-
-inline std::string Quote(const std::string &s)
-{
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// One run of script_server.py: started with the script (JSON), it prints its port; Finish waits
-// for it to end by itself and returns its RESULT line (JSON).
-class C_script_server {
-public:
-    explicit C_script_server(const std::string &script, const std::string &cert = "",
-                             const std::string &key = "")
-    {
-        std::string command = "python3 " + Quote(NetTestsDir() + "/script_server.py") + " " +
-                              Quote(script);
-        if (!cert.empty())
-            command += " " + Quote(cert) + " " + Quote(key);
-        pipe_ = popen(command.c_str(), "r");
-        char line[256];
-        if (pipe_ && fgets(line, sizeof line, pipe_))
-            sscanf(line, "PORT %hu", &port_);
-        EXPECT_NE(port_, 0) << "the test server did not start";
-    }
-    ~C_script_server() { Finish(); }
-
-    uint16_t Port() const { return port_; }
-
-    std::string Finish()
-    {
-        if (!pipe_)
-            return result_;
-        char buffer[4096];
-        std::string out;
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe_)) > 0)
-            out.append(buffer, n);
-        pclose(pipe_);
-        pipe_ = nullptr;
-        size_t at = out.find("RESULT ");
-        result_ = at == std::string::npos ? "" : out.substr(at + 7);
-        while (!result_.empty() && result_.back() == '\n')
-            result_.pop_back();
-        return result_;
-    }
-
-private:
-    FILE *pipe_ = nullptr;
-    uint16_t port_ = 0;
-    std::string result_;
-};
-
-// A field of the server's result for one connection, read by Python (the oracle for JSON).
-inline std::string ResultField(const std::string &result, int connection, const std::string &field)
-{
-    std::string program = "import json,sys\nr=json.loads(sys.argv[1])[" + std::to_string(connection) +
-                          "]\nsys.stdout.write(str(r.get(" + Quote(field) + ",'')))\n";
-    return run_command::RunCommand("python3 -c " + Quote(program) + " " + Quote(result));
-}
-
 inline std::string Text(const C_byte_buffer &b)
 {
     return std::string(reinterpret_cast<const char *>(b.Data()), b.Count());
@@ -159,16 +95,7 @@ inline std::string ReadDeviceFile(const char *device_name)
     std::u16string name = cehost::Utf16(device_name);
     if (!cehost::HostPath(name.c_str(), host_path))
         return "";
-    FILE *f = fopen(host_path.c_str(), "rb");
-    if (!f)
-        return "";
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        out.append(buffer, n);
-    fclose(f);
-    return out;
+    return ReadHostFile(host_path);
 }
 
 // The manager of a test, with no connection-manager destination (straight to the sockets) unless

@@ -240,18 +240,29 @@ TEST(TcpConnection, PeerCloseComesAfterTheQueuedData)
     }
 }
 
+// A reset after the data, in a later poll or in the same one: the data comes first, then the error.
 TEST(TcpConnection, ResetAfterDataIsReported)
 {
-    C_script_server server(R"([[["send", "x"], ["sleep", 300], ["reset"]]])");
-    S_net_fixture f;
-    C_tcp_connection *c = f.Create();
-    ASSERT_TRUE(ConnectTo(f, c, server.Port()));
-    c->Receive(3000);
-    ASSERT_TRUE(PumpUntil([&] { return f.owner.Count(NET_ERROR) > 0; }));
-    std::vector<E_net_event> expected = {NET_CONNECTED, NET_DATA_RECEIVED, NET_ERROR};
-    EXPECT_EQ(f.owner.Of(c), expected);
-    EXPECT_EQ(Utf8(c->GetErrorText()), "Connection reset by peer. Error number 10054");
-    c->Release();
+    const char *scripts[] = {
+        R"([[["send", "x"], ["sleep", 300], ["reset"]]])",
+        R"([[["send", "x"], ["reset"]]])",
+    };
+    for (const char *script : scripts) {
+        SCOPED_TRACE(script);
+        C_script_server server(script);
+        S_net_fixture f;
+        C_tcp_connection *c = f.Create();
+        ASSERT_TRUE(ConnectTo(f, c, server.Port()));
+        c->Receive(3000);
+        ASSERT_TRUE(PumpUntil([&] { return f.owner.Count(NET_ERROR) > 0; }, 2000));
+        std::vector<E_net_event> expected = {NET_CONNECTED, NET_DATA_RECEIVED, NET_ERROR};
+        EXPECT_EQ(f.owner.Of(c), expected);
+        EXPECT_EQ(Utf8(c->GetErrorText()), "Connection reset by peer. Error number 10054");
+        C_byte_buffer out;
+        EXPECT_TRUE(c->Read(out, 0, 0));
+        EXPECT_EQ(Text(out), "x");
+        c->Release();
+    }
 }
 
 // Connecting to a host name resolves it once; the same host and port again use the cache, and a
