@@ -359,45 +359,19 @@ TEST(HttpTransfer, Cancel) {
     server.Finish();
 }
 
-namespace {
-
-// A certificate for 127.0.0.1 made by openssl, trusted by the device's secure sockets.
-struct S_test_certificate {
-    std::string folder, cert, key;
-    S_test_certificate() {
-        char pattern[] = "/tmp/kova-http-cert.XXXXXX";
-        folder = mkdtemp(pattern);
-        cert = folder + "/cert.pem";
-        key = folder + "/key.pem";
-        int status = 0;
-        run_command::RunCommand("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
-                                " -addext subjectAltName=IP:127.0.0.1 -keyout " + Quote(key) + " -out " +
-                                    Quote(cert) + " 2>/dev/null",
-                                &status);
-        EXPECT_EQ(status, 0);
-        cehost::SetTrustStore(cert);
-    }
-    ~S_test_certificate() {
-        cehost::SetTrustStore("");
-        unlink(cert.c_str());
-        unlink(key.c_str());
-        rmdir(folder.c_str());
-    }
-};
-
-}  // namespace
+// The test CA is the device's trust store.
+class HttpTransferSecure : public C_certificate_suite {};
 
 // Over TLS: a relative redirect stays secure and on the port; one to http is not followed.
-TEST(HttpTransfer, SecureRedirects) {
-    S_test_certificate certificate;
+TEST_F(HttpTransferSecure, Redirects) {
     C_script_server plain(Script({}));   // nothing may reach it
-    C_script_server other(Script({Reply({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nother"})}), certificate.cert,
-                          certificate.key);
+    C_script_server other(Script({Reply({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nother"})}), Cert("good"),
+                          Key("good"));
     C_script_server server(Script({Reply({"HTTP/1.1 302 Found\r\nLocation: next.bin\r\n\r\n"}),
                                    Reply({"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecret"}),
                                    Reply({"HTTP/1.1 301 Moved\r\nLocation: " + Url(plain.Port(), "/clear") + "\r\n\r\n"}),
                                    Reply({"HTTP/1.1 308 Permanent\r\nLocation: " + Url(other.Port(), "/o", "https") + "\r\n\r\n"})}),
-                           certificate.cert, certificate.key);
+                           Cert("good"), Key("good"));
     S_http_fixture f;
     EXPECT_EQ(f.Download(Url(server.Port(), "/a/first.bin", "https")), HTTP_RESULT_COMPLETE);
     EXPECT_EQ(DeviceFile(u"\\dl\\out.bin"), "secret");

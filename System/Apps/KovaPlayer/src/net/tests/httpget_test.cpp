@@ -2,9 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "net_test_support.h"
 
 using namespace net_test;
@@ -27,9 +24,9 @@ S_run HttpGet(const std::string &url, const std::string &out) {
     return run;
 }
 
+// The file's bytes, or "<none>" when there is no file.
 std::string HostFile(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    return f ? std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()) : "<none>";
+    return access(path.c_str(), F_OK) == 0 ? ReadHostFile(path) : "<none>";
 }
 
 }  // namespace
