@@ -38,6 +38,13 @@ void C_file::Close()
     stream_ = nullptr;
 }
 
+void C_file::CloseUnwritten()
+{
+    if (stream_)
+        stream_->DropUnwritten();
+    Close();
+}
+
 void C_file::SetStream(C_file_stream *stream)
 {
     Close();

@@ -68,6 +68,8 @@ public:
     // FILE_OK, FILE_ERROR or FILE_DISK_FULL.
     virtual int32_t Write(const void *buffer, uint32_t length);
     virtual int32_t Flush();
+    // Forgets bytes still waiting in a write buffer (a file that is about to be deleted).
+    virtual void DropUnwritten() {}
     virtual bool ReadByte(uint8_t &out);
     virtual bool AtEnd() = 0;
     virtual uint32_t GetSize() = 0;
@@ -88,6 +90,9 @@ public:
     // Any other direction is the fatal error "C_file: inv mode". False leaves the file closed.
     bool Open(const char16_t *name, uint32_t mode);
     void Close();
+    // Closes without writing what is still buffered: a partial file about to be deleted must
+    // not fail its close on a full medium.
+    void CloseUnwritten();
     bool IsOpen() const { return stream_ != nullptr; }
     // The open stream, for position and seeking (GetPosition, Seek).
     C_file_stream *GetStream() const { return stream_; }

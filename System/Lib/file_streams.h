@@ -82,6 +82,7 @@ public:
     ~C_disk_file_writer() override;
     int32_t Write(const void *buffer, uint32_t length) override;
     int32_t Flush() override;
+    void DropUnwritten() override { used_ = 0; }
     uint32_t GetSize() override;
     uint32_t GetPosition() override;
     bool Seek(uint32_t position) override;

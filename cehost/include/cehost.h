@@ -40,6 +40,13 @@ std::string Utf8(const WCHAR *utf16);
 // Known names (services look theirs up by name, so new ones need no change here):
 //   disk-full                   WriteFile fails with ERROR_DISK_FULL (nothing is written)
 //   registry-missing-value[=V]  RegQueryValueExW finds no value (only value V when given)
+//   winsock-host-not-found      gethostbyname finds no host (no name server is asked)
+//   connmgr-destinations=A|B    the connection manager's destinations ("The Internet|Work")
+//   connmgr-outcome=O           what a connection request ends in: connected (default),
+//                               disconnected, failed, aborted, disabled, no-path, silent
+//   connmgr-delay=MS            ms before the request's status message is posted (20)
+//   connmgr-refuse              a connection request is refused at once
+//   connmgr-dropped             a link that came up reports "disconnected" from then on
 // Returns null when the fault is off, else its argument ("" when none).
 const char *Fault(const char *name);
 void SetFault(const char *name, const char *arg);   // arg null switches the fault off
@@ -64,6 +71,23 @@ struct MessageBoxRecord {
 const MessageBoxRecord &LastMessageBox();
 // Answer given by the next message boxes (0 = their default button; env KOVA_MESSAGEBOX_ANSWER).
 void SetMessageBoxAnswer(int answer);
+
+// Sockets (Winsock): host-name look-ups made so far (gethostbyname calls) and open sockets.
+int HostLookupCount();
+int OpenSocketCount();
+// Secure sockets verify the server's chain against this PEM file on the host; empty: env
+// KOVA_TRUST_STORE, else the host's bundle.
+void SetTrustStore(const std::string &host_path);
+
+// The connection manager: the last request (count = requests so far; destination = the
+// description of the destination it named, empty when it named none) and the links not released.
+struct ConnectionRequestRecord {
+    int count = 0;
+    std::string destination;
+    DWORD priority = 0;
+};
+ConnectionRequestRecord LastConnectionRequest();
+int OpenConnectionCount();
 
 // Called by ExitProcess and at normal exit: removes this process's windows from the device.
 void Shutdown();

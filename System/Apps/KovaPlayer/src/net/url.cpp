@@ -14,10 +14,6 @@ const char *SkipUrlScheme(const char *url) {
     return url + SchemeLength(url);
 }
 
-static bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 void SplitUrlBase(const Cstr_c &url, Cstr_c &base) {
     const char *text = url.Chars();
     uint32_t host = SchemeLength(text);
@@ -42,24 +38,8 @@ void SplitUrlBase(const Cstr_c &url, Cstr_c &base) {
     out.AssignChars(text, len);
     if (add_slash)
         out << '/';
-    // The port does not survive into the base. Only the host part is searched: a ':' followed
-    // by digits further on belongs to the path.
-    const char *s = out.Chars();
-    uint32_t host_end = host;
-    while (s[host_end] && s[host_end] != '/')
-        ++host_end;
-    for (uint32_t i = host; i < host_end; ++i) {
-        if (s[i] == ':' && IsDigit(s[i + 1])) {
-            uint32_t j = i + 1;
-            while (IsDigit(s[j]))
-                ++j;
-            Cstr_c cut;
-            cut.AssignChars(s, i);
-            cut << out.From(j);
-            out = cut;
-            break;
-        }
-    }
+    // The authority stays whole: a relative link must reach the same port, and a cut at the
+    // first "name:digits" would also cut a password.
     base = out;
 }
 

@@ -6,8 +6,8 @@
 // The text after "http://" or "https://" (either case), else the URL itself.
 const char *SkipUrlScheme(const char *url);
 
-// The folder part of an http or https URL, for resolving relative links: without query, last
-// segment and port, always ending with '/'. base is untouched for other URLs.
+// The folder part of an http or https URL, for resolving relative links: without query and last
+// segment (the host keeps its port and credentials), always ending with '/'. base is untouched for other URLs.
 void SplitUrlBase(const Cstr_c &url, Cstr_c &base);
 
 // Makes link absolute against a base made by SplitUrlBase ("/x", "../x" and "x" forms);

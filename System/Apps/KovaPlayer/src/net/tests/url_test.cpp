@@ -16,9 +16,10 @@ TEST(Url, SplitUrlBase) {
         const char *url, *base;
     };
     const S_case cases[] = {
-        {"http://host:8080/a/b.html?q=1&r=/x", "http://host/a/"},
+        {"http://host:8080/a/b.html?q=1&r=/x", "http://host:8080/a/"},   // the port stays
+        {"http://user:1234@host/a/b", "http://user:1234@host/a/"},            // and a password
         {"https://host", "https://host/"},
-        {"https://host:443", "https://host/"},
+        {"https://host:443", "https://host:443/"},
         {"HTTP://host/a/", "HTTP://host/a/"},
         {"http://host/a?", "http://host/"},        // a last '?' goes with the last segment
         {"http://host/a/b", "http://host/a/"},

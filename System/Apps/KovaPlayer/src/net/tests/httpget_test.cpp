@@ -1,0 +1,60 @@
+// The httpget tool downloads through the client on the emulated device and reports the outcome.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "net_test_support.h"
+
+using namespace net_test;
+
+namespace {
+
+const std::string &g_root = cehost::UseFreshDevice("net_httpget");
+
+struct S_run {
+    std::string out;
+    int status;
+};
+
+S_run HttpGet(const std::string &url, const std::string &out) {
+    S_run run;
+    run.out = run_command::RunCommand(Quote(std::string(KOVA_SOURCE_DIR) + "/scripts/qemu-run") + " " +
+                                          Quote(std::string(KOVA_BUILD_DIR) + "/tools/httpget/httpget") + " " + Quote(url) +
+                                          " " + Quote(out) + " 2>&1",
+                                      &run.status);
+    return run;
+}
+
+// The file's bytes, or "<none>" when there is no file.
+std::string HostFile(const std::string &path) {
+    return access(path.c_str(), F_OK) == 0 ? ReadHostFile(path) : "<none>";
+}
+
+}  // namespace
+
+TEST(HttpGet, DownloadsAndReports) {
+    C_script_server server(R"([[["recv_until", "\r\n\r\n"], ["send", "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nContent-Length: 7\r\n\r\nPK\u0003\u0004abc"], ["close"]],
+        [["recv_until", "\r\n\r\n"], ["send", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"], ["close"]],
+        [["recv_until", "\r\n\r\n"], ["send", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc"], ["close"]]])");
+    std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+    std::string out = g_root + "/../httpget-out." + std::to_string(getpid());
+
+    S_run ok = HttpGet(base + "/dl/get.php?id=5", out);
+    EXPECT_EQ(ok.status, 0) << ok.out;
+    EXPECT_EQ(ok.out, "status 200\nname get.zip\nsize 7\n");
+    EXPECT_EQ(HostFile(out), std::string("PK\x03\x04" "abc"));
+    unlink(out.c_str());
+
+    S_run missing = HttpGet(base + "/missing", out);
+    EXPECT_NE(missing.status, 0);
+    EXPECT_NE(missing.out.find("status 404\n"), std::string::npos) << missing.out;
+    EXPECT_EQ(HostFile(out), "<none>");
+
+    S_run cut = HttpGet(base + "/cut", out);
+    EXPECT_NE(cut.status, 0);
+    EXPECT_NE(cut.out.find("Download failed"), std::string::npos) << cut.out;
+    EXPECT_EQ(HostFile(out), "<none>");
+    server.Finish();
+
+    S_run bad = HttpGet("ftp://127.0.0.1/x", out);
+    EXPECT_NE(bad.status, 0);
+}
