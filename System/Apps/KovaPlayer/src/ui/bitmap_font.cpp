@@ -56,7 +56,7 @@ void C_bitmap_font::Clear()
         stores_[v].offsets.Resize(0);
     }
     info_.Resize(0);
-    cell_height_ = bold_cell_extra_ = 0;
+    cell_height_ = bold_extra_cell_ = 0;
 }
 
 bool C_bitmap_font::Build(const S_font_metrics &m, const S_glyph_sheet &sheet)
@@ -67,7 +67,7 @@ bool C_bitmap_font::Build(const S_font_metrics &m, const S_glyph_sheet &sheet)
         sheet.bytes_per_pixel > 4)
         return false;
     cell_height_ = m.cell_height;
-    bold_cell_extra_ = m.bold_cell_extra;
+    bold_extra_cell_ = m.bold_extra_cell;
     info_.Resize(GLYPH_COUNT + (GLYPH_COUNT / 8) * m.cell_height);
     for (uint32_t i = 0; i < info_.Count(); ++i)
         info_[i] = 0;

@@ -55,7 +55,7 @@ public:
     // Stored row length of a glyph in a style (store = bold + 2 x italic).
     int32_t RowLength(uint32_t index, int32_t store) const
     {
-        return int32_t(WidthByte(index) & GLYPH_WIDTH_MASK) + 2 + (store & 1 ? bold_cell_extra_ : 0) +
+        return int32_t(WidthByte(index) & GLYPH_WIDTH_MASK) + 2 + (store & 1 ? bold_extra_cell_ : 0) +
                (store & 2 ? 3 : 0);
     }
     const S_glyph_store &Store(int32_t store) const { return stores_[store & 3]; }
@@ -70,7 +70,7 @@ private:
     C_buffer<uint8_t> info_;
     S_glyph_store stores_[4];   // plain, bold, italic, bold italic
     int32_t cell_height_ = 0;
-    int32_t bold_cell_extra_ = 0;
+    int32_t bold_extra_cell_ = 0;
 };
 
 // Where glyphs are blended: the back buffer (rows of width pixels) and the clip.
