@@ -141,16 +141,6 @@ int32_t C_ui_canvas::DrawTextRun(const void *text, bool wide, bool bottom_y, int
     return x - start_x - 1;
 }
 
-int32_t C_ui_canvas::DrawInlineElement(C_rich_text *document, uint32_t index, const S_text_style &style,
-                                       const S_line_info *line, int32_t x, int32_t y)
-{
-    (void)style, (void)line, (void)x, (void)y;
-    const S_inline_image *element = document ? document->ImageAt(index) : nullptr;
-    if (!element)
-        return 0;
-    return element->width + (element->framed ? 2 : 0);
-}
-
 int32_t C_ui_canvas::DrawText(const void *text, bool wide, int32_t x, int32_t y, E_charset code_page,
                               int32_t font_index, int32_t flags, uint32_t argb, int32_t limit)
 {
@@ -360,8 +350,19 @@ void DrawRichText(C_ui_canvas &canvas, C_rich_text &d, const S_rect *area, int32
     if (visible.IsEmpty())
         return;
     const S_rect paint = area ? *area : d.area;
-    if (d.background_colour != 0xffffffffu)
+    const S_inline_image *tile = d.background_image != -1 ? d.ImageAt(uint32_t(d.background_image)) : nullptr;
+    C_image *picture = tile ? tile->image.Get() : nullptr;
+    if (picture && picture->GetWidth() > 0 && picture->GetHeight() > 0) {
+        canvas.SetClip(paint);
+        if (picture->HasAlpha() && d.background_colour != 0xffffffffu)
+            canvas.FillRect(paint, d.background_colour | 0xff000000u);
+        for (int32_t ty = paint.y; ty < paint.Bottom(); ty += picture->GetHeight())
+            for (int32_t tx = paint.x; tx < paint.Right(); tx += picture->GetWidth())
+                picture->Draw(tx, ty, 0);
+        canvas.Invalidate(paint);
+    } else if (d.background_colour != 0xffffffffu) {
         canvas.FillRect(paint, d.background_colour | 0xff000000u);
+    }
     d.images_drawn.Clear();
     canvas.SetClip(visible);
     canvas.SetRunDefaultFont(default_font);

@@ -14,6 +14,7 @@
 
 class C_archive;
 class C_rich_text;
+struct S_inline_image;
 struct S_line_info;
 
 class C_ui_canvas : public C_canvas {
@@ -76,6 +77,10 @@ public:
     int32_t StyleFont(const S_text_style &style, int32_t default_font) const;
     // What a style font of -1 is while a document is drawn (else 0).
     void SetRunDefaultFont(int32_t font_index) { run_default_font_ = font_index; }
+
+    // One inline image of a rich-text line at x on the baseline; its advance (width, + 2 framed).
+    int32_t DrawInlineImage(const S_inline_image &element, const S_text_style &style,
+                            const S_line_info *line, int32_t x, int32_t baseline, uint32_t background);
 
 protected:
     // Draws the inline image of that index of the document at x on the line; its advance, 0 when
