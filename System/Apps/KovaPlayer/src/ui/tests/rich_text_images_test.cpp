@@ -25,6 +25,15 @@ protected:
         ASSERT_EQ(status, 0);
         doc.area = S_rect{0, 0, 200, 100};
     }
+    // The 6 x 4 picture loaded at its size.
+    C_image *LoadPicture(S_inline_image &element)
+    {
+        element.width = 6;
+        element.height = 4;
+        element.size_given = 1;
+        return LoadInlineImage(&screen.display, u"\\pic.png", doc.area, element);
+    }
+
     S_test_screen screen{200, 100, 16};
     C_rich_text doc;
 };
@@ -52,10 +61,7 @@ TEST_F(C_inline_images, InsertWritesTheCodeAndTheElement)
 TEST_F(C_inline_images, LoadingAndItsErrors)
 {
     S_inline_image element;
-    element.width = 6;
-    element.height = 4;
-    element.size_given = 1;
-    C_image *image = LoadInlineImage(&screen.display, u"\\pic.png", doc.area, element);
+    C_image *image = LoadPicture(element);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(element.image.Get(), image);
     EXPECT_EQ(element.width, 6);
@@ -72,10 +78,7 @@ TEST_F(C_inline_images, LoadingAndItsErrors)
 TEST_F(C_inline_images, DrawnOnTheLineAndListedOnce)
 {
     S_inline_image element;
-    element.width = 6;
-    element.height = 4;
-    element.size_given = 1;
-    C_image *image = LoadInlineImage(&screen.display, u"\\pic.png", doc.area, element);
+    C_image *image = LoadPicture(element);
     ASSERT_NE(image, nullptr);
     doc.inline_images.PushBack(element);
     const std::string code = std::string("\x17\x00\x00\x17", 4), stray = std::string("\x17\x09\x00\x17", 4);
