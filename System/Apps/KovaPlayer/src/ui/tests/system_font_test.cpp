@@ -132,6 +132,7 @@ TEST(SystemFont, HalfTurnIsTheUprightTextTurned)
         const char16_t *text = u"Kg";
         for (int32_t k = 0, x = 40; text[k]; ++k) {
             s.canvas.DrawSystemChar(x, 50, text[k], 0, (2 * i) << 30, 0xff000000u);
+            s.canvas.DrawSystemChar(x, 90, text[k], 0, (2 * i) << 30 | TEXT_INVERSE | TEXT_UNDERLINE, 0xff000000u);
             x += s.canvas.CharAdvance(text[k], 0, 0) + 1;
         }
         pictures[i] = BackBuffer(s.display);
