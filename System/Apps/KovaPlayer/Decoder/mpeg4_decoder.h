@@ -74,6 +74,8 @@ public:
 
     // Coefficients and intra prediction.
     void DecodeIntraMacroblock(int32_t column, int32_t row, int cbp);
+    // One block's coefficients, dequantised, into block; returns the columns that hold values.
+    uint32_t DecodeIntraBlock(int32_t column, int32_t row, int b, int cbp);
     void DecodeInterBlocks(int cbp, bool b_vop);
     void ResetIntraPredictors(int32_t column, int32_t row);
     int ReadIntraDc(int block);

@@ -3,6 +3,8 @@
 // sanitizer build checks the last), and must still decode the intact stream afterwards.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -142,6 +144,50 @@ TEST(DecoderHostile, ExtremeVectorsStayInTheBuffers)
             two[1][i] = fill;
         DecodeAll(d, two, true);
         delete d;
+    }
+}
+
+// The library as the player loads it, by name with its own copies of the class library and of the
+// platform code: in the sanitizer build every allocation it makes or has made for it (the device
+// set-up of the platform code included) must be freed by the allocator that made it.
+TEST(DecoderHostile, LibraryLoadedByNameFreesWithItsAllocators)
+{
+    typedef void *(*t_init_codec)(int32_t, int32_t, uint32_t, int32_t, int32_t);
+    typedef int32_t (*t_decode_frame)(void *, const uint8_t *, int32_t, uint8_t **, uint8_t **, uint8_t **,
+                                      int32_t *, int32_t);
+    typedef void (*t_close_codec)(void *);
+    std::string avi = test_streams::MakeAvi(kFixtures[0].name, "176x144", 10, kFixtures[0].options);
+    t_chunks chunks = test_streams::VideoChunks(avi);
+    ASSERT_GE(chunks.size(), 8u);
+    std::mt19937 random(24);
+    for (const char *library : {"Codec_Kova_PPC.dll", "Codec_Kova_SP.dll"}) {
+        std::string path = std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer/Decoder/" + library;
+        void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(nullptr, module) << dlerror();
+        auto init = reinterpret_cast<t_init_codec>(dlsym(module, "InitCodec"));
+        auto decode = reinterpret_cast<t_decode_frame>(dlsym(module, "DecodeFrame"));
+        auto close = reinterpret_cast<t_close_codec>(dlsym(module, "CloseCodec"));
+        ASSERT_TRUE(init && decode && close);
+        for (int round = 0; round < 3; ++round) {
+            t_chunks stream = chunks;
+            if (round > 0)
+                Mutate(random, stream);
+            void *codec = init(176, 144, test_streams::Le32(reinterpret_cast<const uint8_t *>("XVID")), 92, 0);
+            ASSERT_NE(nullptr, codec) << library;
+            int pictures = 0;
+            for (const auto &c : stream) {
+                std::vector<uint8_t> data(c);
+                data.resize(c.size() + 8, 0);
+                uint8_t *y, *u, *v;
+                int32_t stride;
+                pictures += decode(codec, data.data(), int32_t(c.size()), &y, &u, &v, &stride, 0);
+            }
+            if (round == 0) {
+                EXPECT_EQ(int(chunks.size()), pictures) << library;
+            }
+            close(codec);
+        }
+        dlclose(module);
     }
 }
 
