@@ -220,16 +220,15 @@ void C_mpeg4_decoder::DecodeDirectMacroblock(int32_t index, uint32_t delta, int 
         int d[2] = {dx, dy};
         int f[2], b[2];
         for (int i = 0; i < 2; ++i) {
+            // TRB / TRD exactly, truncated toward zero; in 64 bits, since hostile times make
+            // the scaled vectors overflow 32 bits, and clamped there.
+            int64_t forward = d[i], backward = d[i] ? d[i] - v[i] : 0;
             if (trd != 0) {
-                // TRB / TRD exactly, truncated toward zero.
-                f[i] = int(int64_t(v[i]) * trb / trd) + d[i];
-                b[i] = d[i] ? f[i] - v[i] : int(int64_t(v[i]) * (trb - trd) / trd);
-            } else {
-                f[i] = d[i];
-                b[i] = d[i] ? f[i] - v[i] : 0;
+                forward = int64_t(v[i]) * trb / trd + d[i];
+                backward = d[i] ? forward - v[i] : int64_t(v[i]) * (int64_t(trb) - trd) / trd;
             }
-            f[i] = f[i] < -4096 ? -4096 : f[i] > 4095 ? 4095 : f[i];
-            b[i] = b[i] < -4096 ? -4096 : b[i] > 4095 ? 4095 : b[i];
+            f[i] = int(forward < -4096 ? -4096 : forward > 4095 ? 4095 : forward);
+            b[i] = int(backward < -4096 ? -4096 : backward > 4095 ? 4095 : backward);
         }
         frames.vectors_a[k] = PackVector(f[0], f[1]);
         frames.vectors_b[k] = PackVector(b[0], b[1]);

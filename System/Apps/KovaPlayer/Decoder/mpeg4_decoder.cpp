@@ -44,9 +44,6 @@ bool C_mpeg4_decoder::Allocate()
 {
     if (!frames.routines_ready)
         return false;
-    // The stamp table holds 64 macroblock rows: taller pictures are refused.
-    if (uint32_t(width) > MAX_DIMENSION || uint32_t(height) > STAMP_ROWS * 16 || width < 1 || height < 1)
-        return false;
     quant_precision = 5;
     probe = 16;
     quant_type = false;
@@ -114,10 +111,10 @@ int32_t C_mpeg4_decoder::DecodeVop(const uint8_t *data, int32_t length, bool ski
             bits.Skip(8);
     }
     ParseGroupOfVop();
-    int32_t result = DecodeNextVop(skip_b, length, false);
+    int32_t result = DecodeNextVop(skip_b, false);
     // A packed chunk: a reference, then the B-VOP that precedes it in display order.
-    if (result >= 0 && last_coding_type != VOP_B && bits.BitsConsumed() < length * 8 - 32) {
-        int32_t b = DecodeNextVop(skip_b, length, true);
+    if (result >= 0 && last_coding_type != VOP_B && bits.BitsConsumed() < bits.BitsInChunk() - 32) {
+        int32_t b = DecodeNextVop(skip_b, true);
         if (b >= 0) {
             reference_pending = true;
             return b;
@@ -127,14 +124,12 @@ int32_t C_mpeg4_decoder::DecodeVop(const uint8_t *data, int32_t length, bool ski
 }
 
 // The next VOP of the chunk, or (packed) the B-VOP behind the first one.
-int32_t C_mpeg4_decoder::DecodeNextVop(bool skip_b, int32_t length, bool packed)
+int32_t C_mpeg4_decoder::DecodeNextVop(bool skip_b, bool packed)
 {
     int32_t type = VOP_I;
     bool coded = false;
-    int header = ParseVopHeader(type, coded);
+    int header = ParseVopHeader(type, coded, packed);
     if (header == -1 || header == 4)
-        return -1;
-    if (packed && type != VOP_B)
         return -1;
     if (header != 0 || !coded) {
         last_coding_type = type;
@@ -153,7 +148,7 @@ int32_t C_mpeg4_decoder::DecodeNextVop(bool skip_b, int32_t length, bool packed)
         return -1;
     // Consistency probe: until a VOL or an accepted picture shows that this is a stream we read,
     // pictures that do not end where their chunk ends are not shown.
-    int32_t distance = bits.BitsConsumed() - length * 8;
+    int64_t distance = bits.BitsConsumed() - bits.BitsInChunk();
     if (!packed && (distance > 32 || distance < -32) && probe >= 0) {
         --probe;
         return -1;
@@ -211,6 +206,10 @@ C_mpeg4_decoder *CreateMpeg4Decoder(int32_t width, int32_t height, uint32_t four
 {
     (void)fourcc;
     (void)a5;
+    // Refused before anything is computed from the size. The stamp table holds 64 macroblock
+    // rows: taller pictures are refused.
+    if (width < 1 || height < 1 || width > MAX_DIMENSION || height > STAMP_ROWS * 16)
+        return nullptr;
     void *place = malloc(sizeof(C_mpeg4_decoder));
     if (!place)
         return nullptr;

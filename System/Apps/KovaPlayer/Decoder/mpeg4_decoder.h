@@ -53,7 +53,7 @@ public:
 
     // Buffer index of the picture to show, or -1.
     int32_t DecodeVop(const uint8_t *data, int32_t length, bool skip_b);
-    int32_t DecodeNextVop(bool skip_b, int32_t length, bool packed);
+    int32_t DecodeNextVop(bool skip_b, bool packed);
 
     // Stream headers.
     void ParseVisualObjectSequence();
@@ -61,7 +61,7 @@ public:
     void ParseVisualObject();
     int ParseVolHeader();
     void ParseGroupOfVop();
-    int ParseVopHeader(int32_t &coding_type, bool &vop_coded);
+    int ParseVopHeader(int32_t &coding_type, bool &vop_coded, bool b_only);
 
     // Macroblock layer.
     int32_t DecodePicture(bool skip_b, int32_t type);

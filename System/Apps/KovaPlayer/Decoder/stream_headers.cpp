@@ -66,7 +66,7 @@ void C_mpeg4_decoder::ParseVisualObject()
                 bits.Skip(24);
         }
     }
-    bits.ByteAlign();
+    bits.SkipToNextByte();
     SkipUserData();
 }
 
@@ -148,7 +148,8 @@ int C_mpeg4_decoder::ParseVolHeader()
     }
     if (bits.ReadBit())
         bits.SkipLong(27);
-    bits.ByteAlign();
+    // next_start_code: a zero bit, then ones up to the byte boundary (a whole byte when aligned).
+    bits.SkipToNextByte();
     SkipUserData();
     return 0;
 }
@@ -167,7 +168,7 @@ void C_mpeg4_decoder::ParseGroupOfVop()
     time_base = seconds + 60 * (minutes + 60 * hours);
 }
 
-int C_mpeg4_decoder::ParseVopHeader(int32_t &type, bool &vop_coded)
+int C_mpeg4_decoder::ParseVopHeader(int32_t &type, bool &vop_coded, bool b_only)
 {
     bits.ByteAlign();
     int step = 0;
@@ -178,6 +179,9 @@ int C_mpeg4_decoder::ParseVopHeader(int32_t &type, bool &vop_coded)
     }
     bits.SkipLong(32);
     type = int32_t(bits.Read(2));
+    // The second VOP of a chunk is read only when it is a B-VOP: anything else changes no state.
+    if (b_only && type != VOP_B)
+        return -1;
     int32_t seconds = 0;
     while (bits.ReadBit() && !bits.AtEnd())
         ++seconds;

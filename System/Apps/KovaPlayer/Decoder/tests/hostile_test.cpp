@@ -147,6 +147,40 @@ TEST(DecoderHostile, ExtremeVectorsStayInTheBuffers)
     }
 }
 
+// Sizes that overflow the frame geometry are refused before it is computed; times that overflow
+// the direct-mode products in 32 bits give clamped vectors (the sanitizer build traps overflows).
+TEST(DecoderHostile, HugeSizesAndTimesStayInRange)
+{
+    const int32_t kMax = 0x7FFFFFFF, kMin = -kMax - 1;
+    const int32_t sizes[][2] = {{kMax, 16}, {16, kMax}, {kMin, 16}, {0x7FFFFFF0, 0x7FFFFFF0}, {2049, 16}, {16, 1025}};
+    for (const auto &size : sizes)
+        EXPECT_EQ(nullptr, CreateMpeg4Decoder(size[0], size[1], 0, 0)) << size[0] << "x" << size[1];
+    const struct {
+        int32_t trb, trd;
+        uint32_t forward, backward;
+    } times[] = {
+        {0x55555555, 1, PackVector(4095, -4096), PackVector(4095, -4096)},
+        {kMin, 1, PackVector(-4096, 4095), PackVector(-4096, 4095)},
+        {kMax, -1, PackVector(-4096, 4095), PackVector(-4096, 4095)},
+        {1, 2, PackVector(1, -1), PackVector(-1, 1)},
+    };
+    for (const auto &t : times) {
+        C_mpeg4_decoder *d = CreateMpeg4Decoder(32, 32, 0, 0);
+        ASSERT_NE(nullptr, d);
+        for (int k = 0; k < 4; ++k)
+            d->vectors[k] = PackVector(3, -3);
+        d->stamps[0] = STAMP_NOT_INTRA;
+        d->trb = t.trb;
+        d->trd = t.trd;
+        d->frames.SelectFrames(-2, 2, 0, 1);
+        d->frames.SetMacroblock(0, 0);
+        d->DecodeDirectMacroblock(0, 0, 0);
+        EXPECT_EQ(t.forward, d->frames.vectors_a[0]) << t.trb << " / " << t.trd;
+        EXPECT_EQ(t.backward, d->frames.vectors_b[0]) << t.trb << " / " << t.trd;
+        delete d;
+    }
+}
+
 // The library as the player loads it, by name with its own copies of the class library and of the
 // platform code: in the sanitizer build every allocation it makes or has made for it (the device
 // set-up of the platform code included) must be freed by the allocator that made it.
