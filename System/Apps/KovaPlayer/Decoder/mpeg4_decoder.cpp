@@ -74,7 +74,7 @@ bool C_mpeg4_decoder::Allocate()
 bool C_mpeg4_decoder::Decode(const uint8_t *data, int32_t length, bool skip_b, S_decoded_picture &picture)
 {
     int32_t index;
-    if (length <= 8 || !data) {
+    if (!data || (length <= 8 && !HoldsCodedVop(data, length))) {
         // The placeholder of a packed stream shows the reference decoded before its B-VOP.
         if (!reference_pending)
             return false;
@@ -88,6 +88,23 @@ bool C_mpeg4_decoder::Decode(const uint8_t *data, int32_t length, bool skip_b, S
     frames.GetPicture(index, &picture.y, &picture.u, &picture.v);
     picture.stride = frames.luma_stride;
     return true;
+}
+
+bool C_mpeg4_decoder::HoldsCodedVop(const uint8_t *data, int32_t length) const
+{
+    for (int32_t i = 0; i + 4 < length; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || data[i + 3] != 0xB6)
+            continue;
+        // vop_coding_type, modulo_time_base, marker, vop_time_increment, marker, vop_coded.
+        S_bit_reader r;
+        r.Init(data + i + 4, length - i - 4);
+        r.Skip(2);
+        while (r.ReadBit() && !r.AtEnd()) {
+        }
+        r.Skip(1 + time_bits + 1);
+        return r.ReadBit();
+    }
+    return false;
 }
 
 int32_t C_mpeg4_decoder::DecodeVop(const uint8_t *data, int32_t length, bool skip_b)
@@ -116,6 +133,7 @@ int32_t C_mpeg4_decoder::DecodeVop(const uint8_t *data, int32_t length, bool ski
     if (result >= 0 && last_coding_type != VOP_B && bits.BitsConsumed() < bits.BitsInChunk() - 32) {
         int32_t b = DecodeNextVop(skip_b, true);
         if (b >= 0) {
+            packed_stream = true;
             reference_pending = true;
             return b;
         }
@@ -172,7 +190,9 @@ int32_t C_mpeg4_decoder::DecodePicture(bool skip_b, int32_t type)
     if (type == VOP_I || type == VOP_P) {
         if (type == VOP_P && n == 0)
             return -1;
-        int32_t result = reorder && n != 0 ? cur : cur ^ 1;
+        // Output is one reference late with reordering, except in packed streams: there a
+        // reference alone in its chunk has no B picture before it and is shown at once.
+        int32_t result = reorder && n != 0 && !packed_stream ? cur : cur ^ 1;
         cur ^= 1;
         reference_index = cur;
         latest_reference = n;

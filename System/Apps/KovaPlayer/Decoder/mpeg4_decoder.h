@@ -53,6 +53,9 @@ public:
 
     // Buffer index of the picture to show, or -1.
     int32_t DecodeVop(const uint8_t *data, int32_t length, bool skip_b);
+    // Whether a chunk holds a VOP header with vop_coded set (a short chunk without one is a
+    // placeholder, and is not parsed).
+    bool HoldsCodedVop(const uint8_t *data, int32_t length) const;
     int32_t DecodeNextVop(bool skip_b, bool packed);
 
     // Stream headers.
@@ -128,8 +131,10 @@ public:
     S_ac_store chroma_left[2];
     int32_t last_coding_type;
     // Packed streams carry a B-VOP behind the reference it precedes in display order; that
-    // reference is shown by the placeholder chunk that follows.
+    // reference is shown by the placeholder chunk that follows. A stream is taken for packed once
+    // its user data says so or a chunk held a reference and a B-VOP.
     bool reference_pending;
+    bool packed_stream;
 };
 
 // Inline: a library call costs more than the 16 double-word stores.

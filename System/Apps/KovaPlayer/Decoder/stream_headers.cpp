@@ -18,13 +18,6 @@ enum : uint32_t {
 };
 const int VOP_SEARCH_LIMIT = 100;
 
-// Whole bytes up to the next start-code prefix, never past the chunk.
-void SkipToStartCode(S_bit_reader &r)
-{
-    while (r.Peek(24) != 1 && !r.AtEnd())
-        r.Skip(8);
-}
-
 int BitsFor(int32_t value)
 {
     int n = 1;
@@ -33,13 +26,43 @@ int BitsFor(int32_t value)
     return n;
 }
 
+// User data such as "DivX503b1393p": a version, a build number and a final 'p' mark a packed
+// stream.
+bool IsPackedMark(const char *text, int n)
+{
+    auto digits = [&](int &i) {
+        int from = i;
+        while (i < n && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i > from;
+    };
+    int i = 4;
+    if (n < 4 || memcmp(text, "DivX", 4) != 0 || !digits(i))
+        return false;
+    if (i < n && text[i] == 'b')
+        i += 1;
+    else if (n - i >= 5 && memcmp(text + i, "Build", 5) == 0)
+        i += 5;
+    else
+        return false;
+    return digits(i) && i < n && text[i] == 'p';
+}
+
 }    // namespace
 
 void C_mpeg4_decoder::SkipUserData()
 {
     while (bits.Peek32() == CODE_USER_DATA) {
         bits.SkipLong(32);
-        SkipToStartCode(bits);
+        char text[32];
+        int n = 0;
+        while (bits.Peek(24) != 1 && !bits.AtEnd()) {
+            uint32_t c = bits.Read(8);
+            if (n < int(sizeof text))
+                text[n++] = char(c);
+        }
+        if (IsPackedMark(text, n))
+            packed_stream = true;
     }
 }
 

@@ -113,4 +113,35 @@ TEST(Headers, ChunksOf256MiBAndMore)
     }
 }
 
+// A chunk of 8 bytes or less is a placeholder only when it holds no VOP that codes a picture: a
+// P-VOP of a 16x16 picture whose one macroblock is not coded fits in 8 bytes.
+TEST(Headers, ShortChunksWithACodedVopArePictures)
+{
+    S_bit_writer intra;
+    test_streams::PutVol(intra, 16, 16);
+    test_streams::PutVop(intra, 0, 4, 0, 64);
+    S_bit_writer skipped;
+    test_streams::PutVop(skipped, 1, 4, 1, 0, 2);
+    skipped.Put(1, 1);    // not_coded
+    skipped.Align();
+    ASSERT_EQ(8u, skipped.bytes.size());
+    S_bit_writer not_coded;
+    not_coded.Put(0x1B6, 32);
+    not_coded.Put(1, 2);
+    not_coded.Put(0, 1);
+    not_coded.Put(1, 1);
+    not_coded.Put(3, 5);
+    not_coded.Put(1, 1);
+    not_coded.Put(0, 1);    // vop_coded 0
+    not_coded.Align();
+    C_mpeg4_decoder *d = CreateMpeg4Decoder(16, 16, 0, 0);
+    ASSERT_NE(nullptr, d);
+    EXPECT_TRUE(DecodeChunk(d, intra.bytes));
+    EXPECT_TRUE(DecodeChunk(d, skipped.bytes));
+    EXPECT_EQ(2, d->vop_counter);
+    EXPECT_FALSE(DecodeChunk(d, not_coded.bytes));
+    EXPECT_EQ(2, d->vop_counter);
+    delete d;
+}
+
 }    // namespace

@@ -167,6 +167,11 @@ const S_stream kStreams[] = {
     {"xvid_320x240_b2_mpegquant", "320x240", "-c:v libxvid -q:v 4 -bf 2 -mpeg_quant 1", 0},
     {"xvid_640x480_b1_4mv", "640x480", "-c:v libxvid -b:v 1M -bf 1 -flags +mv4", 0},
     {"xvid_200x120_b3_pan", "200x120", "-c:v libxvid -b:v 300k -bf 3 -flags +mv4 -vf scroll=h=0.01:v=0.007", 0},
+    // Packed streams where references stand alone in their chunks: at every closed group's start,
+    // and wherever fast motion makes the encoder code P pictures without B pictures between.
+    {"xvid_176x144_b2_closed_groups", "176x144", "-c:v libxvid -q:v 4 -bf 2 -g 10 -flags +cgop", 0},
+    {"xvid_320x240_b2_fast_motion", "320x240",
+     "-c:v libxvid -b:v 800k -bf 2 -me_quality 6 -vf scroll=h=0.05:v=0.02", 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Encoders, Streams, ::testing::ValuesIn(kStreams),
