@@ -76,14 +76,22 @@ uint32_t C_mpeg4_decoder::PredictMotionVector(int32_t column, int32_t row, int b
         {{-1, 0, 3}, {0, 0, 0}, {0, 0, 1}},
         {{0, 0, 2}, {0, 0, 0}, {0, 0, 1}},
     };
+    // A candidate outside the picture or in an earlier video packet is not valid: one such is
+    // taken as zero, two are taken as the third, three give zero.
     uint32_t c[3];
+    int invalid = 0, valid = 0;
     for (int i = 0; i < 3; ++i) {
         int x = column + kCandidates[block][i][0], y = row + kCandidates[block][i][1];
-        c[i] = x < 0 || x >= mb_columns || y < 0 ? 0
-                                                 : vectors[(x + STAMP_PITCH * y) * 4 + kCandidates[block][i][2]];
+        if (x < 0 || x >= mb_columns || y < 0 || x + STAMP_PITCH * y < packet_start) {
+            c[i] = 0;
+            ++invalid;
+        } else {
+            c[i] = vectors[(x + STAMP_PITCH * y) * 4 + kCandidates[block][i][2]];
+            valid = i;
+        }
     }
-    if (row == 0 && block < 2)
-        return c[0];
+    if (invalid >= 2)
+        return invalid == 2 ? c[valid] : 0;
     return PackVector(Median(VectorX(c[0]), VectorX(c[1]), VectorX(c[2])),
                       Median(VectorY(c[0]), VectorY(c[1]), VectorY(c[2])));
 }

@@ -187,6 +187,7 @@ int32_t C_mpeg4_decoder::DecodePicture(bool skip_b, int32_t type)
 {
     int32_t cur = reference_index;
     int32_t n = vop_counter;
+    packet_start = 0;
     if (type == VOP_I || type == VOP_P) {
         if (type == VOP_P && n == 0)
             return -1;

@@ -135,6 +135,9 @@ public:
     // its user data says so or a chunk held a reference and a B-VOP.
     bool reference_pending;
     bool packed_stream;
+    // Macroblock index (column + 128 x row) of the first macroblock of the current video packet:
+    // prediction does not reach macroblocks before it.
+    int32_t packet_start;
 };
 
 // Inline: a library call costs more than the 16 double-word stores.
