@@ -245,6 +245,11 @@ void C_mpeg4_decoder::ResetIntraPredictors(int32_t column, int32_t row)
 void C_mpeg4_decoder::DecodeIntraMacroblock(int32_t column, int32_t row, int cbp)
 {
     frames.SetMacroblock(column, row);
+    // Neighbours outside the picture or in an earlier video packet are not used.
+    const int32_t index = column + STAMP_PITCH * row;
+    intra_neighbours = (column > 0 && index - 1 >= packet_start ? NEIGHBOUR_LEFT : 0) |
+                       (row > 0 && index - STAMP_PITCH >= packet_start ? NEIGHBOUR_TOP : 0) |
+                       (row > 0 && column > 0 && index - STAMP_PITCH - 1 >= packet_start ? NEIGHBOUR_TOP_LEFT : 0);
     for (int b = 0; b < 6; ++b)
         frames.ReconstructIntraBlock(b, block, DecodeIntraBlock(column, row, b, cbp));
 }
@@ -260,15 +265,19 @@ uint32_t C_mpeg4_decoder::DecodeIntraBlock(int32_t column, int32_t row, int b, i
         start = 1;
     }
     int16_t *slot, *top_row;
-    bool top_inside, left_inside;
+    bool top_inside, left_inside, top_left_inside;
+    const uint32_t around = intra_neighbours;
     S_ac_store *top_store, *left_store;
     int scaler;
     if (b < 4) {
         int brow = 2 * row + (b >> 1), bcol = 2 * column + (b & 1);
         slot = dc_luma + (brow & 3) * LUMA_DC_PITCH + bcol + 1;
         top_row = dc_luma + ((brow - 1) & 3) * LUMA_DC_PITCH + bcol;
-        top_inside = brow > 0;
-        left_inside = bcol > 0;
+        // Within the macroblock every neighbour is there; block 1's top-left is the top
+        // macroblock's, block 2's the left one's.
+        top_inside = (b & 2) || (around & NEIGHBOUR_TOP);
+        left_inside = (b & 1) || (around & NEIGHBOUR_LEFT);
+        top_left_inside = b == 3 || (around & (b == 0 ? NEIGHBOUR_TOP_LEFT : b == 1 ? NEIGHBOUR_TOP : NEIGHBOUR_LEFT));
         top_store = &luma_top[bcol];
         left_store = &luma_left[b >> 1];
         scaler = kLumaDcScaler[qp];
@@ -276,14 +285,15 @@ uint32_t C_mpeg4_decoder::DecodeIntraBlock(int32_t column, int32_t row, int b, i
         int16_t *ring = dc_chroma[b - 4];
         slot = ring + (row & 1) * CHROMA_DC_PITCH + column + 1;
         top_row = ring + ((row - 1) & 1) * CHROMA_DC_PITCH + column;
-        top_inside = row > 0;
-        left_inside = column > 0;
+        top_inside = around & NEIGHBOUR_TOP;
+        left_inside = around & NEIGHBOUR_LEFT;
+        top_left_inside = around & NEIGHBOUR_TOP_LEFT;
         top_store = &chroma_top[b - 4][column];
         left_store = &chroma_left[b - 4];
         scaler = kChromaDcScaler[qp];
     }
-    int left = slot[-1];
-    int top_left = top_inside ? top_row[0] : 1024;
+    int left = left_inside ? slot[-1] : 1024;
+    int top_left = top_left_inside ? top_row[0] : 1024;
     int top = top_inside ? top_row[1] : 1024;
     int d1 = left - top_left, d2 = top_left - top;
     bool vertical = (d1 < 0 ? -d1 : d1) < (d2 < 0 ? -d2 : d2);

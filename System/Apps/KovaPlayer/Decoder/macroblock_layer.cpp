@@ -55,6 +55,8 @@ void C_mpeg4_decoder::DecodeIVop()
 {
     for (int32_t row = 0; row < mb_rows; ++row) {
         for (int32_t column = 0; column < mb_columns; ++column) {
+            if (resync_markers && (row | column) != 0)
+                StartsVideoPacket(column, row, VOP_I);
             while (bits.Peek(9) == 1)
                 bits.Skip(9);
             int mcbpc = ReadMcbpcIntra(bits);
@@ -114,6 +116,8 @@ void C_mpeg4_decoder::DecodePVop()
         for (int32_t column = 0; column < mb_columns; ++column) {
             int32_t index = column + STAMP_PITCH * row;
             uint32_t *entry = vectors + index * 4;
+            if (resync_markers && (row | column) != 0)
+                StartsVideoPacket(column, row, VOP_P);
             while (bits.Peek(10) == 1)
                 bits.Skip(10);
             if (bits.ReadBit()) {
@@ -165,6 +169,8 @@ void C_mpeg4_decoder::DecodeBVop()
         uint32_t forward = 0, backward = 0;    // predictors restart on every row
         for (int32_t column = 0; column < mb_columns; ++column) {
             int32_t index = column + STAMP_PITCH * row;
+            if (resync_markers && (row | column) != 0 && StartsVideoPacket(column, row, VOP_B))
+                forward = backward = 0;
             if (stamp_base + (stamps[index] & 0x7F) < latest_reference) {
                 // Not coded in the later reference: a copy of the earlier one, which buffer 2
                 // still holds when the previous B picture had the same references.

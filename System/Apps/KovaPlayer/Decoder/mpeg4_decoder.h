@@ -31,6 +31,7 @@ struct S_ac_store {
 };
 
 enum E_vop_type { VOP_I, VOP_P, VOP_B, VOP_S };
+enum { NEIGHBOUR_LEFT = 1, NEIGHBOUR_TOP = 2, NEIGHBOUR_TOP_LEFT = 4 };
 
 enum {
     STAMP_ROWS = 64,              // macroblock rows the stamp table can hold (1024 lines)
@@ -65,6 +66,9 @@ public:
     int ParseVolHeader();
     void ParseGroupOfVop();
     int ParseVopHeader(int32_t &coding_type, bool &vop_coded, bool b_only);
+    // When a video packet begins at this macroblock, reads its header (the quantiser and
+    // packet_start change) and returns true.
+    bool StartsVideoPacket(int32_t column, int32_t row, int32_t type);
 
     // Macroblock layer.
     int32_t DecodePicture(bool skip_b, int32_t type);
@@ -138,6 +142,9 @@ public:
     // Macroblock index (column + 128 x row) of the first macroblock of the current video packet:
     // prediction does not reach macroblocks before it.
     int32_t packet_start;
+    bool resync_markers;          // the layer may have video packets
+    // Neighbours of the intra macroblock being decoded that its prediction may use.
+    uint32_t intra_neighbours;
 };
 
 // Inline: a library call costs more than the 16 double-word stores.

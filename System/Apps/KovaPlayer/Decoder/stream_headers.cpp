@@ -158,9 +158,11 @@ int C_mpeg4_decoder::ParseVolHeader()
         return 4;                            // quarter-sample
     if (!bits.ReadBit())
         return 4;                            // complexity estimation
-    bits.Skip(1);
-    if (bits.ReadBit())
+    resync_markers = !bits.ReadBit();
+    if (bits.ReadBit()) {
         bits.Skip(1);
+        return 4;                            // data partitioning
+    }
     if (verid != 1) {
         if (bits.ReadBit()) {
             bits.Skip(3);
@@ -246,4 +248,45 @@ int C_mpeg4_decoder::ParseVopHeader(int32_t &type, bool &vop_coded, bool b_only)
             return 5;
     }
     return 0;
+}
+
+bool C_mpeg4_decoder::StartsVideoPacket(int32_t column, int32_t row, int32_t type)
+{
+    // next_resync_marker: a zero bit and ones up to the byte boundary; then the resync marker,
+    // 15 + fcode zeros and a one: 17 bits in I-VOPs, with the larger fcode (at least 2) in B-VOPs.
+    int stuffing = 8 - int(bits.BitsConsumed() & 7);
+    uint32_t w = bits.Peek32();
+    if (w >> (32 - stuffing) != (1u << (stuffing - 1)) - 1)
+        return false;
+    int fcode = type == VOP_I ? 1 : fcode_forward;
+    if (type == VOP_B)
+        fcode = fcode_backward > fcode ? fcode_backward : fcode < 2 ? 2 : fcode;
+    int marker = 16 + fcode;
+    if ((w << stuffing) >> (32 - marker) != 1)
+        return false;
+    // A packet of a B-VOP may begin after macroblocks that carry no bits (not coded in the later
+    // reference): it begins where its macroblock_number says.
+    S_bit_reader ahead = bits;
+    ahead.SkipLong(stuffing + marker);
+    int32_t count = mb_columns * mb_rows;
+    if (int32_t(ahead.Read(BitsFor(count - 1))) != column + mb_columns * row)
+        return false;
+    bits = ahead;
+    int32_t q = quant_precision > 0 ? int32_t(bits.Read(quant_precision)) : 0;
+    if (q >= 1 && q <= 31)
+        quantiser = q;
+    if (bits.ReadBit()) {
+        // The header extension repeats the VOP header's timing and codes, which stay in force.
+        while (bits.ReadBit() && !bits.AtEnd()) {
+        }
+        bits.Skip(1 + time_bits + 1);
+        int32_t coded_type = int32_t(bits.Read(2));
+        bits.Skip(3);
+        if (coded_type != VOP_I)
+            bits.Skip(3);
+        if (coded_type == VOP_B)
+            bits.Skip(3);
+    }
+    packet_start = column + STAMP_PITCH * row;
+    return true;
 }
