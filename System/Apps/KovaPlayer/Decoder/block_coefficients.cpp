@@ -261,7 +261,7 @@ uint32_t C_mpeg4_decoder::DecodeIntraBlock(int32_t column, int32_t row, int b, i
     ClearBlock(block);
     int start = 0, dc_level = 0;
     if (qp < intra_dc_threshold) {
-        dc_level = ReadIntraDc(b);
+        dc_level = partition_dc ? partition_dc[b] : ReadIntraDc(b);
         start = 1;
     }
     int16_t *slot, *top_row;

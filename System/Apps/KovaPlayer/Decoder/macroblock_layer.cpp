@@ -6,7 +6,6 @@
 
 namespace {
 
-enum { MB_INTER, MB_INTER_Q, MB_INTER4V, MB_INTRA, MB_INTRA_Q };
 enum { B_DIRECT, B_INTERPOLATED, B_BACKWARD, B_FORWARD, B_INVALID };
 
 int Median(int a, int b, int c)
@@ -53,6 +52,10 @@ void SetList(uint32_t *list, uint32_t v)
 
 void C_mpeg4_decoder::DecodeIVop()
 {
+    if (data_partitioned) {
+        DecodePartitionedVop(VOP_I);
+        return;
+    }
     for (int32_t row = 0; row < mb_rows; ++row) {
         for (int32_t column = 0; column < mb_columns; ++column) {
             if (resync_markers && (row | column) != 0)
@@ -109,27 +112,73 @@ uint32_t C_mpeg4_decoder::DecodeMotionVector(int32_t column, int32_t row, int bl
     return v;
 }
 
+void C_mpeg4_decoder::NotCodedMacroblock(int32_t column, int32_t row)
+{
+    int32_t index = column + STAMP_PITCH * row;
+    stamps[index] |= STAMP_NOT_INTRA;
+    // The target buffer already holds this macroblock unless it changed since.
+    if (frames.target_previous_number < stamp_base + (stamps[index] & 0x7F))
+        frames.CopyMacroblock(column, row, frames.reference_a);
+    uint32_t *entry = vectors + index * 4;
+    entry[0] = entry[1] = entry[2] = entry[3] = 0;
+}
+
+void C_mpeg4_decoder::IntraMacroblockOfPVop(int32_t column, int32_t row, int cbp)
+{
+    int32_t index = column + STAMP_PITCH * row;
+    stamps[index] = uint8_t(vop_counter - stamp_base);
+    uint32_t *entry = vectors + index * 4;
+    entry[0] = entry[1] = entry[2] = entry[3] = 0;
+    ResetIntraPredictors(column, row);
+    DecodeIntraMacroblock(column, row, cbp);
+}
+
+void C_mpeg4_decoder::InterMacroblock(int32_t column, int32_t row, bool four_vectors, int cbp)
+{
+    int32_t index = column + STAMP_PITCH * row;
+    stamps[index] = uint8_t((vop_counter - stamp_base) | STAMP_NOT_INTRA);
+    frames.SetMacroblock(column, row);
+    const uint32_t *entry = vectors + index * 4;
+    uint32_t *list = frames.vectors_a;
+    if (!four_vectors) {
+        SetList(list, entry[0]);
+    } else {
+        for (int b = 0; b < 4; ++b)
+            list[b] = entry[b];
+        list[4] = list[5] = ChromaVectorFromFour(list);
+    }
+    frames.use_a = true;
+    frames.use_b = false;
+    DecodeInterBlocks(cbp, false);
+}
+
+void C_mpeg4_decoder::ReadMacroblockVectors(int32_t column, int32_t row, int type)
+{
+    if (type != MB_INTER4V) {
+        DecodeMotionVector(column, row, -1);
+    } else {
+        for (int b = 0; b < 4; ++b)
+            DecodeMotionVector(column, row, b);
+    }
+}
+
 void C_mpeg4_decoder::DecodePVop()
 {
-    int32_t stamp = vop_counter - stamp_base;
+    if (data_partitioned) {
+        DecodePartitionedVop(VOP_P);
+        return;
+    }
     for (int32_t row = 0; row < mb_rows; ++row) {
         for (int32_t column = 0; column < mb_columns; ++column) {
-            int32_t index = column + STAMP_PITCH * row;
-            uint32_t *entry = vectors + index * 4;
             if (resync_markers && (row | column) != 0)
                 StartsVideoPacket(column, row, VOP_P);
             while (bits.Peek(10) == 1)
                 bits.Skip(10);
             if (bits.ReadBit()) {
-                stamps[index] |= STAMP_NOT_INTRA;
-                // The target buffer already holds this macroblock unless it changed since.
-                if (frames.target_previous_number < stamp_base + (stamps[index] & 0x7F))
-                    frames.CopyMacroblock(column, row, frames.reference_a);
-                entry[0] = entry[1] = entry[2] = entry[3] = 0;
+                NotCodedMacroblock(column, row);
                 continue;
             }
             int mcbpc = ReadMcbpcInter(bits);
-            stamps[index] = uint8_t(stamp);
             int type = mcbpc & 7;
             int cbpc = (mcbpc >> 4) & 3;
             if (type >= MB_INTRA) {
@@ -137,27 +186,14 @@ void C_mpeg4_decoder::DecodePVop()
                 int cbpy = ReadCbpy(bits);
                 if (type == MB_INTRA_Q)
                     ReadDquant(bits, quantiser);
-                entry[0] = entry[1] = entry[2] = entry[3] = 0;
-                ResetIntraPredictors(column, row);
-                DecodeIntraMacroblock(column, row, (cbpy * 4 + cbpc) & 63);
+                IntraMacroblockOfPVop(column, row, (cbpy * 4 + cbpc) & 63);
                 continue;
             }
-            frames.SetMacroblock(column, row);
-            stamps[index] |= STAMP_NOT_INTRA;
             int cbpy = 15 - ReadCbpy(bits);
             if (type == MB_INTER_Q)
                 ReadDquant(bits, quantiser);
-            uint32_t *list = frames.vectors_a;
-            if (type != MB_INTER4V) {
-                SetList(list, DecodeMotionVector(column, row, -1));
-            } else {
-                for (int b = 0; b < 4; ++b)
-                    list[b] = DecodeMotionVector(column, row, b);
-                list[4] = list[5] = ChromaVectorFromFour(list);
-            }
-            frames.use_a = true;
-            frames.use_b = false;
-            DecodeInterBlocks((cbpy * 4 + cbpc) & 63, false);
+            ReadMacroblockVectors(column, row, type);
+            InterMacroblock(column, row, type == MB_INTER4V, (cbpy * 4 + cbpc) & 63);
         }
     }
 }

@@ -35,6 +35,7 @@ C_mpeg4_decoder::C_mpeg4_decoder(int32_t w, int32_t h)
 C_mpeg4_decoder::~C_mpeg4_decoder()
 {
     free(vectors_raw);
+    free(partitions);
     frames.Release();
 }
 
@@ -59,6 +60,9 @@ bool C_mpeg4_decoder::Allocate()
         return false;
     memset(vectors_raw, 0, bytes);
     vectors = reinterpret_cast<uint32_t *>((reinterpret_cast<uintptr_t>(vectors_raw) + 31) & ~uintptr_t(31));
+    partitions = static_cast<S_partitioned_mb *>(calloc(size_t(mb_rows * mb_columns), sizeof(S_partitioned_mb)));
+    if (!partitions)
+        return false;
     for (int16_t &v : dc_luma)
         v = 1024;
     for (auto &ring : dc_chroma)

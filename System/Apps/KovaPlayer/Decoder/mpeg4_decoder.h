@@ -32,6 +32,17 @@ struct S_ac_store {
 
 enum E_vop_type { VOP_I, VOP_P, VOP_B, VOP_S };
 enum { NEIGHBOUR_LEFT = 1, NEIGHBOUR_TOP = 2, NEIGHBOUR_TOP_LEFT = 4 };
+// Macroblock types of I- and P-VOPs (MCBPC), and a not-coded one.
+enum E_mb_type { MB_INTER, MB_INTER_Q, MB_INTER4V, MB_INTRA, MB_INTRA_Q, MB_NOT_CODED = 7 };
+
+// One macroblock of a data-partitioned video packet between its partitions.
+struct S_partitioned_mb {
+    uint8_t type;
+    uint8_t cbp;
+    uint8_t quantiser;
+    uint8_t ac_pred;
+    int16_t dc[6];            // intra DC differentials read with the DC VLC
+};
 
 enum {
     STAMP_ROWS = 64,              // macroblock rows the stamp table can hold (1024 lines)
@@ -75,6 +86,14 @@ public:
     void DecodeIVop();
     void DecodePVop();
     void DecodeBVop();
+    void DecodePartitionedVop(int32_t type);
+    // Reads the partitions of one packet from macroblock first on; returns its macroblock count.
+    int32_t ReadPartitions(int32_t type, int32_t first);
+    void NotCodedMacroblock(int32_t column, int32_t row);
+    void IntraMacroblockOfPVop(int32_t column, int32_t row, int cbp);
+    // The motion vectors are in the vector table.
+    void InterMacroblock(int32_t column, int32_t row, bool four_vectors, int cbp);
+    void ReadMacroblockVectors(int32_t column, int32_t row, int type);
     uint32_t PredictMotionVector(int32_t column, int32_t row, int block) const;
     uint32_t DecodeMotionVector(int32_t column, int32_t row, int block);
     void DecodeDirectMacroblock(int32_t index, uint32_t delta, int cbp);
@@ -143,6 +162,9 @@ public:
     // prediction does not reach macroblocks before it.
     int32_t packet_start;
     bool resync_markers;          // the layer may have video packets
+    bool data_partitioned;        // its I- and P-VOPs are data partitioned
+    S_partitioned_mb *partitions; // one per macroblock
+    const int16_t *partition_dc;  // DC differentials of the intra macroblock, or null (read in line)
     // Neighbours of the intra macroblock being decoded that its prediction may use.
     uint32_t intra_neighbours;
 };

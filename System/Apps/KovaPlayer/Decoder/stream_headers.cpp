@@ -159,10 +159,9 @@ int C_mpeg4_decoder::ParseVolHeader()
     if (!bits.ReadBit())
         return 4;                            // complexity estimation
     resync_markers = !bits.ReadBit();
-    if (bits.ReadBit()) {
-        bits.Skip(1);
-        return 4;                            // data partitioning
-    }
+    data_partitioned = bits.ReadBit();
+    if (data_partitioned && bits.ReadBit())
+        return 4;                            // reversible VLC
     if (verid != 1) {
         if (bits.ReadBit()) {
             bits.Skip(3);

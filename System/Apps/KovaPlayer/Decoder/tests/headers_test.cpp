@@ -144,4 +144,18 @@ TEST(Headers, ShortChunksWithACodedVopArePictures)
     delete d;
 }
 
+// Reversible VLC is not decoded: its layer gives no pictures, a partitioned one without it does.
+TEST(Headers, ReversibleVlcIsRefused)
+{
+    for (int partitioning : {1, 2}) {
+        S_bit_writer w;
+        test_streams::PutVol(w, 16, 16, false, 25, false, partitioning);
+        test_streams::PutVop(w, 0, 4, 0, 64);
+        C_mpeg4_decoder *d = CreateMpeg4Decoder(16, 16, 0, 0);
+        ASSERT_NE(nullptr, d);
+        EXPECT_EQ(partitioning == 1, DecodeChunk(d, w.bytes)) << partitioning;
+        delete d;
+    }
+}
+
 }    // namespace

@@ -38,6 +38,7 @@ const S_fixture kFixtures[] = {
     {"hostile_xvid_b2", "-c:v libxvid -q:v 6 -bf 2 -flags +mv4"},
     {"hostile_mpeg4_p", "-c:v mpeg4 -q:v 8 -bf 0 -flags +mv4 -vf scroll=h=0.02:v=0.01"},
     {"hostile_mpeg4_packets", "-c:v mpeg4 -q:v 6 -bf 2 -ps 300 -flags +mv4+aic"},
+    {"hostile_mpeg4_partitioned", "-c:v mpeg4 -q:v 6 -bf 1 -ps 300 -data_partitioning 1 -flags +mv4+aic"},
 };
 
 int DecodeAll(C_mpeg4_decoder *d, const t_chunks &chunks, bool check_planes)

@@ -202,6 +202,12 @@ const S_stream kStreams[] = {
     {"mpeg4_320x240_b2_packets1000", "320x240", "-c:v mpeg4 -q:v 4 -bf 2 -ps 1000 -flags +mv4", 1, 45, 50, nullptr},
     {"mpeg4_200x120_b1_packets400_mpegquant", "200x120",
      "-c:v mpeg4 -q:v 5 -bf 1 -ps 400 -mpeg_quant 1 -flags +aic -vf scroll=h=0.01:v=0.007", 1, 45, 50, nullptr},
+    // Data partitioning, in one packet a picture and in many.
+    {"mpeg4_176x144_b1_partitioned", "176x144", "-c:v mpeg4 -q:v 4 -bf 1 -data_partitioning 1 -flags +mv4+aic", 1, 45, 50, nullptr},
+    {"mpeg4_320x240_b2_partitioned_packets500", "320x240",
+     "-c:v mpeg4 -q:v 4 -bf 2 -data_partitioning 1 -ps 500 -flags +mv4 -vf scroll=h=0.01:v=0.007", 1, 45, 50, nullptr},
+    {"mpeg4_200x120_p_partitioned_packets300_mpegquant", "200x120",
+     "-c:v mpeg4 -q:v 3 -bf 0 -data_partitioning 1 -ps 300 -mpeg_quant 1 -flags +aic", 0, 45, 50, nullptr},
     // Packed streams where references stand alone in their chunks: at every closed group's start,
     // and wherever fast motion makes the encoder code P pictures without B pictures between.
     {"xvid_176x144_b2_closed_groups", "176x144", "-c:v libxvid -q:v 4 -bf 2 -g 10 -flags +cgop", 0, 45, 50, nullptr},
@@ -223,8 +229,6 @@ TEST(RefusedStreams, GiveNoPictures)
         {"refused_xvid_qpel", "-c:v libxvid -q:v 4 -flags +qpel"},
         {"refused_xvid_gmc", "-c:v libxvid -q:v 4 -gmc 1"},
         {"refused_mpeg4_interlaced", "-c:v mpeg4 -q:v 4 -flags +ildct"},
-        {"refused_mpeg4_partitioned", "-c:v mpeg4 -q:v 4 -data_partitioning 1"},
-        {"refused_mpeg4_partitioned_packets", "-c:v mpeg4 -q:v 4 -bf 1 -data_partitioning 1 -ps 500"},
     };
     for (const auto &c : cases) {
         std::string avi = kFixtures + "/" + c.name + ".avi";
