@@ -154,6 +154,10 @@ const uint8_t *S_frame_store::Source(const uint8_t *reference, int block, uint32
     int32_t stride = StrideOf(block);
     int vx = VectorX(vector), vy = VectorY(vector);
     *half = (vx & 1) + 2 * (vy & 1);
+    // Up to 12 samples away every source lies within the margins (16 samples for chroma):
+    // the common case.
+    if (uint32_t((vx >> 1) + 12) <= 24 && uint32_t((vy >> 1) + 12) <= 24)
+        return reference + block_offset[block] + stride * (vy >> 1) + (vx >> 1);
     int32_t luma = block < 4, size = luma ? 16 : 8;
     // Top-left sample of the source in the plane, and the decoded area (whole macroblocks).
     int32_t x = column * size + (luma ? 8 * (block & 1) : 0) + (vx >> 1);

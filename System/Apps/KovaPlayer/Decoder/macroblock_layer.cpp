@@ -50,15 +50,23 @@ void SetList(uint32_t *list, uint32_t v)
 
 }    // namespace
 
+// The loops come in two forms: with video packets possible, and without (no test for them).
 void C_mpeg4_decoder::DecodeIVop()
 {
-    if (data_partitioned) {
+    if (data_partitioned)
         DecodePartitionedVop(VOP_I);
-        return;
-    }
+    else if (resync_markers)
+        IVopLoop<true>();
+    else
+        IVopLoop<false>();
+}
+
+template <bool PACKETS>
+void C_mpeg4_decoder::IVopLoop()
+{
     for (int32_t row = 0; row < mb_rows; ++row) {
         for (int32_t column = 0; column < mb_columns; ++column) {
-            if (resync_markers && (row | column) != 0)
+            if (PACKETS && (row | column) != 0)
                 StartsVideoPacket(column, row, VOP_I);
             while (bits.Peek(9) == 1)
                 bits.Skip(9);
@@ -81,9 +89,18 @@ uint32_t C_mpeg4_decoder::PredictMotionVector(int32_t column, int32_t row, int b
         {{-1, 0, 3}, {0, 0, 0}, {0, 0, 1}},
         {{0, 0, 2}, {0, 0, 0}, {0, 0, 1}},
     };
+    uint32_t c[3];
+    const int32_t index = column + STAMP_PITCH * row;
+    if (row > 0 && column > 0 && column + 1 < mb_columns && index - STAMP_PITCH >= packet_start) {
+        // Inside the picture and the packet: all candidates are valid (the common case).
+        for (int i = 0; i < 3; ++i)
+            c[i] = vectors[(index + kCandidates[block][i][0] + STAMP_PITCH * kCandidates[block][i][1]) * 4 +
+                           kCandidates[block][i][2]];
+        return PackVector(Median(VectorX(c[0]), VectorX(c[1]), VectorX(c[2])),
+                          Median(VectorY(c[0]), VectorY(c[1]), VectorY(c[2])));
+    }
     // A candidate outside the picture or in an earlier video packet is not valid: one such is
     // taken as zero, two are taken as the third, three give zero.
-    uint32_t c[3];
     int invalid = 0, valid = 0;
     for (int i = 0; i < 3; ++i) {
         int x = column + kCandidates[block][i][0], y = row + kCandidates[block][i][1];
@@ -164,13 +181,20 @@ void C_mpeg4_decoder::ReadMacroblockVectors(int32_t column, int32_t row, int typ
 
 void C_mpeg4_decoder::DecodePVop()
 {
-    if (data_partitioned) {
+    if (data_partitioned)
         DecodePartitionedVop(VOP_P);
-        return;
-    }
+    else if (resync_markers)
+        PVopLoop<true>();
+    else
+        PVopLoop<false>();
+}
+
+template <bool PACKETS>
+void C_mpeg4_decoder::PVopLoop()
+{
     for (int32_t row = 0; row < mb_rows; ++row) {
         for (int32_t column = 0; column < mb_columns; ++column) {
-            if (resync_markers && (row | column) != 0)
+            if (PACKETS && (row | column) != 0)
                 StartsVideoPacket(column, row, VOP_P);
             while (bits.Peek(10) == 1)
                 bits.Skip(10);
@@ -200,12 +224,21 @@ void C_mpeg4_decoder::DecodePVop()
 
 void C_mpeg4_decoder::DecodeBVop()
 {
+    if (resync_markers)
+        BVopLoop<true>();
+    else
+        BVopLoop<false>();
+}
+
+template <bool PACKETS>
+void C_mpeg4_decoder::BVopLoop()
+{
     frames.use_a = frames.use_b = false;
     for (int32_t row = 0; row < mb_rows; ++row) {
         uint32_t forward = 0, backward = 0;    // predictors restart on every row
         for (int32_t column = 0; column < mb_columns; ++column) {
             int32_t index = column + STAMP_PITCH * row;
-            if (resync_markers && (row | column) != 0 && StartsVideoPacket(column, row, VOP_B))
+            if (PACKETS && (row | column) != 0 && StartsVideoPacket(column, row, VOP_B))
                 forward = backward = 0;
             if (stamp_base + (stamps[index] & 0x7F) < latest_reference) {
                 // Not coded in the later reference: a copy of the earlier one, which buffer 2
@@ -265,13 +298,25 @@ void C_mpeg4_decoder::DecodeDirectMacroblock(int32_t index, uint32_t delta, int 
     static const uint32_t kZero[4] = {0, 0, 0, 0};
     const uint32_t *colocated = (stamps[index] & STAMP_NOT_INTRA) ? vectors + index * 4 : kZero;
     int dx = VectorX(delta), dy = VectorY(delta);
+    // |vector| <= 4096 and |time| < 65536: every product below stays within 31 bits.
+    const bool short_times = uint32_t(trb + 32768) < 65536 && uint32_t(trd + 32768) < 65536;
     for (int k = 0; k < 4; ++k) {
         int v[2] = {VectorX(colocated[k]), VectorY(colocated[k])};
         int d[2] = {dx, dy};
         int f[2], b[2];
         for (int i = 0; i < 2; ++i) {
-            // TRB / TRD exactly, truncated toward zero; in 64 bits, since hostile times make
-            // the scaled vectors overflow 32 bits, and clamped there.
+            // TRB / TRD exactly, truncated toward zero. Times of real streams are short: 32-bit
+            // products (and divisions) suffice; hostile ones overflow them, and take 64 bits.
+            if (short_times) {
+                int forward = d[i], backward = d[i] ? d[i] - v[i] : 0;
+                if (trd != 0) {
+                    forward = v[i] * trb / trd + d[i];
+                    backward = d[i] ? forward - v[i] : v[i] * (trb - trd) / trd;
+                }
+                f[i] = forward < -4096 ? -4096 : forward > 4095 ? 4095 : forward;
+                b[i] = backward < -4096 ? -4096 : backward > 4095 ? 4095 : backward;
+                continue;
+            }
             int64_t forward = d[i], backward = d[i] ? d[i] - v[i] : 0;
             if (trd != 0) {
                 forward = int64_t(v[i]) * trb / trd + d[i];

@@ -86,6 +86,9 @@ public:
     void DecodeIVop();
     void DecodePVop();
     void DecodeBVop();
+    template <bool PACKETS> void IVopLoop();
+    template <bool PACKETS> void PVopLoop();
+    template <bool PACKETS> void BVopLoop();
     void DecodePartitionedVop(int32_t type);
     // Reads the partitions of one packet from macroblock first on; returns its macroblock count.
     int32_t ReadPartitions(int32_t type, int32_t first);
