@@ -64,8 +64,7 @@ int32_t C_mpeg4_decoder::ReadPartitions(int32_t type, int32_t first)
                 bits.Skip(10);
             if (bits.ReadBit()) {
                 m.type = MB_NOT_CODED;
-                uint32_t *entry = vectors + (column + STAMP_PITCH * row) * 4;
-                entry[0] = entry[1] = entry[2] = entry[3] = 0;
+                ClearVectors(column, row);
                 continue;
             }
             mcbpc = ReadMcbpcInter(bits);
@@ -80,8 +79,7 @@ int32_t C_mpeg4_decoder::ReadPartitions(int32_t type, int32_t first)
                 for (int b = 0; b < 6; ++b)
                     m.dc[b] = int16_t(ReadIntraDc(b));
         } else if (m.type >= MB_INTRA) {
-            uint32_t *entry = vectors + (column + STAMP_PITCH * row) * 4;
-            entry[0] = entry[1] = entry[2] = entry[3] = 0;
+            ClearVectors(column, row);
         } else {
             ReadMacroblockVectors(column, row, m.type);
         }

@@ -136,16 +136,14 @@ void C_mpeg4_decoder::NotCodedMacroblock(int32_t column, int32_t row)
     // The target buffer already holds this macroblock unless it changed since.
     if (frames.target_previous_number < stamp_base + (stamps[index] & 0x7F))
         frames.CopyMacroblock(column, row, frames.reference_a);
-    uint32_t *entry = vectors + index * 4;
-    entry[0] = entry[1] = entry[2] = entry[3] = 0;
+    ClearVectors(column, row);
 }
 
 void C_mpeg4_decoder::IntraMacroblockOfPVop(int32_t column, int32_t row, int cbp)
 {
     int32_t index = column + STAMP_PITCH * row;
     stamps[index] = uint8_t(vop_counter - stamp_base);
-    uint32_t *entry = vectors + index * 4;
-    entry[0] = entry[1] = entry[2] = entry[3] = 0;
+    ClearVectors(column, row);
     ResetIntraPredictors(column, row);
     DecodeIntraMacroblock(column, row, cbp);
 }

@@ -93,6 +93,12 @@ public:
     // Reads the partitions of one packet from macroblock first on; returns its macroblock count.
     int32_t ReadPartitions(int32_t type, int32_t first);
     void NotCodedMacroblock(int32_t column, int32_t row);
+    // Not-coded and intra macroblocks of a P-VOP have zero vectors.
+    void ClearVectors(int32_t column, int32_t row)
+    {
+        uint32_t *entry = vectors + (column + STAMP_PITCH * row) * 4;
+        entry[0] = entry[1] = entry[2] = entry[3] = 0;
+    }
     void IntraMacroblockOfPVop(int32_t column, int32_t row, int cbp);
     // The motion vectors are in the vector table.
     void InterMacroblock(int32_t column, int32_t row, bool four_vectors, int cbp);
