@@ -22,10 +22,12 @@ void C_mpeg4_decoder::DecodePartitionedVop(int32_t type)
             const S_partitioned_mb &m = partitions[i];
             column = i % mb_columns;
             row = i / mb_columns;
-            quantiser = m.quantiser;
             if (m.type == MB_NOT_CODED) {
                 NotCodedMacroblock(column, row);
-            } else if (m.type >= MB_INTRA) {
+                continue;
+            }
+            quantiser = m.quantiser;
+            if (m.type >= MB_INTRA) {
                 ac_pred = m.ac_pred;
                 partition_dc = quantiser < intra_dc_threshold ? m.dc : nullptr;
                 if (type == VOP_I)
