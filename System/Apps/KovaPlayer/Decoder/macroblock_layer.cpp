@@ -297,7 +297,7 @@ void C_mpeg4_decoder::DecodeDirectMacroblock(int32_t index, uint32_t delta, int 
     const uint32_t *colocated = (stamps[index] & STAMP_NOT_INTRA) ? vectors + index * 4 : kZero;
     int dx = VectorX(delta), dy = VectorY(delta);
     // |vector| <= 4096 and |time| < 65536: every product below stays within 31 bits.
-    const bool short_times = uint32_t(trb + 32768) < 65536 && uint32_t(trd + 32768) < 65536;
+    const bool short_times = uint32_t(trb) + 32768u < 65536u && uint32_t(trd) + 32768u < 65536u;
     for (int k = 0; k < 4; ++k) {
         int v[2] = {VectorX(colocated[k]), VectorY(colocated[k])};
         int d[2] = {dx, dy};
