@@ -66,19 +66,13 @@ struct S_bit_reader {
     }
     bool ReadBit() { return Read(1) != 0; }
     // One bit, then on to the next multiple of 8: a reader on a byte boundary moves a whole byte.
-    void SkipToNextByte()
-    {
-        int consumed = BitsConsumed() + 1;
-        Skip(((consumed + 7) & ~7) - consumed + 1);
-    }
+    void SkipToNextByte() { Skip(8 - int(BitsConsumed() & 7)); }
     // Rounds the position up to a byte boundary; an aligned reader does not move.
-    void ByteAlign()
-    {
-        int consumed = BitsConsumed();
-        Skip(((consumed + 7) & ~7) - consumed);
-    }
-    int32_t BitsConsumed() const { return (int32_t(next - start) + overrun) * 8 - 32 + position; }
-    bool AtEnd() const { return BitsConsumed() >= int32_t(end - start) * 8; }
+    void ByteAlign() { Skip(int(-BitsConsumed() & 7)); }
+    // In 64 bits: a chunk of 256 MiB or more has more bits than 32 bits count.
+    int64_t BitsConsumed() const { return (int64_t(next - start) + overrun) * 8 - 32 + position; }
+    int64_t BitsInChunk() const { return int64_t(end - start) * 8; }
+    bool AtEnd() const { return BitsConsumed() >= BitsInChunk(); }
 };
 
 // Readers of the variable-length codes that are not transform coefficients.

@@ -81,19 +81,20 @@ int ReadCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *scan, int s
             i += run;
             int raster = scan[i];
             if (INTRA && IsEdge(raster)) {
-                v = level;
+                // A level: the mismatch sum gets its dequantised value after AC prediction.
+                v = (level ^ sign) - sign;
             } else if (MPEG) {
                 v = Dequantise<INTRA, true>(level, qp, qadd, matrix[raster]);
                 if (v > 2047 - sign)
                     v = 2047 - sign;
+                v = (v ^ sign) - sign;
+                s += v;
             } else {
                 v = q2 * level + qadd;    // at most 2 x 31 x 27 + 31: no saturation
+                v = (v ^ sign) - sign;
             }
-            v = (v ^ sign) - sign;
             block[raster] = int16_t(v);
             mask |= 1u << (raster & 7);
-            if (MPEG)
-                s += v;
         } else {
             uint32_t mode = (w << length) >> 30;
             pos += length;
@@ -244,94 +245,108 @@ void C_mpeg4_decoder::ResetIntraPredictors(int32_t column, int32_t row)
 void C_mpeg4_decoder::DecodeIntraMacroblock(int32_t column, int32_t row, int cbp)
 {
     frames.SetMacroblock(column, row);
+    // Neighbours outside the picture or in an earlier video packet are not used.
+    const int32_t index = column + STAMP_PITCH * row;
+    intra_neighbours = (column > 0 && index - 1 >= packet_start ? NEIGHBOUR_LEFT : 0) |
+                       (row > 0 && index - STAMP_PITCH >= packet_start ? NEIGHBOUR_TOP : 0) |
+                       (row > 0 && column > 0 && index - STAMP_PITCH - 1 >= packet_start ? NEIGHBOUR_TOP_LEFT : 0);
+    for (int b = 0; b < 6; ++b)
+        frames.ReconstructIntraBlock(b, block, DecodeIntraBlock(column, row, b, cbp));
+}
+
+uint32_t C_mpeg4_decoder::DecodeIntraBlock(int32_t column, int32_t row, int b, int cbp)
+{
     const int qp = quantiser;
     const int qadd = (qp - 1) | 1;
-    for (int b = 0; b < 6; ++b) {
-        ClearBlock(block);
-        int start = 0, dc_level = 0;
-        if (qp < intra_dc_threshold) {
-            dc_level = ReadIntraDc(b);
-            start = 1;
-        }
-        int16_t *slot, *top_row;
-        bool top_inside, left_inside;
-        S_ac_store *top_store, *left_store;
-        int scaler;
-        if (b < 4) {
-            int brow = 2 * row + (b >> 1), bcol = 2 * column + (b & 1);
-            slot = dc_luma + (brow & 3) * LUMA_DC_PITCH + bcol + 1;
-            top_row = dc_luma + ((brow - 1) & 3) * LUMA_DC_PITCH + bcol;
-            top_inside = brow > 0;
-            left_inside = bcol > 0;
-            top_store = &luma_top[bcol];
-            left_store = &luma_left[b >> 1];
-            scaler = kLumaDcScaler[qp];
-        } else {
-            int16_t *ring = dc_chroma[b - 4];
-            slot = ring + (row & 1) * CHROMA_DC_PITCH + column + 1;
-            top_row = ring + ((row - 1) & 1) * CHROMA_DC_PITCH + column;
-            top_inside = row > 0;
-            left_inside = column > 0;
-            top_store = &chroma_top[b - 4][column];
-            left_store = &chroma_left[b - 4];
-            scaler = kChromaDcScaler[qp];
-        }
-        int left = slot[-1];
-        int top_left = top_inside ? top_row[0] : 1024;
-        int top = top_inside ? top_row[1] : 1024;
-        int d1 = left - top_left, d2 = top_left - top;
-        bool vertical = (d1 < 0 ? -d1 : d1) < (d2 < 0 ? -d2 : d2);
-        int predicted = DivideRounded(vertical ? top : left, scaler);
-        int scan = ac_pred ? (vertical ? SCAN_ALTERNATE_HORIZONTAL : SCAN_ALTERNATE_VERTICAL) : SCAN_ZIGZAG;
-        int32_t sum = 0;
-        uint32_t columns = 1;
-        if (cbp & (32 >> b))
-            ReadIntraCoefficients(block, scan, start, sum, columns);
-        if (start == 0)
-            dc_level = block[0];
-        int dc = Saturate((dc_level + predicted) * scaler);
-        *slot = int16_t(dc);
-
-        if (ac_pred) {
-            if (vertical && top_inside) {
-                for (int i = 0; i < 7; ++i)
-                    block[1 + i] = int16_t(block[1 + i] + Rescale(top_store->level[i], top_store->quantiser, qp));
-            } else if (!vertical && left_inside) {
-                for (int i = 0; i < 7; ++i)
-                    block[8 + 8 * i] =
-                        int16_t(block[8 + 8 * i] + Rescale(left_store->level[i], left_store->quantiser, qp));
-            }
-        }
-        // The first row and column keep their levels for the neighbours' prediction, and are
-        // dequantised now.
-        top_store->quantiser = left_store->quantiser = int16_t(qp);
-        sum += dc;
-        block[0] = int16_t(dc);
-        for (int i = 0; i < 7; ++i) {
-            int row = block[1 + i], column = block[8 + 8 * i];
-            top_store->level[i] = int16_t(row);
-            left_store->level[i] = int16_t(column);
-            if ((row | column) == 0)
-                continue;
-            if (row) {
-                int v = DequantiseEdge(row, qp, qadd, quant_type, intra_matrix[1 + i]);
-                block[1 + i] = int16_t(v);
-                sum += v;
-                columns |= 2u << i;
-            }
-            if (column) {
-                int v = DequantiseEdge(column, qp, qadd, quant_type, intra_matrix[8 + 8 * i]);
-                block[8 + 8 * i] = int16_t(v);
-                sum += v;
-            }
-        }
-        if (quant_type) {
-            if ((sum & 1) == 0) {
-                block[63] ^= 1;
-                if (block[63])
-                    columns |= 0x80;
-            }
-        }
-        frames.ReconstructIntraBlock(b, block, columns);
+    ClearBlock(block);
+    int start = 0, dc_level = 0;
+    if (qp < intra_dc_threshold) {
+        dc_level = partition_dc ? partition_dc[b] : ReadIntraDc(b);
+        start = 1;
     }
+    int16_t *slot, *top_row;
+    bool top_inside, left_inside, top_left_inside;
+    const uint32_t around = intra_neighbours;
+    S_ac_store *top_store, *left_store;
+    int scaler;
+    if (b < 4) {
+        int brow = 2 * row + (b >> 1), bcol = 2 * column + (b & 1);
+        slot = dc_luma + (brow & 3) * LUMA_DC_PITCH + bcol + 1;
+        top_row = dc_luma + ((brow - 1) & 3) * LUMA_DC_PITCH + bcol;
+        // Within the macroblock every neighbour is there; block 1's top-left is the top
+        // macroblock's, block 2's the left one's.
+        top_inside = (b & 2) || (around & NEIGHBOUR_TOP);
+        left_inside = (b & 1) || (around & NEIGHBOUR_LEFT);
+        top_left_inside = b == 3 || (around & (b == 0 ? NEIGHBOUR_TOP_LEFT : b == 1 ? NEIGHBOUR_TOP : NEIGHBOUR_LEFT));
+        top_store = &luma_top[bcol];
+        left_store = &luma_left[b >> 1];
+        scaler = kLumaDcScaler[qp];
+    } else {
+        int16_t *ring = dc_chroma[b - 4];
+        slot = ring + (row & 1) * CHROMA_DC_PITCH + column + 1;
+        top_row = ring + ((row - 1) & 1) * CHROMA_DC_PITCH + column;
+        top_inside = around & NEIGHBOUR_TOP;
+        left_inside = around & NEIGHBOUR_LEFT;
+        top_left_inside = around & NEIGHBOUR_TOP_LEFT;
+        top_store = &chroma_top[b - 4][column];
+        left_store = &chroma_left[b - 4];
+        scaler = kChromaDcScaler[qp];
+    }
+    int left = left_inside ? slot[-1] : 1024;
+    int top_left = top_left_inside ? top_row[0] : 1024;
+    int top = top_inside ? top_row[1] : 1024;
+    int d1 = left - top_left, d2 = top_left - top;
+    bool vertical = (d1 < 0 ? -d1 : d1) < (d2 < 0 ? -d2 : d2);
+    int predicted = DivideRounded(vertical ? top : left, scaler);
+    int scan = ac_pred ? (vertical ? SCAN_ALTERNATE_HORIZONTAL : SCAN_ALTERNATE_VERTICAL) : SCAN_ZIGZAG;
+    int32_t sum = 0;
+    uint32_t columns = 1;
+    if (cbp & (32 >> b))
+        ReadIntraCoefficients(block, scan, start, sum, columns);
+    if (start == 0)
+        dc_level = block[0];
+    int dc = Saturate((dc_level + predicted) * scaler);
+    *slot = int16_t(dc);
+
+    if (ac_pred) {
+        if (vertical && top_inside) {
+            for (int i = 0; i < 7; ++i)
+                block[1 + i] = int16_t(block[1 + i] + Rescale(top_store->level[i], top_store->quantiser, qp));
+        } else if (!vertical && left_inside) {
+            for (int i = 0; i < 7; ++i)
+                block[8 + 8 * i] =
+                    int16_t(block[8 + 8 * i] + Rescale(left_store->level[i], left_store->quantiser, qp));
+        }
+    }
+    // The first row and column keep their levels for the neighbours' prediction, and are
+    // dequantised now.
+    top_store->quantiser = left_store->quantiser = int16_t(qp);
+    sum += dc;
+    block[0] = int16_t(dc);
+    for (int i = 0; i < 7; ++i) {
+        int row = block[1 + i], column = block[8 + 8 * i];
+        top_store->level[i] = int16_t(row);
+        left_store->level[i] = int16_t(column);
+        if ((row | column) == 0)
+            continue;
+        if (row) {
+            int v = DequantiseEdge(row, qp, qadd, quant_type, intra_matrix[1 + i]);
+            block[1 + i] = int16_t(v);
+            sum += v;
+            columns |= 2u << i;
+        }
+        if (column) {
+            int v = DequantiseEdge(column, qp, qadd, quant_type, intra_matrix[8 + 8 * i]);
+            block[8 + 8 * i] = int16_t(v);
+            sum += v;
+        }
+    }
+    if (quant_type) {
+        if ((sum & 1) == 0) {
+            block[63] ^= 1;
+            if (block[63])
+                columns |= 0x80;
+        }
+    }
+    return columns;
 }

@@ -59,6 +59,8 @@ bool S_frame_store::Init(int32_t w, int32_t h)
     }
     width = w;
     height = h;
+    mb_width = (w + 15) / 16;
+    mb_height = (h + 15) / 16;
     luma_stride = ((w + 15) & ~15) + 64;
     padded_height = ((h + 15) & ~15) + 64;
     luma_size = luma_stride * padded_height;
@@ -140,21 +142,35 @@ void S_frame_store::SetMacroblock(int32_t x, int32_t y)
     block_offset[3] = luma + 8 * luma_stride + 8;
     block_offset[4] = chroma;
     block_offset[5] = chroma + luma_size / 4;
+    column = x;
+    row = y;
 }
 
-// The source of a prediction, or null when it would reach outside the reference buffer (only
-// hostile vectors do: valid ones stay within the margins).
-const uint8_t *S_frame_store::Source(const uint8_t *reference, int block, uint32_t vector,
-                                     int *half) const
+// The source of a prediction. Vectors may point anywhere outside the picture (unrestricted
+// vectors): a source that lies wholly beyond an edge reads the same samples as one just beyond
+// it, since the margins repeat the edges; so it is moved there and stays inside the buffer.
+const uint8_t *S_frame_store::Source(const uint8_t *reference, int block, uint32_t vector, int *half) const
 {
     int32_t stride = StrideOf(block);
     int vx = VectorX(vector), vy = VectorY(vector);
     *half = (vx & 1) + 2 * (vy & 1);
-    int32_t offset = block_offset[block] + stride * (vy >> 1) + (vx >> 1);
-    // 9 rows of 12 bytes from the word below the source must lie in the buffer.
-    if (uint32_t(offset) >= uint32_t(frame_size - 8 * stride - 12))
-        return nullptr;
-    return reference + offset;
+    // Up to 12 samples away every source lies within the margins (16 samples for chroma):
+    // the common case.
+    if (uint32_t((vx >> 1) + 12) <= 24 && uint32_t((vy >> 1) + 12) <= 24)
+        return reference + block_offset[block] + stride * (vy >> 1) + (vx >> 1);
+    int32_t luma = block < 4, size = luma ? 16 : 8;
+    // Top-left sample of the source in the plane, and the decoded area (whole macroblocks).
+    int32_t x = column * size + (luma ? 8 * (block & 1) : 0) + (vx >> 1);
+    int32_t y = row * size + (luma ? 4 * (block & 2) : 0) + (vy >> 1);
+    int32_t w = mb_width * size, h = mb_height * size;
+    // 9 columns and rows are read (half samples): from -9 or from w on, all are margin.
+    if (uint32_t(x + 9) <= uint32_t(w + 9) && uint32_t(y + 9) <= uint32_t(h + 9))
+        return reference + block_offset[block] + stride * (vy >> 1) + (vx >> 1);
+    x = x < -9 ? -9 : x > w ? w : x;
+    y = y < -9 ? -9 : y > h ? h : y;
+    int32_t margin = luma ? 32 : 16;
+    int32_t plane = luma ? 0 : luma_size + (block - 4) * (luma_size / 4);
+    return reference + plane + (y + margin) * stride + x + margin;
 }
 
 void S_frame_store::Residual(uint8_t *destination, int32_t stride, int16_t *f, int extent, uint32_t columns)
@@ -179,7 +195,6 @@ void S_frame_store::ReconstructBlock(int block, int16_t *f, int extent, uint32_t
     int half_a = 0, half_b = 0;
     const uint8_t *source_a = use_a ? Source(reference_a, block, vectors_a[block], &half_a) : nullptr;
     if (!b_vop) {
-        // An unusable source leaves the destination (no residual) or the temporary block as is.
         if (extent == 0) {
             if (source_a)
                 Call(put_group + half_a, source_a, destination, stride, stride);

@@ -34,8 +34,13 @@ struct S_frame_store {
     // References A (forward in P-VOPs, forward in B-VOPs) and B (backward in B-VOPs); null = none.
     uint8_t *reference_a;
     uint8_t *reference_b;
-    // Offsets of the six blocks of the current macroblock from a buffer start, and their strides.
+    // Offsets of the six blocks of the current macroblock from a buffer start, and the
+    // macroblock's column and row.
     int32_t block_offset[6];
+    int32_t column;
+    int32_t row;
+    int32_t mb_width;          // macroblock columns and rows of the decoded area
+    int32_t mb_height;
     // Motion vectors per block of each reference list (packed x, y), valid when the list is used.
     uint32_t vectors_a[6];
     uint32_t vectors_b[6];

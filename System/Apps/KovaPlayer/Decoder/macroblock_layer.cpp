@@ -6,7 +6,6 @@
 
 namespace {
 
-enum { MB_INTER, MB_INTER_Q, MB_INTER4V, MB_INTRA, MB_INTRA_Q };
 enum { B_DIRECT, B_INTERPOLATED, B_BACKWARD, B_FORWARD, B_INVALID };
 
 int Median(int a, int b, int c)
@@ -51,10 +50,24 @@ void SetList(uint32_t *list, uint32_t v)
 
 }    // namespace
 
+// The loops come in two forms: with video packets possible, and without (no test for them).
 void C_mpeg4_decoder::DecodeIVop()
+{
+    if (data_partitioned)
+        DecodePartitionedVop(VOP_I);
+    else if (resync_markers)
+        IVopLoop<true>();
+    else
+        IVopLoop<false>();
+}
+
+template <bool PACKETS>
+void C_mpeg4_decoder::IVopLoop()
 {
     for (int32_t row = 0; row < mb_rows; ++row) {
         for (int32_t column = 0; column < mb_columns; ++column) {
+            if (PACKETS && (row | column) != 0)
+                StartsVideoPacket(column, row, VOP_I);
             while (bits.Peek(9) == 1)
                 bits.Skip(9);
             int mcbpc = ReadMcbpcIntra(bits);
@@ -77,13 +90,30 @@ uint32_t C_mpeg4_decoder::PredictMotionVector(int32_t column, int32_t row, int b
         {{0, 0, 2}, {0, 0, 0}, {0, 0, 1}},
     };
     uint32_t c[3];
+    const int32_t index = column + STAMP_PITCH * row;
+    if (row > 0 && column > 0 && column + 1 < mb_columns && index - STAMP_PITCH >= packet_start) {
+        // Inside the picture and the packet: all candidates are valid (the common case).
+        for (int i = 0; i < 3; ++i)
+            c[i] = vectors[(index + kCandidates[block][i][0] + STAMP_PITCH * kCandidates[block][i][1]) * 4 +
+                           kCandidates[block][i][2]];
+        return PackVector(Median(VectorX(c[0]), VectorX(c[1]), VectorX(c[2])),
+                          Median(VectorY(c[0]), VectorY(c[1]), VectorY(c[2])));
+    }
+    // A candidate outside the picture or in an earlier video packet is not valid: one such is
+    // taken as zero, two are taken as the third, three give zero.
+    int invalid = 0, valid = 0;
     for (int i = 0; i < 3; ++i) {
         int x = column + kCandidates[block][i][0], y = row + kCandidates[block][i][1];
-        c[i] = x < 0 || x >= mb_columns || y < 0 ? 0
-                                                 : vectors[(x + STAMP_PITCH * y) * 4 + kCandidates[block][i][2]];
+        if (x < 0 || x >= mb_columns || y < 0 || x + STAMP_PITCH * y < packet_start) {
+            c[i] = 0;
+            ++invalid;
+        } else {
+            c[i] = vectors[(x + STAMP_PITCH * y) * 4 + kCandidates[block][i][2]];
+            valid = i;
+        }
     }
-    if (row == 0 && block < 2)
-        return c[0];
+    if (invalid >= 2)
+        return invalid == 2 ? c[valid] : 0;
     return PackVector(Median(VectorX(c[0]), VectorX(c[1]), VectorX(c[2])),
                       Median(VectorY(c[0]), VectorY(c[1]), VectorY(c[2])));
 }
@@ -99,25 +129,78 @@ uint32_t C_mpeg4_decoder::DecodeMotionVector(int32_t column, int32_t row, int bl
     return v;
 }
 
+void C_mpeg4_decoder::NotCodedMacroblock(int32_t column, int32_t row)
+{
+    int32_t index = column + STAMP_PITCH * row;
+    stamps[index] |= STAMP_NOT_INTRA;
+    // The target buffer already holds this macroblock unless it changed since.
+    if (frames.target_previous_number < stamp_base + (stamps[index] & 0x7F))
+        frames.CopyMacroblock(column, row, frames.reference_a);
+    ClearVectors(column, row);
+}
+
+void C_mpeg4_decoder::IntraMacroblockOfPVop(int32_t column, int32_t row, int cbp)
+{
+    int32_t index = column + STAMP_PITCH * row;
+    stamps[index] = uint8_t(vop_counter - stamp_base);
+    ClearVectors(column, row);
+    ResetIntraPredictors(column, row);
+    DecodeIntraMacroblock(column, row, cbp);
+}
+
+void C_mpeg4_decoder::InterMacroblock(int32_t column, int32_t row, bool four_vectors, int cbp)
+{
+    int32_t index = column + STAMP_PITCH * row;
+    stamps[index] = uint8_t((vop_counter - stamp_base) | STAMP_NOT_INTRA);
+    frames.SetMacroblock(column, row);
+    const uint32_t *entry = vectors + index * 4;
+    uint32_t *list = frames.vectors_a;
+    if (!four_vectors) {
+        SetList(list, entry[0]);
+    } else {
+        for (int b = 0; b < 4; ++b)
+            list[b] = entry[b];
+        list[4] = list[5] = ChromaVectorFromFour(list);
+    }
+    frames.use_a = true;
+    frames.use_b = false;
+    DecodeInterBlocks(cbp, false);
+}
+
+void C_mpeg4_decoder::ReadMacroblockVectors(int32_t column, int32_t row, int type)
+{
+    if (type != MB_INTER4V) {
+        DecodeMotionVector(column, row, -1);
+    } else {
+        for (int b = 0; b < 4; ++b)
+            DecodeMotionVector(column, row, b);
+    }
+}
+
 void C_mpeg4_decoder::DecodePVop()
 {
-    int32_t stamp = vop_counter - stamp_base;
+    if (data_partitioned)
+        DecodePartitionedVop(VOP_P);
+    else if (resync_markers)
+        PVopLoop<true>();
+    else
+        PVopLoop<false>();
+}
+
+template <bool PACKETS>
+void C_mpeg4_decoder::PVopLoop()
+{
     for (int32_t row = 0; row < mb_rows; ++row) {
         for (int32_t column = 0; column < mb_columns; ++column) {
-            int32_t index = column + STAMP_PITCH * row;
-            uint32_t *entry = vectors + index * 4;
+            if (PACKETS && (row | column) != 0)
+                StartsVideoPacket(column, row, VOP_P);
             while (bits.Peek(10) == 1)
                 bits.Skip(10);
             if (bits.ReadBit()) {
-                stamps[index] |= STAMP_NOT_INTRA;
-                // The target buffer already holds this macroblock unless it changed since.
-                if (frames.target_previous_number < stamp_base + (stamps[index] & 0x7F))
-                    frames.CopyMacroblock(column, row, frames.reference_a);
-                entry[0] = entry[1] = entry[2] = entry[3] = 0;
+                NotCodedMacroblock(column, row);
                 continue;
             }
             int mcbpc = ReadMcbpcInter(bits);
-            stamps[index] = uint8_t(stamp);
             int type = mcbpc & 7;
             int cbpc = (mcbpc >> 4) & 3;
             if (type >= MB_INTRA) {
@@ -125,38 +208,36 @@ void C_mpeg4_decoder::DecodePVop()
                 int cbpy = ReadCbpy(bits);
                 if (type == MB_INTRA_Q)
                     ReadDquant(bits, quantiser);
-                entry[0] = entry[1] = entry[2] = entry[3] = 0;
-                ResetIntraPredictors(column, row);
-                DecodeIntraMacroblock(column, row, (cbpy * 4 + cbpc) & 63);
+                IntraMacroblockOfPVop(column, row, (cbpy * 4 + cbpc) & 63);
                 continue;
             }
-            frames.SetMacroblock(column, row);
-            stamps[index] |= STAMP_NOT_INTRA;
             int cbpy = 15 - ReadCbpy(bits);
             if (type == MB_INTER_Q)
                 ReadDquant(bits, quantiser);
-            uint32_t *list = frames.vectors_a;
-            if (type != MB_INTER4V) {
-                SetList(list, DecodeMotionVector(column, row, -1));
-            } else {
-                for (int b = 0; b < 4; ++b)
-                    list[b] = DecodeMotionVector(column, row, b);
-                list[4] = list[5] = ChromaVectorFromFour(list);
-            }
-            frames.use_a = true;
-            frames.use_b = false;
-            DecodeInterBlocks((cbpy * 4 + cbpc) & 63, false);
+            ReadMacroblockVectors(column, row, type);
+            InterMacroblock(column, row, type == MB_INTER4V, (cbpy * 4 + cbpc) & 63);
         }
     }
 }
 
 void C_mpeg4_decoder::DecodeBVop()
 {
+    if (resync_markers)
+        BVopLoop<true>();
+    else
+        BVopLoop<false>();
+}
+
+template <bool PACKETS>
+void C_mpeg4_decoder::BVopLoop()
+{
     frames.use_a = frames.use_b = false;
     for (int32_t row = 0; row < mb_rows; ++row) {
         uint32_t forward = 0, backward = 0;    // predictors restart on every row
         for (int32_t column = 0; column < mb_columns; ++column) {
             int32_t index = column + STAMP_PITCH * row;
+            if (PACKETS && (row | column) != 0 && StartsVideoPacket(column, row, VOP_B))
+                forward = backward = 0;
             if (stamp_base + (stamps[index] & 0x7F) < latest_reference) {
                 // Not coded in the later reference: a copy of the earlier one, which buffer 2
                 // still holds when the previous B picture had the same references.
@@ -215,21 +296,32 @@ void C_mpeg4_decoder::DecodeDirectMacroblock(int32_t index, uint32_t delta, int 
     static const uint32_t kZero[4] = {0, 0, 0, 0};
     const uint32_t *colocated = (stamps[index] & STAMP_NOT_INTRA) ? vectors + index * 4 : kZero;
     int dx = VectorX(delta), dy = VectorY(delta);
+    // |vector| <= 4096 and |time| < 65536: every product below stays within 31 bits.
+    const bool short_times = uint32_t(trb) + 32768u < 65536u && uint32_t(trd) + 32768u < 65536u;
     for (int k = 0; k < 4; ++k) {
         int v[2] = {VectorX(colocated[k]), VectorY(colocated[k])};
         int d[2] = {dx, dy};
         int f[2], b[2];
         for (int i = 0; i < 2; ++i) {
-            if (trd != 0) {
-                // TRB / TRD exactly, truncated toward zero.
-                f[i] = int(int64_t(v[i]) * trb / trd) + d[i];
-                b[i] = d[i] ? f[i] - v[i] : int(int64_t(v[i]) * (trb - trd) / trd);
-            } else {
-                f[i] = d[i];
-                b[i] = d[i] ? f[i] - v[i] : 0;
+            // TRB / TRD exactly, truncated toward zero. Times of real streams are short: 32-bit
+            // products (and divisions) suffice; hostile ones overflow them, and take 64 bits.
+            if (short_times) {
+                int forward = d[i], backward = d[i] ? d[i] - v[i] : 0;
+                if (trd != 0) {
+                    forward = v[i] * trb / trd + d[i];
+                    backward = d[i] ? forward - v[i] : v[i] * (trb - trd) / trd;
+                }
+                f[i] = forward < -4096 ? -4096 : forward > 4095 ? 4095 : forward;
+                b[i] = backward < -4096 ? -4096 : backward > 4095 ? 4095 : backward;
+                continue;
             }
-            f[i] = f[i] < -4096 ? -4096 : f[i] > 4095 ? 4095 : f[i];
-            b[i] = b[i] < -4096 ? -4096 : b[i] > 4095 ? 4095 : b[i];
+            int64_t forward = d[i], backward = d[i] ? d[i] - v[i] : 0;
+            if (trd != 0) {
+                forward = int64_t(v[i]) * trb / trd + d[i];
+                backward = d[i] ? forward - v[i] : int64_t(v[i]) * (int64_t(trb) - trd) / trd;
+            }
+            f[i] = int(forward < -4096 ? -4096 : forward > 4095 ? 4095 : forward);
+            b[i] = int(backward < -4096 ? -4096 : backward > 4095 ? 4095 : backward);
         }
         frames.vectors_a[k] = PackVector(f[0], f[1]);
         frames.vectors_b[k] = PackVector(b[0], b[1]);

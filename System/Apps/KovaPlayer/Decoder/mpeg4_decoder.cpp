@@ -35,6 +35,7 @@ C_mpeg4_decoder::C_mpeg4_decoder(int32_t w, int32_t h)
 C_mpeg4_decoder::~C_mpeg4_decoder()
 {
     free(vectors_raw);
+    free(partitions);
     frames.Release();
 }
 
@@ -43,9 +44,6 @@ void C_mpeg4_decoder::operator delete(void *p) { free(p); }
 bool C_mpeg4_decoder::Allocate()
 {
     if (!frames.routines_ready)
-        return false;
-    // The stamp table holds 64 macroblock rows: taller pictures are refused.
-    if (uint32_t(width) > MAX_DIMENSION || uint32_t(height) > STAMP_ROWS * 16 || width < 1 || height < 1)
         return false;
     quant_precision = 5;
     probe = 16;
@@ -62,6 +60,9 @@ bool C_mpeg4_decoder::Allocate()
         return false;
     memset(vectors_raw, 0, bytes);
     vectors = reinterpret_cast<uint32_t *>((reinterpret_cast<uintptr_t>(vectors_raw) + 31) & ~uintptr_t(31));
+    partitions = static_cast<S_partitioned_mb *>(calloc(size_t(mb_rows * mb_columns), sizeof(S_partitioned_mb)));
+    if (!partitions)
+        return false;
     for (int16_t &v : dc_luma)
         v = 1024;
     for (auto &ring : dc_chroma)
@@ -77,7 +78,7 @@ bool C_mpeg4_decoder::Allocate()
 bool C_mpeg4_decoder::Decode(const uint8_t *data, int32_t length, bool skip_b, S_decoded_picture &picture)
 {
     int32_t index;
-    if (length <= 8 || !data) {
+    if (!data || (length <= 8 && !HoldsCodedVop(data, length))) {
         // The placeholder of a packed stream shows the reference decoded before its B-VOP.
         if (!reference_pending)
             return false;
@@ -91,6 +92,23 @@ bool C_mpeg4_decoder::Decode(const uint8_t *data, int32_t length, bool skip_b, S
     frames.GetPicture(index, &picture.y, &picture.u, &picture.v);
     picture.stride = frames.luma_stride;
     return true;
+}
+
+bool C_mpeg4_decoder::HoldsCodedVop(const uint8_t *data, int32_t length) const
+{
+    for (int32_t i = 0; i + 4 < length; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || data[i + 3] != 0xB6)
+            continue;
+        // vop_coding_type, modulo_time_base, marker, vop_time_increment, marker, vop_coded.
+        S_bit_reader r;
+        r.Init(data + i + 4, length - i - 4);
+        r.Skip(2);
+        while (r.ReadBit() && !r.AtEnd()) {
+        }
+        r.Skip(1 + time_bits + 1);
+        return r.ReadBit();
+    }
+    return false;
 }
 
 int32_t C_mpeg4_decoder::DecodeVop(const uint8_t *data, int32_t length, bool skip_b)
@@ -114,11 +132,12 @@ int32_t C_mpeg4_decoder::DecodeVop(const uint8_t *data, int32_t length, bool ski
             bits.Skip(8);
     }
     ParseGroupOfVop();
-    int32_t result = DecodeNextVop(skip_b, length, false);
+    int32_t result = DecodeNextVop(skip_b, false);
     // A packed chunk: a reference, then the B-VOP that precedes it in display order.
-    if (result >= 0 && last_coding_type != VOP_B && bits.BitsConsumed() < length * 8 - 32) {
-        int32_t b = DecodeNextVop(skip_b, length, true);
+    if (result >= 0 && last_coding_type != VOP_B && bits.BitsConsumed() < bits.BitsInChunk() - 32) {
+        int32_t b = DecodeNextVop(skip_b, true);
         if (b >= 0) {
+            packed_stream = true;
             reference_pending = true;
             return b;
         }
@@ -127,14 +146,12 @@ int32_t C_mpeg4_decoder::DecodeVop(const uint8_t *data, int32_t length, bool ski
 }
 
 // The next VOP of the chunk, or (packed) the B-VOP behind the first one.
-int32_t C_mpeg4_decoder::DecodeNextVop(bool skip_b, int32_t length, bool packed)
+int32_t C_mpeg4_decoder::DecodeNextVop(bool skip_b, bool packed)
 {
     int32_t type = VOP_I;
     bool coded = false;
-    int header = ParseVopHeader(type, coded);
+    int header = ParseVopHeader(type, coded, packed);
     if (header == -1 || header == 4)
-        return -1;
-    if (packed && type != VOP_B)
         return -1;
     if (header != 0 || !coded) {
         last_coding_type = type;
@@ -153,7 +170,7 @@ int32_t C_mpeg4_decoder::DecodeNextVop(bool skip_b, int32_t length, bool packed)
         return -1;
     // Consistency probe: until a VOL or an accepted picture shows that this is a stream we read,
     // pictures that do not end where their chunk ends are not shown.
-    int32_t distance = bits.BitsConsumed() - length * 8;
+    int64_t distance = bits.BitsConsumed() - bits.BitsInChunk();
     if (!packed && (distance > 32 || distance < -32) && probe >= 0) {
         --probe;
         return -1;
@@ -174,10 +191,13 @@ int32_t C_mpeg4_decoder::DecodePicture(bool skip_b, int32_t type)
 {
     int32_t cur = reference_index;
     int32_t n = vop_counter;
+    packet_start = 0;
     if (type == VOP_I || type == VOP_P) {
         if (type == VOP_P && n == 0)
             return -1;
-        int32_t result = reorder && n != 0 ? cur : cur ^ 1;
+        // Output is one reference late with reordering, except in packed streams: there a
+        // reference alone in its chunk has no B picture before it and is shown at once.
+        int32_t result = reorder && n != 0 && !packed_stream ? cur : cur ^ 1;
         cur ^= 1;
         reference_index = cur;
         latest_reference = n;
@@ -211,6 +231,10 @@ C_mpeg4_decoder *CreateMpeg4Decoder(int32_t width, int32_t height, uint32_t four
 {
     (void)fourcc;
     (void)a5;
+    // Refused before anything is computed from the size. The stamp table holds 64 macroblock
+    // rows: taller pictures are refused.
+    if (width < 1 || height < 1 || width > MAX_DIMENSION || height > STAMP_ROWS * 16)
+        return nullptr;
     void *place = malloc(sizeof(C_mpeg4_decoder));
     if (!place)
         return nullptr;

@@ -31,6 +31,18 @@ struct S_ac_store {
 };
 
 enum E_vop_type { VOP_I, VOP_P, VOP_B, VOP_S };
+enum { NEIGHBOUR_LEFT = 1, NEIGHBOUR_TOP = 2, NEIGHBOUR_TOP_LEFT = 4 };
+// Macroblock types of I- and P-VOPs (MCBPC), and a not-coded one.
+enum E_mb_type { MB_INTER, MB_INTER_Q, MB_INTER4V, MB_INTRA, MB_INTRA_Q, MB_NOT_CODED = 7 };
+
+// One macroblock of a data-partitioned video packet between its partitions.
+struct S_partitioned_mb {
+    uint8_t type;
+    uint8_t cbp;
+    uint8_t quantiser;
+    uint8_t ac_pred;
+    int16_t dc[6];            // intra DC differentials read with the DC VLC
+};
 
 enum {
     STAMP_ROWS = 64,              // macroblock rows the stamp table can hold (1024 lines)
@@ -53,7 +65,10 @@ public:
 
     // Buffer index of the picture to show, or -1.
     int32_t DecodeVop(const uint8_t *data, int32_t length, bool skip_b);
-    int32_t DecodeNextVop(bool skip_b, int32_t length, bool packed);
+    // Whether a chunk holds a VOP header with vop_coded set (a short chunk without one is a
+    // placeholder, and is not parsed).
+    bool HoldsCodedVop(const uint8_t *data, int32_t length) const;
+    int32_t DecodeNextVop(bool skip_b, bool packed);
 
     // Stream headers.
     void ParseVisualObjectSequence();
@@ -61,19 +76,41 @@ public:
     void ParseVisualObject();
     int ParseVolHeader();
     void ParseGroupOfVop();
-    int ParseVopHeader(int32_t &coding_type, bool &vop_coded);
+    int ParseVopHeader(int32_t &coding_type, bool &vop_coded, bool b_only);
+    // When a video packet begins at this macroblock, reads its header (the quantiser and
+    // packet_start change) and returns true.
+    bool StartsVideoPacket(int32_t column, int32_t row, int32_t type);
 
     // Macroblock layer.
     int32_t DecodePicture(bool skip_b, int32_t type);
     void DecodeIVop();
     void DecodePVop();
     void DecodeBVop();
+    template <bool PACKETS> void IVopLoop();
+    template <bool PACKETS> void PVopLoop();
+    template <bool PACKETS> void BVopLoop();
+    void DecodePartitionedVop(int32_t type);
+    // Reads the partitions of one packet from macroblock first on; returns its macroblock count.
+    int32_t ReadPartitions(int32_t type, int32_t first);
+    void NotCodedMacroblock(int32_t column, int32_t row);
+    // Not-coded and intra macroblocks of a P-VOP have zero vectors.
+    void ClearVectors(int32_t column, int32_t row)
+    {
+        uint32_t *entry = vectors + (column + STAMP_PITCH * row) * 4;
+        entry[0] = entry[1] = entry[2] = entry[3] = 0;
+    }
+    void IntraMacroblockOfPVop(int32_t column, int32_t row, int cbp);
+    // The motion vectors are in the vector table.
+    void InterMacroblock(int32_t column, int32_t row, bool four_vectors, int cbp);
+    void ReadMacroblockVectors(int32_t column, int32_t row, int type);
     uint32_t PredictMotionVector(int32_t column, int32_t row, int block) const;
     uint32_t DecodeMotionVector(int32_t column, int32_t row, int block);
     void DecodeDirectMacroblock(int32_t index, uint32_t delta, int cbp);
 
     // Coefficients and intra prediction.
     void DecodeIntraMacroblock(int32_t column, int32_t row, int cbp);
+    // One block's coefficients, dequantised, into block; returns the columns that hold values.
+    uint32_t DecodeIntraBlock(int32_t column, int32_t row, int b, int cbp);
     void DecodeInterBlocks(int cbp, bool b_vop);
     void ResetIntraPredictors(int32_t column, int32_t row);
     int ReadIntraDc(int block);
@@ -126,8 +163,19 @@ public:
     S_ac_store chroma_left[2];
     int32_t last_coding_type;
     // Packed streams carry a B-VOP behind the reference it precedes in display order; that
-    // reference is shown by the placeholder chunk that follows.
+    // reference is shown by the placeholder chunk that follows. A stream is taken for packed once
+    // its user data says so or a chunk held a reference and a B-VOP.
     bool reference_pending;
+    bool packed_stream;
+    // Macroblock index (column + 128 x row) of the first macroblock of the current video packet:
+    // prediction does not reach macroblocks before it.
+    int32_t packet_start;
+    bool resync_markers;          // the layer may have video packets
+    bool data_partitioned;        // its I- and P-VOPs are data partitioned
+    S_partitioned_mb *partitions; // one per macroblock
+    const int16_t *partition_dc;  // DC differentials of the intra macroblock, or null (read in line)
+    // Neighbours of the intra macroblock being decoded that its prediction may use.
+    uint32_t intra_neighbours;
 };
 
 // Inline: a library call costs more than the 16 double-word stores.

@@ -18,13 +18,6 @@ enum : uint32_t {
 };
 const int VOP_SEARCH_LIMIT = 100;
 
-// Whole bytes up to the next start-code prefix, never past the chunk.
-void SkipToStartCode(S_bit_reader &r)
-{
-    while (r.Peek(24) != 1 && !r.AtEnd())
-        r.Skip(8);
-}
-
 int BitsFor(int32_t value)
 {
     int n = 1;
@@ -33,13 +26,43 @@ int BitsFor(int32_t value)
     return n;
 }
 
+// User data such as "DivX503b1393p": a version, a build number and a final 'p' mark a packed
+// stream.
+bool IsPackedMark(const char *text, int n)
+{
+    auto digits = [&](int &i) {
+        int from = i;
+        while (i < n && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i > from;
+    };
+    int i = 4;
+    if (n < 4 || memcmp(text, "DivX", 4) != 0 || !digits(i))
+        return false;
+    if (i < n && text[i] == 'b')
+        i += 1;
+    else if (n - i >= 5 && memcmp(text + i, "Build", 5) == 0)
+        i += 5;
+    else
+        return false;
+    return digits(i) && i < n && text[i] == 'p';
+}
+
 }    // namespace
 
 void C_mpeg4_decoder::SkipUserData()
 {
     while (bits.Peek32() == CODE_USER_DATA) {
         bits.SkipLong(32);
-        SkipToStartCode(bits);
+        char text[32];
+        int n = 0;
+        while (bits.Peek(24) != 1 && !bits.AtEnd()) {
+            uint32_t c = bits.Read(8);
+            if (n < int(sizeof text))
+                text[n++] = char(c);
+        }
+        if (IsPackedMark(text, n))
+            packed_stream = true;
     }
 }
 
@@ -66,7 +89,7 @@ void C_mpeg4_decoder::ParseVisualObject()
                 bits.Skip(24);
         }
     }
-    bits.ByteAlign();
+    bits.SkipToNextByte();
     SkipUserData();
 }
 
@@ -135,9 +158,10 @@ int C_mpeg4_decoder::ParseVolHeader()
         return 4;                            // quarter-sample
     if (!bits.ReadBit())
         return 4;                            // complexity estimation
-    bits.Skip(1);
-    if (bits.ReadBit())
-        bits.Skip(1);
+    resync_markers = !bits.ReadBit();
+    data_partitioned = bits.ReadBit();
+    if (data_partitioned && bits.ReadBit())
+        return 4;                            // reversible VLC
     if (verid != 1) {
         if (bits.ReadBit()) {
             bits.Skip(3);
@@ -148,7 +172,8 @@ int C_mpeg4_decoder::ParseVolHeader()
     }
     if (bits.ReadBit())
         bits.SkipLong(27);
-    bits.ByteAlign();
+    // next_start_code: a zero bit, then ones up to the byte boundary (a whole byte when aligned).
+    bits.SkipToNextByte();
     SkipUserData();
     return 0;
 }
@@ -167,7 +192,7 @@ void C_mpeg4_decoder::ParseGroupOfVop()
     time_base = seconds + 60 * (minutes + 60 * hours);
 }
 
-int C_mpeg4_decoder::ParseVopHeader(int32_t &type, bool &vop_coded)
+int C_mpeg4_decoder::ParseVopHeader(int32_t &type, bool &vop_coded, bool b_only)
 {
     bits.ByteAlign();
     int step = 0;
@@ -178,6 +203,9 @@ int C_mpeg4_decoder::ParseVopHeader(int32_t &type, bool &vop_coded)
     }
     bits.SkipLong(32);
     type = int32_t(bits.Read(2));
+    // The second VOP of a chunk is read only when it is a B-VOP: anything else changes no state.
+    if (b_only && type != VOP_B)
+        return -1;
     int32_t seconds = 0;
     while (bits.ReadBit() && !bits.AtEnd())
         ++seconds;
@@ -219,4 +247,45 @@ int C_mpeg4_decoder::ParseVopHeader(int32_t &type, bool &vop_coded)
             return 5;
     }
     return 0;
+}
+
+bool C_mpeg4_decoder::StartsVideoPacket(int32_t column, int32_t row, int32_t type)
+{
+    // next_resync_marker: a zero bit and ones up to the byte boundary; then the resync marker,
+    // 15 + fcode zeros and a one: 17 bits in I-VOPs, with the larger fcode (at least 2) in B-VOPs.
+    int stuffing = 8 - int(bits.BitsConsumed() & 7);
+    uint32_t w = bits.Peek32();
+    if (w >> (32 - stuffing) != (1u << (stuffing - 1)) - 1)
+        return false;
+    int fcode = type == VOP_I ? 1 : fcode_forward;
+    if (type == VOP_B)
+        fcode = fcode_backward > fcode ? fcode_backward : fcode < 2 ? 2 : fcode;
+    int marker = 16 + fcode;
+    if ((w << stuffing) >> (32 - marker) != 1)
+        return false;
+    // A packet of a B-VOP may begin after macroblocks that carry no bits (not coded in the later
+    // reference): it begins where its macroblock_number says.
+    S_bit_reader ahead = bits;
+    ahead.SkipLong(stuffing + marker);
+    int32_t count = mb_columns * mb_rows;
+    if (int32_t(ahead.Read(BitsFor(count - 1))) != column + mb_columns * row)
+        return false;
+    bits = ahead;
+    int32_t q = quant_precision > 0 ? int32_t(bits.Read(quant_precision)) : 0;
+    if (q >= 1 && q <= 31)
+        quantiser = q;
+    if (bits.ReadBit()) {
+        // The header extension repeats the VOP header's timing and codes, which stay in force.
+        while (bits.ReadBit() && !bits.AtEnd()) {
+        }
+        bits.Skip(1 + time_bits + 1);
+        int32_t coded_type = int32_t(bits.Read(2));
+        bits.Skip(3);
+        if (coded_type != VOP_I)
+            bits.Skip(3);
+        if (coded_type == VOP_B)
+            bits.Skip(3);
+    }
+    packet_start = column + STAMP_PITCH * row;
+    return true;
 }

@@ -285,7 +285,7 @@ TEST(SpLibraryArmv4, CompiledCodeIsArmv4)
         EXPECT_NE(std::string::npos, attributes.find("Tag_CPU_arch: v4\n"))
             << object << " is not built for ARMv4:\n" << attributes;
     }
-    EXPECT_GE(objects, 20);
+    EXPECT_GE(objects, 19);    // the decoder and class-library sources
 
     std::vector<armv4::S_line> lines;
     ASSERT_TRUE(armv4::ReadListing(std::string(KOVA_OBJDUMP) + " -d -C " + kDecoderDir + "/" + kLibrary + ".dll", lines));

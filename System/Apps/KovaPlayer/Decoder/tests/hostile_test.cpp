@@ -3,6 +3,10 @@
 // sanitizer build checks the last), and must still decode the intact stream afterwards.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -33,6 +37,8 @@ const S_fixture kFixtures[] = {
     {"hostile_mpeg4_b2", "-c:v mpeg4 -q:v 6 -bf 2 -flags +mv4+aic -mpeg_quant 1"},
     {"hostile_xvid_b2", "-c:v libxvid -q:v 6 -bf 2 -flags +mv4"},
     {"hostile_mpeg4_p", "-c:v mpeg4 -q:v 8 -bf 0 -flags +mv4 -vf scroll=h=0.02:v=0.01"},
+    {"hostile_mpeg4_packets", "-c:v mpeg4 -q:v 6 -bf 2 -ps 300 -flags +mv4+aic"},
+    {"hostile_mpeg4_partitioned", "-c:v mpeg4 -q:v 6 -bf 1 -ps 300 -data_partitioning 1 -flags +mv4+aic"},
 };
 
 int DecodeAll(C_mpeg4_decoder *d, const t_chunks &chunks, bool check_planes)
@@ -128,20 +134,225 @@ TEST(DecoderHostile, MutatedStreamsNeverCrash)
     }
 }
 
+// The decoder's frame buffers moved between guard pages, which fault on any access: the sanitizer
+// does not see the reads of the generated routines. Placed at the start of their pages (a read
+// before a buffer faults) or at the end (a read after it faults, up to 31 bytes of alignment).
+class C_guarded_frames {
+public:
+    C_guarded_frames(C_mpeg4_decoder *d, bool at_end) : decoder_(d)
+    {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        const size_t frame = size_t(d->frames.frame_size);
+        const size_t body = (frame + page - 1) / page * page;
+        size_ = body + 2 * page;
+        for (int i = 0; i < 3; ++i) {
+            uint8_t *region = static_cast<uint8_t *>(
+                mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+            EXPECT_NE(MAP_FAILED, static_cast<void *>(region));
+            mprotect(region, page, PROT_NONE);
+            mprotect(region + page + body, page, PROT_NONE);
+            regions_[i] = region;
+            saved_[i] = d->frames.buffers[i].start;
+            uint8_t *start = region + page;
+            if (at_end)
+                start = reinterpret_cast<uint8_t *>(reinterpret_cast<uintptr_t>(start + body - frame) & ~uintptr_t(31));
+            d->frames.buffers[i].start = start;
+            d->frames.buffers[i].extended = 0;    // new contents: margins not filled
+        }
+    }
+    ~C_guarded_frames()
+    {
+        for (int i = 0; i < 3; ++i) {
+            decoder_->frames.buffers[i].start = saved_[i];
+            decoder_->frames.buffers[i].extended = 0;
+            munmap(regions_[i], size_);
+        }
+    }
+
+private:
+    C_mpeg4_decoder *decoder_;
+    uint8_t *regions_[3];
+    uint8_t *saved_[3];
+    size_t size_;
+};
+
 TEST(DecoderHostile, ExtremeVectorsStayInTheBuffers)
 {
-    // A P-VOP of all-ones data after a valid I picture: every macroblock reads maximal motion codes.
-    std::string avi = test_streams::MakeAvi(kFixtures[2].name, "176x144", 10, kFixtures[2].options);
-    t_chunks chunks = test_streams::VideoChunks(avi);
-    ASSERT_GE(chunks.size(), 2u);
-    for (uint8_t fill : {0xFF, 0x01, 0x80, 0x7F}) {
-        C_mpeg4_decoder *d = CreateMpeg4Decoder(176, 144, 0, 0);
+    // P-VOPs of all-ones and other fills after a valid I picture: maximal motion codes, in a
+    // picture of normal size and in one a single macroblock wide.
+    const struct {
+        const char *name, *size, *options;
+        int width, height;
+    } streams[] = {
+        {kFixtures[2].name, "176x144", kFixtures[2].options, 176, 144},
+        {"hostile_mpeg4_16x32", "16x32", "-c:v mpeg4 -q:v 8 -bf 1 -flags +mv4", 16, 32},
+    };
+    for (const auto &stream : streams) {
+        std::string avi = test_streams::MakeAvi(stream.name, stream.size, 10, stream.options);
+        t_chunks chunks = test_streams::VideoChunks(avi);
+        ASSERT_GE(chunks.size(), 4u);
+        std::mt19937 random(16);
+        for (bool at_end : {false, true}) {
+            // Fills of one byte, and random bytes (fill 0).
+            for (uint8_t fill : {0xFF, 0x01, 0x80, 0x7F, 0, 0, 0, 0, 0, 0, 0, 0}) {
+                C_mpeg4_decoder *d = CreateMpeg4Decoder(stream.width, stream.height, 0, 0);
+                ASSERT_NE(nullptr, d);
+                {
+                    C_guarded_frames guarded(d, at_end);
+                    t_chunks hostile = {chunks[0], chunks[1], chunks[2], chunks[3]};
+                    for (size_t c = 1; c < hostile.size(); ++c)
+                        for (size_t i = 12; i < hostile[c].size(); ++i)
+                            hostile[c][i] = fill ? fill : uint8_t(random());
+                    for (const auto &c : hostile) {
+                        std::vector<uint8_t> data(c);
+                        data.resize(c.size() + 8, 0);
+                        S_decoded_picture p = {};
+                        d->Decode(data.data(), int32_t(c.size()), false, p);
+                    }
+                }
+                delete d;
+            }
+        }
+    }
+}
+
+// Vectors pointing anywhere outside the picture predict from the repeated edge of the decoded
+// area (whole macroblocks), each sample at its coordinates clamped into the area.
+TEST(DecoderHostile, VectorsFarOutsideReadTheRepeatedEdge)
+{
+    const int kWidth = 32, kHeight = 16;
+    C_mpeg4_decoder *d = CreateMpeg4Decoder(kWidth, kHeight, 0, 0);
+    ASSERT_NE(nullptr, d);
+    S_frame_store &f = d->frames;
+    std::mt19937 random(7);
+    for (bool at_end : {false, true}) {
+        C_guarded_frames guarded(d, at_end);
+        uint8_t *planes[3];
+        f.GetPicture(0, &planes[0], &planes[1], &planes[2]);
+        for (int p = 0; p < 3; ++p) {
+            int32_t stride = p ? f.chroma_stride : f.luma_stride;
+            for (int y = 0; y < (p ? kHeight / 2 : kHeight); ++y)
+                for (int x = 0; x < (p ? kWidth / 2 : kWidth); ++x)
+                    planes[p][y * stride + x] = uint8_t(random());
+        }
+        f.SelectFrames(1, 1, 0, -1);
+        f.SelectRounding(0);
+        uint8_t *out[3];
+        f.GetPicture(1, &out[0], &out[1], &out[2]);
+        const int vectors[][2] = {{0, 0}, {-70, 5}, {71, -69}, {-2048, -2048}, {2047, 2047}, {2047, -2048},
+                                  {-2048, 1}, {1, 2047}, {-131, -3}, {65, 97}, {-19, 33}, {-40, 40}};
+        for (const auto &v : vectors) {
+            for (int column = 0; column < 2; ++column) {
+                for (int b = 0; b < 6; ++b) {
+                    f.SetMacroblock(column, 0);
+                    f.vectors_a[b] = PackVector(v[0], v[1]);
+                    f.use_a = true;
+                    f.use_b = false;
+                    alignas(16) int16_t none[64] = {};
+                    f.ReconstructBlock(b, none, 0, 0, false);
+                    int p = b < 4 ? 0 : b - 3;
+                    int32_t stride = p ? f.chroma_stride : f.luma_stride;
+                    int w = p ? kWidth / 2 : kWidth, h = p ? kHeight / 2 : kHeight;
+                    int x0 = p ? 8 * column : 16 * column + 8 * (b & 1), y0 = p ? 0 : 4 * (b & 2);
+                    auto sample = [&](int x, int y) {
+                        x = x < 0 ? 0 : x >= w ? w - 1 : x;
+                        y = y < 0 ? 0 : y >= h ? h - 1 : y;
+                        return int(planes[p][y * stride + x]);
+                    };
+                    for (int y = 0; y < 8; ++y) {
+                        for (int x = 0; x < 8; ++x) {
+                            int sx = x0 + x + (v[0] >> 1), sy = y0 + y + (v[1] >> 1);
+                            int hx = v[0] & 1, hy = v[1] & 1;
+                            int sum = sample(sx, sy) + sample(sx + hx, sy) + sample(sx, sy + hy) +
+                                      sample(sx + hx, sy + hy);
+                            int expected = (sum + 2) >> 2;
+                            ASSERT_EQ(expected, out[p][(y0 + y) * stride + x0 + x])
+                                << "vector " << v[0] << "," << v[1] << " block " << b << " column " << column
+                                << " at " << x << "," << y;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    delete d;
+}
+
+// Sizes that overflow the frame geometry are refused before it is computed; times that overflow
+// the direct-mode products in 32 bits give clamped vectors (the sanitizer build traps overflows).
+TEST(DecoderHostile, HugeSizesAndTimesStayInRange)
+{
+    const int32_t kMax = 0x7FFFFFFF, kMin = -kMax - 1;
+    const int32_t sizes[][2] = {{kMax, 16}, {16, kMax}, {kMin, 16}, {0x7FFFFFF0, 0x7FFFFFF0}, {2049, 16}, {16, 1025}};
+    for (const auto &size : sizes)
+        EXPECT_EQ(nullptr, CreateMpeg4Decoder(size[0], size[1], 0, 0)) << size[0] << "x" << size[1];
+    const struct {
+        int32_t trb, trd;
+        uint32_t forward, backward;
+    } times[] = {
+        {0x55555555, 1, PackVector(4095, -4096), PackVector(4095, -4096)},
+        {kMin, 1, PackVector(-4096, 4095), PackVector(-4096, 4095)},
+        {kMax, -1, PackVector(-4096, 4095), PackVector(-4096, 4095)},
+        {1, 2, PackVector(1, -1), PackVector(-1, 1)},
+    };
+    for (const auto &t : times) {
+        C_mpeg4_decoder *d = CreateMpeg4Decoder(32, 32, 0, 0);
         ASSERT_NE(nullptr, d);
-        t_chunks two = {chunks[0], chunks[1]};
-        for (size_t i = 12; i < two[1].size(); ++i)
-            two[1][i] = fill;
-        DecodeAll(d, two, true);
+        for (int k = 0; k < 4; ++k)
+            d->vectors[k] = PackVector(3, -3);
+        d->stamps[0] = STAMP_NOT_INTRA;
+        d->trb = t.trb;
+        d->trd = t.trd;
+        d->frames.SelectFrames(-2, 2, 0, 1);
+        d->frames.SetMacroblock(0, 0);
+        d->DecodeDirectMacroblock(0, 0, 0);
+        EXPECT_EQ(t.forward, d->frames.vectors_a[0]) << t.trb << " / " << t.trd;
+        EXPECT_EQ(t.backward, d->frames.vectors_b[0]) << t.trb << " / " << t.trd;
         delete d;
+    }
+}
+
+// The library as the player loads it, by name with its own copies of the class library and of the
+// platform code: in the sanitizer build every allocation it makes or has made for it (the device
+// set-up of the platform code included) must be freed by the allocator that made it.
+TEST(DecoderHostile, LibraryLoadedByNameFreesWithItsAllocators)
+{
+    typedef void *(*t_init_codec)(int32_t, int32_t, uint32_t, int32_t, int32_t);
+    typedef int32_t (*t_decode_frame)(void *, const uint8_t *, int32_t, uint8_t **, uint8_t **, uint8_t **,
+                                      int32_t *, int32_t);
+    typedef void (*t_close_codec)(void *);
+    std::string avi = test_streams::MakeAvi(kFixtures[0].name, "176x144", 10, kFixtures[0].options);
+    t_chunks chunks = test_streams::VideoChunks(avi);
+    ASSERT_GE(chunks.size(), 8u);
+    std::mt19937 random(24);
+    for (const char *library : {"Codec_Kova_PPC.dll", "Codec_Kova_SP.dll"}) {
+        std::string path = std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer/Decoder/" + library;
+        void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(nullptr, module) << dlerror();
+        auto init = reinterpret_cast<t_init_codec>(dlsym(module, "InitCodec"));
+        auto decode = reinterpret_cast<t_decode_frame>(dlsym(module, "DecodeFrame"));
+        auto close = reinterpret_cast<t_close_codec>(dlsym(module, "CloseCodec"));
+        ASSERT_TRUE(init && decode && close);
+        for (int round = 0; round < 3; ++round) {
+            t_chunks stream = chunks;
+            if (round > 0)
+                Mutate(random, stream);
+            void *codec = init(176, 144, test_streams::Le32(reinterpret_cast<const uint8_t *>("XVID")), 92, 0);
+            ASSERT_NE(nullptr, codec) << library;
+            int pictures = 0;
+            for (const auto &c : stream) {
+                std::vector<uint8_t> data(c);
+                data.resize(c.size() + 8, 0);
+                uint8_t *y, *u, *v;
+                int32_t stride;
+                pictures += decode(codec, data.data(), int32_t(c.size()), &y, &u, &v, &stride, 0);
+            }
+            if (round == 0) {
+                EXPECT_EQ(int(chunks.size()), pictures) << library;
+            }
+            close(codec);
+        }
+        dlclose(module);
     }
 }
 

@@ -92,6 +92,12 @@ struct S_stream {
     const char *options;
     // Pictures are handed out one call late (reordering of B pictures): the first one twice.
     int delay;
+    // Gates a few dB under what the stream measures: lowest picture and mean PSNR.
+    double picture_gate;
+    double mean_gate;
+    // Compared with the source pictures (this filter over testsrc2) instead of ffmpeg's decode,
+    // where ffmpeg's decoder departs from the standard.
+    const char *source_filter;
 };
 
 void PrintTo(const S_stream &s, std::ostream *out) { *out << s.name; }
@@ -104,8 +110,15 @@ TEST_P(Streams, DecodeLikeTheReferenceDecoder)
     const int frames = 36;
     std::string avi = kFixtures + "/" + s.name + ".avi";
     std::string reference = kFixtures + "/" + s.name + ".ref.yuv";
-    Encode(avi, s.size, frames, s.options);
-    Make(reference, "ffmpeg -nostdin -v error -y -i '" + avi + "' -f rawvideo -pix_fmt yuv420p -vsync passthrough");
+    if (s.source_filter) {
+        std::string filter = std::string(" -vf ") + s.source_filter;
+        Encode(avi, s.size, frames, s.options + filter);
+        Make(reference, "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=" + std::string(s.size) +
+                            ":rate=25 -frames:v " + std::to_string(frames) + filter + " -f rawvideo -pix_fmt yuv420p");
+    } else {
+        Encode(avi, s.size, frames, s.options);
+        Make(reference, "ffmpeg -nostdin -v error -y -i '" + avi + "' -f rawvideo -pix_fmt yuv420p -vsync passthrough");
+    }
 
     std::string base = kFixtures + "/" + s.name + "." + ThisCpu();
     int n_ppc = Decode(avi, base + ".ppc.yuv", ThisCpu(), "Codec_Kova_PPC.dll");
@@ -125,8 +138,15 @@ TEST_P(Streams, DecodeLikeTheReferenceDecoder)
     size_t n_ref = ref.size() / picture;
     ASSERT_EQ(size_t(n_ppc), ours.size() / picture);
     ASSERT_GE(n_ref, size_t(frames) - 3);
-    // One picture per chunk: as many as the reference decoder gives.
-    ASSERT_EQ(n_ref, size_t(n_ppc));
+    // One picture per chunk: as many as the reference decoder gives; the source has one more for
+    // every picture the encoder still held at the end.
+    if (s.source_filter) {
+        ASSERT_LE(size_t(n_ppc), n_ref);
+        ASSERT_GE(size_t(n_ppc), n_ref - 2);
+        n_ref = size_t(n_ppc);
+    } else {
+        ASSERT_EQ(n_ref, size_t(n_ppc));
+    }
     if (s.delay) {
         EXPECT_TRUE(std::equal(ours.begin(), ours.begin() + long(picture), ours.begin() + long(picture)));
     }
@@ -144,10 +164,10 @@ TEST_P(Streams, DecodeLikeTheReferenceDecoder)
         double psnr = se == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * double(picture) / se);
         sum += psnr;
         worst = std::min(worst, psnr);
-        EXPECT_GE(psnr, 45) << "picture " << i;
+        EXPECT_GE(psnr, s.picture_gate) << "picture " << i;
     }
     double mean = sum / double(compared);
-    EXPECT_GE(mean, 50);
+    EXPECT_GE(mean, s.mean_gate);
     RecordProperty("mean_psnr", std::to_string(mean));
     printf("%s: %zu pictures, mean PSNR %.2f dB, lowest %.2f dB\n", s.name, compared, mean, worst);
 }
@@ -155,18 +175,48 @@ TEST_P(Streams, DecodeLikeTheReferenceDecoder)
 // Rounding control alternates in every P-VOP with both encoders; libxvid uses AC prediction and
 // packs B-VOPs behind their references.
 const S_stream kStreams[] = {
-    {"mpeg4_176x144_p", "176x144", "-c:v mpeg4 -q:v 4 -bf 0", 0},
-    {"mpeg4_320x240_b2_4mv_acpred", "320x240", "-c:v mpeg4 -q:v 4 -bf 2 -flags +mv4+aic", 1},
-    {"mpeg4_640x480_b3_mpegquant", "640x480", "-c:v mpeg4 -q:v 3 -bf 3 -mpeg_quant 1 -flags +mv4", 1},
-    {"mpeg4_200x120_b1_pan", "200x120", "-c:v mpeg4 -q:v 5 -bf 1 -flags +mv4+aic -vf scroll=h=0.01:v=0.007", 1},
-    {"mpeg4_320x240_p_mpegquant", "320x240", "-c:v mpeg4 -q:v 2 -bf 0 -mpeg_quant 1 -flags +aic", 0},
+    {"mpeg4_176x144_p", "176x144", "-c:v mpeg4 -q:v 4 -bf 0", 0, 58, 61, nullptr},
+    {"mpeg4_320x240_b2_4mv_acpred", "320x240", "-c:v mpeg4 -q:v 4 -bf 2 -flags +mv4+aic", 1, 65, 66, nullptr},
+    {"mpeg4_640x480_b3_mpegquant", "640x480", "-c:v mpeg4 -q:v 3 -bf 3 -mpeg_quant 1 -flags +mv4", 1, 64, 65, nullptr},
+    {"mpeg4_200x120_b1_pan", "200x120",
+     "-c:v mpeg4 -q:v 5 -bf 1 -flags +mv4+aic -vf scroll=h=0.01:v=0.007", 1, 55, 57, nullptr},
+    {"mpeg4_320x240_p_mpegquant", "320x240", "-c:v mpeg4 -q:v 2 -bf 0 -mpeg_quant 1 -flags +aic", 0, 60, 61, nullptr},
     // Adaptive quantisation: AC prediction across macroblocks of different quantisers.
     {"mpeg4_320x240_b1_adaptive_quant", "320x240",
-     "-c:v mpeg4 -b:v 300k -bf 1 -lumi_mask 0.3 -dark_mask 0.3 -p_mask 0.3 -flags +aic+mv4", 1},
-    {"xvid_176x144_p", "176x144", "-c:v libxvid -q:v 4 -bf 0", 0},
-    {"xvid_320x240_b2_mpegquant", "320x240", "-c:v libxvid -q:v 4 -bf 2 -mpeg_quant 1", 0},
-    {"xvid_640x480_b1_4mv", "640x480", "-c:v libxvid -b:v 1M -bf 1 -flags +mv4", 0},
-    {"xvid_200x120_b3_pan", "200x120", "-c:v libxvid -b:v 300k -bf 3 -flags +mv4 -vf scroll=h=0.01:v=0.007", 0},
+     "-c:v mpeg4 -b:v 300k -bf 1 -lumi_mask 0.3 -dark_mask 0.3 -p_mask 0.3 -flags +aic+mv4", 1, 58, 63, nullptr},
+    {"xvid_176x144_p", "176x144", "-c:v libxvid -q:v 4 -bf 0", 0, 58, 61, nullptr},
+    {"xvid_320x240_b2_mpegquant", "320x240", "-c:v libxvid -q:v 4 -bf 2 -mpeg_quant 1", 0, 61, 62, nullptr},
+    {"xvid_640x480_b1_4mv", "640x480", "-c:v libxvid -b:v 1M -bf 1 -flags +mv4", 0, 59, 63, nullptr},
+    {"xvid_200x120_b3_pan", "200x120",
+     "-c:v libxvid -b:v 300k -bf 3 -flags +mv4 -vf scroll=h=0.01:v=0.007", 0, 56, 61, nullptr},
+    // Pictures one to three macroblocks wide: motion-vector prediction at the edges, vectors
+    // far outside the picture.
+    {"mpeg4_16x16_p", "16x16", "-c:v mpeg4 -q:v 4 -bf 0 -flags +mv4", 0, 58, 61, nullptr},
+    {"mpeg4_34x18_b1", "34x18", "-c:v mpeg4 -q:v 4 -bf 1 -flags +mv4", 1, 61, 62, nullptr},
+    {"mpeg4_48x32_b2_pan", "48x32",
+     "-c:v mpeg4 -q:v 3 -bf 2 -flags +mv4+aic -vf scroll=h=0.05:v=0.03", 1, 59, 61, nullptr},
+    {"xvid_32x32_b1", "32x32", "-c:v libxvid -q:v 4 -bf 1 -flags +mv4", 0, 60, 61, nullptr},
+    // One macroblock wide: left and top-right candidates fall outside, the top one is the
+    // predictor. ffmpeg's decoder takes both as zero there, so the source is the reference.
+    {"xvid_16x64_pan", "16x64", "-c:v libxvid -q:v 3 -bf 0 -flags +mv4", 0, 36, 37, "scroll=h=0.03:v=0.02"},
+    {"xvid_16x48_b1_pan", "16x48", "-c:v libxvid -q:v 3 -bf 1 -flags +mv4", 0, 37, 38, "scroll=h=0.02:v=0.03"},
+    // Video packets (resync markers): prediction does not cross their boundaries.
+    {"mpeg4_176x144_p_packets400", "176x144", "-c:v mpeg4 -q:v 4 -bf 0 -ps 400 -flags +mv4+aic", 0, 58, 61, nullptr},
+    {"mpeg4_320x240_b2_packets1000", "320x240", "-c:v mpeg4 -q:v 4 -bf 2 -ps 1000 -flags +mv4", 1, 58, 66, nullptr},
+    {"mpeg4_200x120_b1_packets400_mpegquant", "200x120",
+     "-c:v mpeg4 -q:v 5 -bf 1 -ps 400 -mpeg_quant 1 -flags +aic -vf scroll=h=0.01:v=0.007", 1, 56, 57, nullptr},
+    // Data partitioning, in one packet a picture and in many.
+    {"mpeg4_176x144_b1_partitioned", "176x144",
+     "-c:v mpeg4 -q:v 4 -bf 1 -data_partitioning 1 -flags +mv4+aic", 1, 61, 62, nullptr},
+    {"mpeg4_320x240_b2_partitioned_packets500", "320x240",
+     "-c:v mpeg4 -q:v 4 -bf 2 -data_partitioning 1 -ps 500 -flags +mv4 -vf scroll=h=0.01:v=0.007", 1, 63, 66, nullptr},
+    {"mpeg4_200x120_p_partitioned_packets300_mpegquant", "200x120",
+     "-c:v mpeg4 -q:v 3 -bf 0 -data_partitioning 1 -ps 300 -mpeg_quant 1 -flags +aic", 0, 57, 58, nullptr},
+    // Packed streams where references stand alone in their chunks: at every closed group's start,
+    // and wherever fast motion makes the encoder code P pictures without B pictures between.
+    {"xvid_176x144_b2_closed_groups", "176x144", "-c:v libxvid -q:v 4 -bf 2 -g 10 -flags +cgop", 0, 62, 64, nullptr},
+    {"xvid_320x240_b2_fast_motion", "320x240",
+     "-c:v libxvid -b:v 800k -bf 2 -me_quality 6 -vf scroll=h=0.05:v=0.02", 0, 55, 60, nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Encoders, Streams, ::testing::ValuesIn(kStreams),

@@ -76,16 +76,23 @@ struct S_bit_writer {
             ++bits;
         }
     }
+    // next_start_code: a zero bit, then ones up to the byte boundary (a whole byte when aligned).
     void Align()
     {
-        if (bits % 8)
-            Put(0x7F >> (bits % 8 - 1), 8 - bits % 8);
+        int n = 8 - bits % 8;
+        Put((1u << (n - 1)) - 1, n);
     }
 };
 
-// A video object layer (resolution 25, H.263 quantisation) of the given size.
-inline void PutVol(S_bit_writer &w, int width, int height, bool interlaced = false)
+// A video object layer (H.263 quantisation) of the given size. With a resolution of 64 and a fixed
+// rate its fields end on a byte boundary.
+// partitioning: 0 none, 1 data partitioned, 2 data partitioned with reversible VLC.
+inline void PutVol(S_bit_writer &w, int width, int height, bool interlaced = false, int resolution = 25,
+                   bool fixed_rate = false, int partitioning = 0)
 {
+    int time_bits = 1;
+    while ((resolution - 1) >> time_bits)
+        ++time_bits;
     w.Put(0x120, 32);
     w.Put(0, 1);          // random_accessible_vol
     w.Put(1, 8);          // simple object
@@ -94,9 +101,11 @@ inline void PutVol(S_bit_writer &w, int width, int height, bool interlaced = fal
     w.Put(0, 1);          // no control parameters
     w.Put(0, 2);          // rectangular
     w.Put(1, 1);
-    w.Put(25, 16);        // vop_time_increment_resolution
+    w.Put(uint32_t(resolution), 16);
     w.Put(1, 1);
-    w.Put(0, 1);          // no fixed rate
+    w.Put(fixed_rate, 1);
+    if (fixed_rate)
+        w.Put(1, time_bits);
     w.Put(1, 1);
     w.Put(uint32_t(width), 13);
     w.Put(1, 1);
@@ -109,19 +118,23 @@ inline void PutVol(S_bit_writer &w, int width, int height, bool interlaced = fal
     w.Put(0, 1);          // H.263 quantisation
     w.Put(1, 1);          // no complexity estimation
     w.Put(1, 1);          // no resync markers
-    w.Put(0, 1);          // not partitioned
+    w.Put(partitioning != 0, 1);
+    if (partitioning)
+        w.Put(partitioning == 2, 1);
     w.Put(0, 1);          // no scalability
     w.Align();
 }
 
-// A VOP header (type 0 I, 1 P) with its quantiser and forward fcode, then zero bits as data.
-inline void PutVop(S_bit_writer &w, int type, int quantiser, int fcode, int data_bytes)
+// A VOP header (type 0 I, 1 P) with its quantiser and forward fcode, then data_bytes of 0x55 as
+// data. time_bits: those of the layer's resolution (5 for 25).
+inline void PutVop(S_bit_writer &w, int type, int quantiser, int fcode, int data_bytes, int increment = 1,
+                   int time_bits = 5)
 {
     w.Put(0x1B6, 32);
     w.Put(uint32_t(type), 2);
     w.Put(0, 1);          // modulo_time_base
     w.Put(1, 1);
-    w.Put(1, 5);          // vop_time_increment
+    w.Put(uint32_t(increment), time_bits);
     w.Put(1, 1);
     w.Put(1, 1);          // coded
     if (type == 1)
