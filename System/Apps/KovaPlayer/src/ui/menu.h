@@ -32,7 +32,7 @@ class C_window;
 
 class C_menu : public C_ref_object {
 public:
-    static const int32_t MAX_ITEMS = 18;
+    static constexpr int32_t MAX_ITEMS = 18;
 
     explicit C_menu(C_menu *parent_menu) : parent(parent_menu) {}
 
