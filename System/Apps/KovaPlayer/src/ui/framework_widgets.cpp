@@ -6,16 +6,16 @@
 
 void C_ui_application::LayoutToolbar()
 {
-    const S_button &soft = soft_keys[0];
-    int32_t b = (width - 2 * soft.area.width) / 5;
+    const S_button &soft = soft_keys_[0];
+    int32_t b = (GetWidth() - 2 * soft.area.width) / 5;
     for (int32_t i = 0; i < TOOLBAR_BUTTONS; i++)
-        toolbar[i].area = {(width - 4 * b + 4) / 2 + i * b, soft.area.y, b - 6, soft.area.height};
+        toolbar[i].area = {(GetWidth() - 4 * b + 4) / 2 + i * b, soft.area.y, b - 6, soft.area.height};
     menu_icons = nullptr;
 }
 
 bool C_ui_application::HandleSoftKeys(S_input_event &event, uint8_t &redraw)
 {
-    return HandleSoftKeyPen(soft_keys, event, redraw);
+    return HandleSoftKeyPen(soft_keys_, event, redraw);
 }
 
 void C_ui_application::DrawSoftKeys(C_window &window, int32_t left_text, int32_t right_text)
@@ -26,10 +26,10 @@ void C_ui_application::DrawSoftKeys(C_window &window, int32_t left_text, int32_t
     for (int32_t i = 0; i < 2; i++) {
         if (ids[i] == int32_t(TEXT_NONE))
             continue;
-        const S_button &key = soft_keys[i];
+        const S_button &key = soft_keys_[i];
         int32_t p = key.pressed ? 1 : 0;
         DrawButtonFace(key);
-        uint32_t shadow = width / 128 - p > 0 ? 0x40u << 16 : 0;
+        uint32_t shadow = GetWidth() / 128 - p > 0 ? 0x40u << 16 : 0;
         DrawUiText(Text(ids[i]), key.area.x + key.area.width / 2 + p, key.area.y + 1 + p, 1,
                    1 | 4 | shadow, GetColour(13), 0);
     }
@@ -37,7 +37,7 @@ void C_ui_application::DrawSoftKeys(C_window &window, int32_t left_text, int32_t
 
 S_ui_metrics C_ui_application::Metrics() const
 {
-    const S_font_metrics &n = font_metrics[0], &l = font_metrics[1];
+    const S_font_metrics &n = metrics_[0], &l = metrics_[1];
     return {l.line_height, l.average_width, l.cell_width, l.cell_height, n.line_height, n.average_width};
 }
 
@@ -54,7 +54,7 @@ int32_t C_ui_application::MeasureUiText(const char16_t *text, int32_t font, uint
     int32_t n = 0;
     while (text && text[n])
         n++;
-    return n * font_metrics[font ? 1 : 0].average_width;
+    return n * metrics_[font ? 1 : 0].average_width;
 }
 
 int32_t C_ui_application::MeasureUiText8(const char *text, int32_t font, uint32_t flags)
@@ -73,4 +73,19 @@ void C_ui_application::ChooseFontIndex()
 void C_ui_application::LoadFonts(C_archive *archive)
 {
     (void)archive;
+    // Until the bitmap fonts are loaded here: the measures of the size table's rows.
+    static const S_font_metrics rows[5] = {
+        {6, 8, 3, 4, 11, 0, 1, 2, 1, 0, {}}, {7, 10, 3, 5, 13, 0, 1, 2, 1, 0, {}},
+        {9, 12, 4, 7, 15, 0, 1, 2, 1, 0, {}}, {12, 16, 5, 8, 20, 0, 1, 2, 2, 0, {}},
+        {16, 21, 6, 10, 25, 1, 1, 4, 2, 0, {}}};
+    uint32_t s = std::min<uint32_t>(settings->ui_font_index, 3);
+    SetMetrics(0, rows[s]);
+    SetMetrics(1, rows[s + 1]);
+}
+
+void C_ui_application::LayoutSoftKeys()
+{
+    int32_t W = GetWidth(), H = GetHeight(), L = metrics_[1].line_height, k = W / 4 - 1;
+    soft_keys_[0].area = {1, H - L, k, L - 1};
+    soft_keys_[1].area = {W - k - 1, H - L, k, L - 1};
 }

@@ -29,9 +29,9 @@ void C_ui_application::LayoutMenu(C_menu &menu, int32_t selected, bool right_ali
     S_menu_metrics mm;
     mm.line_height = m.L;
     mm.average_width = m.A;
-    mm.screen_width = width;
-    mm.soft_key_top = soft_keys[0].area.y;
-    mm.icon_size = menu_icons.IsNull() ? 0 : menu_icons->height;
+    mm.screen_width = GetWidth();
+    mm.soft_key_top = soft_keys_[0].area.y;
+    mm.icon_size = menu_icons.IsNull() ? 0 : menu_icons->GetHeight();
     mm.label_width = [this](const char16_t *t) { return MeasureUiText(t, 1, TEXT_BOLD); };
     mm.hint_width = [this](const char *t) { return MeasureUiText8(t, 1, 0); };
     LayoutMenuArea(menu, selected, right_aligned, mm, [this](int32_t id) { return Text(id); });
@@ -77,7 +77,7 @@ void C_ui_application::DrawMenu(C_menu &menu)
             DrawUiText(hint.Chars(), right, y, 1, TEXT_RIGHT, colour, 0);
             room -= MeasureUiText8(item.key_hint.Chars(), 1, 0) + 6;
         } else if (item.icon >= 0 && !menu_icons.IsNull()) {
-            int32_t v = menu_icons->height;
+            int32_t v = menu_icons->GetHeight();
             int32_t ix = x0 + area.width - A - v, iy = y + (L - v) / 2;
             S_rect cell = {item.icon * v, 0, v, v};
             BlitAlpha(*menu_icons.Get(), ix, iy, &cell);

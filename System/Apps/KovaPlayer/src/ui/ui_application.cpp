@@ -32,6 +32,7 @@ T_net_manager_factory GetNetManagerFactory()
 C_ui_application::C_ui_application(S_app_settings *settings_record, const char16_t *data_folder_name,
                                    const S_setting_desc *table)
     : data_folder(data_folder_name),
+      toolbar(),
       last_pen_down_tick(0),
       last_pen_x(0),
       last_pen_y(0),

@@ -16,12 +16,13 @@
 #include "net_seam.h"
 #include "settings.h"
 #include "smart_ptr.h"
-#include "ui_canvas_stand_in.h"
+#include "colour_ops.h"
+#include "image_base.h"
+#include "ui_canvas.h"
 #include "widgets.h"
 #include "window.h"
 
 class C_archive;
-class C_image;
 struct S_date_time;
 
 // The text-font metrics the framework lays out with (larger font = font index 1).
@@ -90,6 +91,7 @@ public:
     bool StartUi(C_archive *archive, uint32_t display_flags, bool keep_display_on);
 
     // Widgets of the framework.
+    void LayoutSoftKeys() override;
     void LayoutToolbar();
     bool HandleSoftKeys(S_input_event &event, uint8_t &redraw);
     void DrawSoftKeys(C_window &window, int32_t left_text, int32_t right_text);
@@ -103,7 +105,7 @@ public:
 
     const char16_t *data_folder;
     S_button toolbar[TOOLBAR_BUTTONS];
-    C_smart_ptr<C_image> menu_icons;     // "Buttons.png"
+    C_smart_ptr<C_image_base> menu_icons;     // "Buttons.png"
     uint32_t last_pen_down_tick;
     int32_t last_pen_x, last_pen_y;
     S_app_settings *settings;
@@ -114,12 +116,10 @@ public:
     uint8_t active;
 
     const S_setting_desc *settings_table;
+    // The tick count of the input dispatch (double taps); tests set their own clock.
+    uint32_t (*clock)();
 
 private:
     void ChooseFontIndex();
     void LoadFonts(C_archive *archive);
-
-public:
-    // The tick count of the input dispatch (double taps); tests set their own clock.
-    uint32_t (*clock)();
 };

@@ -109,7 +109,7 @@ void EndPenHold(S_scroll_bar &bar)
 {
     bar.grab = -1;
     bar.repeating = 0;
-    bar.pressed_part = 0;
+    bar.pressed = 0;
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ E_track_result TrackScrollBar(S_scroll_bar &bar, const S_input_event &event, uin
 {
     if (!bar.shown)
         return TRACK_NOT_MINE;
-    bool vertical = bar.IsVertical();
+    bool vertical = IsVerticalBar(bar);
     int32_t pen = vertical ? event.y : event.x;
 
     if (bar.grab != -1) {
@@ -170,17 +170,17 @@ E_track_result TrackScrollBar(S_scroll_bar &bar, const S_input_event &event, uin
     int32_t p = int32_t(int64_t(pen - hit_start) * bar.total / hit_length);
     if (p < bar.position) {
         bar.position = std::max(bar.position - bar.page, 0);
-        bar.pressed_part = bar.repeating ? 1 : 0;
+        bar.pressed = bar.repeating ? 1 : 0;
         return TRACK_MOVED;
     }
     if (p >= bar.position + bar.page) {
         bar.position = std::max(std::min(bar.position + bar.page, bar.total - bar.page), 0);
-        bar.pressed_part = bar.repeating ? 2 : 0;
+        bar.pressed = bar.repeating ? 2 : 0;
         return TRACK_MOVED;
     }
     bar.position_at_grab = bar.position;
     bar.grab = pen;
-    bar.pressed_part = 0;
+    bar.pressed = 0;
     return TRACK_HANDLED;
 }
 

@@ -5,20 +5,13 @@
 
 #include <cstdint>
 
+#include "button.h"
+#include "canvas.h"
 #include "cstr.h"
 #include "display_rect.h"
 #include "input_event.h"
 
 struct S_date_time;
-
-// A soft key or a tool-bar button.
-struct S_button {
-    S_rect area = {0, 0, 0, 0};
-    uint8_t armed = 0;      // the pen went down on it
-    uint8_t pressed = 0;    // the pen is over it while armed (drawn sunken)
-    uint8_t long_hold = 0;  // pressed for 500 to 2999 ms
-    int32_t press_tick = 0;
-};
 
 bool PointInRect(const S_input_event &event, const S_rect &rect);
 
@@ -32,22 +25,10 @@ const int32_t TOOLBAR_BUTTONS = 4;
 int32_t TrackToolbarButtons(S_button buttons[TOOLBAR_BUTTONS], S_input_event &event, uint8_t &redraw,
                             uint32_t enabled, uint32_t now);
 
-struct S_scroll_bar {
-    uint8_t shown = 0;
-    S_rect area = {0, 0, 0, 0};
-    int32_t total = 0;              // content size (pixels of a document, rows of a list)
-    int32_t page = 0;               // the visible part
-    int32_t position = 0;           // first visible unit, 0..total - page
-    int32_t grab = -1;              // pen coordinate where the thumb was taken, -1 = not dragging
-    int32_t position_at_grab = 0;
-    uint8_t repeating = 0;          // the pen is held in the track
-    int32_t last_tick = 0;
-    int32_t repeat_delay = 0;
-    int32_t pressed_part = 0;       // 0 none, 1 paging back, 2 paging forward
-
-    void UpdateShown() { shown = page < total ? 1 : 0; }
-    bool IsVertical() const { return area.width <= area.height; }
-};
+// Scroll bars (S_scroll_bar, canvas.h): shown when the page is smaller than the total; vertical
+// unless wider than high.
+inline void UpdateShown(S_scroll_bar &bar) { bar.shown = bar.page < bar.total ? 1 : 0; }
+inline bool IsVerticalBar(const S_scroll_bar &bar) { return bar.area.width <= bar.area.height; }
 
 enum E_track_result {
     TRACK_NOT_MINE = 0,
@@ -63,7 +44,7 @@ E_track_result TrackScrollBar(S_scroll_bar &bar, const S_input_event &event);
 // A list's selection and its visible rows; the first visible row is the bar's position.
 struct S_list_view {
     int32_t selected = 0;
-    S_scroll_bar bar;   // total = rows, page = visible rows, position = first visible row
+    S_scroll_bar bar = {};   // total = rows, page = visible rows, position = first visible row
 
     int32_t &First() { return bar.position; }
 };

@@ -76,6 +76,8 @@ public:
         host = &fake_host;
         display = fake_display = new C_fake_display;
         AttachDisplay(display);
+        SetMetrics(0, {7, 10, 3, 5, 13, 0, 1, 2, 1, 0, {}});
+        SetMetrics(1, {9, 12, 4, 7, 15, 0, 1, 2, 1, 0, {}});
         LayoutSoftKeys();
     }
     // The fakes go before the framework's part: the windows (and their timers) go first.

@@ -18,12 +18,12 @@ S_input_event Pen(uint32_t flags, int32_t x, int32_t y)
 // A vertical bar 10 wide and 100 high at (200, 0): the hit area is y 1..98 (length 98).
 S_scroll_bar Bar(int32_t total, int32_t page, int32_t position, int32_t height = 100)
 {
-    S_scroll_bar bar;
+    S_scroll_bar bar = {};
     bar.area = {200, 0, 10, height};
     bar.total = total;
     bar.page = page;
     bar.position = position;
-    bar.UpdateShown();
+    UpdateShown(bar);
     return bar;
 }
 
@@ -54,7 +54,7 @@ TEST(SoftKeys, ReleaseOnKeyFiresAndMovingOffDisarms)
                                     {POINTER_UP, 10, false, 0, 0}}},
     };
     for (const S_case &c : cases) {
-        S_button keys[2];
+        S_button keys[2] = {};
         keys[0].area = {1, 300, 59, 19};
         keys[1].area = {180, 300, 59, 19};
         for (const S_step &s : c.steps) {
@@ -70,7 +70,7 @@ TEST(SoftKeys, ReleaseOnKeyFiresAndMovingOffDisarms)
 
 TEST(Toolbar, LongHoldFrom500To2999AndReleaseReturnsIndex)
 {
-    S_button b[TOOLBAR_BUTTONS];
+    S_button b[TOOLBAR_BUTTONS] = {};
     for (int i = 0; i < TOOLBAR_BUTTONS; i++)
         b[i].area = {60 + 30 * i, 300, 24, 19};
     uint8_t redraw = 0;
@@ -104,7 +104,7 @@ TEST(ScrollBar, TapsPageAndRepeatWhilePenEventsArrive)
         uint32_t now;
         E_track_result result;
         int32_t position;
-        int32_t pressed_part;
+        int32_t pressed;
     };
     struct S_case {
         const char *name;
@@ -135,7 +135,7 @@ TEST(ScrollBar, TapsPageAndRepeatWhilePenEventsArrive)
         for (const S_step &s : c.steps) {
             EXPECT_EQ(TrackScrollBar(bar, Pen(s.flags, 205, s.y), s.now), s.result) << c.name << " @" << s.now;
             EXPECT_EQ(bar.position, s.position) << c.name << " @" << s.now;
-            EXPECT_EQ(bar.pressed_part, s.pressed_part) << c.name << " @" << s.now;
+            EXPECT_EQ(bar.pressed, s.pressed) << c.name << " @" << s.now;
             EXPECT_GE(bar.position, 0);
             EXPECT_LE(bar.position, bar.total - bar.page);
         }
