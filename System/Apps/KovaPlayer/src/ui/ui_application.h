@@ -13,6 +13,7 @@
 #include "input_event.h"
 #include "language_texts.h"
 #include "menu.h"
+#include "message_box.h"
 #include "net_seam.h"
 #include "settings.h"
 #include "smart_ptr.h"
@@ -90,7 +91,31 @@ public:
     // Display, settings (with the take-over of "config.bin"), texts, fonts and soft keys.
     bool StartUi(C_archive *archive, uint32_t display_flags, bool keep_display_on);
 
+    // Boxes over the current screen; each is pushed with paint.
+    void ShowMessage(int32_t title_id, const char16_t *text, uint32_t panel_colour, const char *icon_strip,
+                     int32_t icon_index, T_box_painter painter = nullptr);
+    void ShowMessageOfType(int32_t title_id, const char16_t *text, int32_t type, T_box_painter painter = nullptr);
+    void ShowError(int32_t title_id, const char16_t *text);
+    // The callbacks run after the box has gone (they may push windows); no may be empty.
+    void AskQuestion(int32_t title_id, const char16_t *text, std::function<void()> yes, std::function<void()> no,
+                     int32_t left_soft_key = 1, int32_t right_soft_key = 2, T_box_painter painter = nullptr);
+    void ShowAbout();
+    virtual void PaintInfoWindow(C_info_window &window);
+    void LayoutMessageBox(C_message_box &box);
+    void PaintMessageBox(C_message_box &box);
+    void LayoutInfoWindow(C_info_window &window);
+    // The soft keys, then dragging the box by its title bar.
+    void HandleBoxDrag(C_text_window &box, S_input_event &event, uint8_t &redraw);
+
+    // Documents of the boxes: laid out in the area (its height the document's), drawn, scrolled.
+    int32_t LayoutDocument(C_rich_text &document, const S_rect &area, int32_t font);
+    void DrawDocument(C_rich_text &document);
+    bool ScrollDocument(C_rich_text &document, int32_t pixels);
+    // A picture of the resource archive, fitted into max_height; null when it cannot be loaded.
+    C_image_base *LoadPicture(const char16_t *name, int32_t max_height);
+
     // Widgets of the framework.
+    void DrawTitle(const S_rect &rect, const char16_t *text);
     void LayoutSoftKeys() override;
     void LayoutToolbar();
     bool HandleSoftKeys(S_input_event &event, uint8_t &redraw);
