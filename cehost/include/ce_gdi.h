@@ -29,6 +29,8 @@ BOOL DeleteObject(HGDIOBJ object);
 #define OPAQUE 2
 int SetBkMode(HDC dc, int mode);
 COLORREF SetBkColor(HDC dc, COLORREF colour);
+#define CLR_INVALID 0xFFFFFFFFu
+// Returns the previous colour, CLR_INVALID for a bad context.
 COLORREF SetTextColor(HDC dc, COLORREF colour);
 
 // GetDeviceCaps.

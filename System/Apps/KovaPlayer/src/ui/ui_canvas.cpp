@@ -3,10 +3,15 @@
 #include "colour_ops.h"
 #include "rect_ops.h"
 
-C_ui_canvas::C_ui_canvas() : metrics_(), soft_keys_() {}
+C_ui_canvas::C_ui_canvas()
+    : metrics_(), soft_keys_(), font_row_(FONT_SIZE_TABLE), run_default_font_(0)
+{
+}
 
 void C_ui_canvas::SetClip(const S_rect &rect)
 {
+    if (system_font_.enabled)
+        system_font_.SetClip(rect);
     C_canvas::SetClip(rect);
 }
 

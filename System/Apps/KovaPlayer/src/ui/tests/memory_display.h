@@ -52,6 +52,7 @@ public:
         y1 = y1 < height_ ? y1 : height_;
         clip_ = S_rect{int32_t(x0), int32_t(y0), int32_t(x1 > x0 ? x1 - x0 : 0), int32_t(y1 > y0 ? y1 - y0 : 0)};
     }
+    S_rect GetClip() override { return clip_; }
     void *GetBackBuffer() override { return pixels_.data(); }
     C_pixel_converter *GetConverter() override { return converter_; }
     HWND GetWindow() override { return nullptr; }
