@@ -9,7 +9,6 @@ namespace {
 // Scheme colours of menus.
 const int32_t COLOUR_TEXT = 13, COLOUR_MENU = 5, COLOUR_HIGHLIGHT = 3;
 const uint32_t VEIL = 0x80404040;
-const uint32_t TEXT_BOLD = 4, TEXT_RIGHT = 2;
 
 S_rect Grown(const S_rect &r, int32_t n)
 {

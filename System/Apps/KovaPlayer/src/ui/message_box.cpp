@@ -5,7 +5,6 @@
 
 namespace {
 
-const uint32_t TEXT_CENTRE = 1, TEXT_BOLD = 4;
 
 bool IsBoxCloseKey(int32_t key)
 {
