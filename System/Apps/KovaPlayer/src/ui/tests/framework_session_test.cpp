@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include "run_command.h"
-#include "run_python.h"
 
 namespace {
 
@@ -121,12 +120,14 @@ void CompareWithReferences(const S_mode &m, const std::string &out)
             continue;
         }
         // Bitmap fonts and fills only: the pixels must match exactly.
-        std::string verdict = run_python::RunPython(
+        std::string verdict = run_command::RunCommand(
+            "/usr/bin/python3 - <<'PYTHON_END'\n"
             "from PIL import Image, ImageChops\n"
             "a = Image.open('" + got + "').convert('RGB')\n"
             "b = Image.open('" + ref + "').convert('RGB')\n"
             "print('size' if a.size != b.size else ('same' if ImageChops.difference(a, b).getbbox() is None "
-            "else 'differs at %s' % (ImageChops.difference(a, b).getbbox(),)))\n");
+            "else 'differs at %s' % (ImageChops.difference(a, b).getbbox(),)))\n"
+            "PYTHON_END\n");
         EXPECT_EQ(verdict, "same\n") << m.name << " " << name << ": " << got << " vs " << ref;
     }
 }
