@@ -51,6 +51,7 @@ inline const std::vector<std::string> &PictureFixtures()
 
 inline std::u16string FixturePath(const std::string &name)
 {
+    PictureFixtures();   // every test case runs in a process of its own
     return cehost::Utf16("\\pictures\\" + name);
 }
 

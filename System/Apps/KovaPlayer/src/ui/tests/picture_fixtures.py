@@ -2,7 +2,7 @@
 """Pictures for the reader and image tests, with the pixels Pillow decodes from them.
 
 Usage: picture_fixtures.py FOLDER
-Writes FOLDER/<name>.png or .pcx, and for each FOLDER/<name>.want: int32 width, int32 height,
+Writes FOLDER/<name>.png or .pcx (their names are printed), and for each FOLDER/<name>.want: int32 width, int32 height,
 int32 has-alpha, then the pixels as B, G, R, A (alpha 255 without alpha; colour 0 where a
 non-interlaced picture's alpha is 0, as the reader hands them out).
 PNG files are written here by a small encoder (Pillow cannot write interlaced, 2-bit or 16-bit
@@ -133,6 +133,12 @@ def main():
         path = os.path.join(folder, name + '.pcx')
         open(os.path.join(folder, name + '.want'), 'wb').write(expected(path, False))
         names.append(name + '.pcx')
+    # For scaled loads (not in the list): a gradient across and down, a flat picture, a tall one.
+    g = Image.new('RGBA', (300, 120))
+    g.putdata([(x * 255 // 299, y * 255 // 119, 255 - x * 255 // 299, 64 + y) for y in range(120) for x in range(300)])
+    g.save(os.path.join(folder, 'gradient.png'))
+    Image.new('RGB', (123, 77), (200, 100, 50)).save(os.path.join(folder, 'flat.png'))
+    Image.new('RGB', (7, 2000), (10, 20, 30)).save(os.path.join(folder, 'tall.png'))
     print(' '.join(names))
 
 
