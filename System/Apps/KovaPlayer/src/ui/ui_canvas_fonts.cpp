@@ -2,7 +2,10 @@
 // characters, measuring and line fitting.
 #include <climits>
 
+#include "archive_file.h"
+#include "bitmap.h"
 #include "colour_ops.h"
+#include "fatal_error.h"
 #include "mem_alloc.h"
 #include "pixel_converter.h"
 #include "rect_ops.h"
@@ -33,6 +36,48 @@ void C_ui_canvas::SelectFontSize(int32_t size_index)
     font_row_ = FONT_SIZE_TABLE + s;
     metrics_[0] = font_row_[0];
     metrics_[1] = font_row_[1];
+}
+
+namespace {
+
+// "Font\06x08.pcx": the cell width and height in two digits each.
+void SheetName(const S_font_metrics &m, char16_t (&name)[16])
+{
+    const char16_t *prefix = u"Font\\";
+    int n = 0;
+    while (*prefix)
+        name[n++] = *prefix++;
+    const int32_t parts[2] = {m.cell_width, m.cell_height};
+    for (int i = 0; i < 2; ++i) {
+        if (i)
+            name[n++] = 'x';
+        name[n++] = char16_t('0' + parts[i] / 10 % 10);
+        name[n++] = char16_t('0' + parts[i] % 10);
+    }
+    for (const char16_t *ext = u".pcx"; *ext;)
+        name[n++] = *ext++;
+    name[n] = 0;
+}
+
+}  // namespace
+
+void C_ui_canvas::LoadBitmapFonts(C_archive *archive, int32_t size_index)
+{
+    SelectFontSize(size_index);
+    C_bitmap *sheet = CreateBitmap(display_);
+    const S_pixel_format &format = display_->GetPixelFormat();
+    for (int32_t f = 0; f < 2; ++f) {
+        char16_t name[16];
+        SheetName(font_row_[f], name);
+        if (!sheet->Load(name, 0, nullptr, OpenArchiveFile, archive))
+            FatalError("Cannot open font", uint32_t(f));
+        S_glyph_sheet glyphs = {sheet->GetPixels(), sheet->GetWidth(), sheet->GetHeight(), sheet->GetStride(),
+                                int32_t(format.bytes_per_pixel),
+                                format.red_mask | format.green_mask | format.blue_mask};
+        if (!BuildBitmapFont(f, glyphs))
+            FatalError("Cannot open font", uint32_t(f));
+    }
+    sheet->Release();
 }
 
 bool C_ui_canvas::BuildBitmapFont(int32_t font_index, const S_glyph_sheet &sheet)
