@@ -33,6 +33,19 @@ struct S_ui_metrics {
     int32_t L0, A0;         // line height and average width of the normal font
 };
 
+class C_ui_application;
+
+// The two-slider dialog's record; its bars start at maximum 100, value 0.
+struct S_two_slider_dialog {
+    C_ui_application *application = nullptr;
+    S_level_bar bar1 = {{0, 0, 0, 0}, 100, 0};
+    S_level_bar bar2 = {{0, 0, 0, 0}, 100, 0};
+    uint8_t whole_screen_pending = 0;
+};
+// Bar 1 takes the value and is drawn again; only its rectangle is presented unless the whole
+// screen is pending.
+void SetSliderValue(uint32_t value, S_two_slider_dialog &dialog);
+
 class C_ui_application : public C_application, public C_ui_canvas, public C_net_listener {
 public:
     // settings: the final class's record; table: the first table of its descriptor chain (for
@@ -124,6 +137,14 @@ public:
     // screen under it is kept in saved first, and a kept screen is later drawn back instead. True
     // when something was drawn.
     bool DrawTrafficCounter(C_smart_ptr<C_bitmap> &saved, bool save, int32_t x, int32_t y);
+    // A coloured band with a text, two lines below the rectangle's top.
+    void DrawTextBand(const S_rect &rect, const char16_t *text, uint32_t colour_id);
+    // A file name within max_width: when cut, its extension stays whole at the right.
+    void DrawFileName(const char16_t *path, int32_t x, int32_t y, int32_t font, uint32_t colour, int32_t max_width);
+    void ClearBelow(int32_t y);
+    // Draws the dialog over the screen (it is not a window); second_caption TEXT_NONE: one bar.
+    void ShowTwoSliderDialog(int32_t title_id, const char16_t *text, S_two_slider_dialog &dialog, uint32_t maximum,
+                             int32_t second_caption);
     void DrawTitle(const S_rect &rect, const char16_t *text);
     void LayoutSoftKeys() override;
     void LayoutToolbar();
