@@ -165,7 +165,7 @@ void C_ui_application::PaintMessageBox(C_message_box &box)
     }
     if (box.title != int32_t(TEXT_NONE))
         DrawTitle(box.panel, Text(box.title));
-    DrawDocument(box.text);
+    DrawDocument(box.text, 1);
     if (!box.icon_image.IsNull()) {
         int32_t s = box.icon_image->GetHeight();
         S_rect cell = {box.icon_index * s, 0, s, s};
@@ -193,13 +193,13 @@ void C_ui_application::ShowAbout()
             E_track_result r = TrackScrollBar(info.bar, event);
             if (r == TRACK_HANDLED)
                 redraw = 1;
-            else if (r == TRACK_MOVED && ScrollDocument(info.text, info.bar.position - info.text.position))
+            else if (r == TRACK_MOVED && ScrollDocument(info.text, info.bar.position - info.text.position, 0))
                 redraw = 1;
         }
         int32_t key = event.key;
         if (key == KEY_UP || key == KEY_DOWN) {
             int32_t line = Metrics().L0;
-            if (ScrollDocument(info.text, key == KEY_UP ? -line : line)) {
+            if (ScrollDocument(info.text, key == KEY_UP ? -line : line, 0)) {
                 info.bar.position = info.text.position;
                 redraw = 1;
             }
@@ -236,7 +236,7 @@ void C_ui_application::PaintInfoWindow(C_info_window &window)
     DrawPanel(window.panel, GetColour(9), 0xffa0a0ff);
     DrawShadow(window.panel);
     DrawTitle(window.panel, Text(13));
-    DrawDocument(window.text);
+    DrawDocument(window.text, 0);
     DrawScrollBar(window.bar);
     DrawSoftKeys(window, TEXT_NONE, 8);
     InvalidateAll();

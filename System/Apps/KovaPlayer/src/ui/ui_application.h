@@ -123,8 +123,8 @@ public:
 
     // Documents of the boxes: laid out in the area (its height the document's), drawn, scrolled.
     int32_t LayoutDocument(C_rich_text &document, const S_rect &area, int32_t font);
-    void DrawDocument(C_rich_text &document);
-    bool ScrollDocument(C_rich_text &document, int32_t pixels);
+    void DrawDocument(C_rich_text &document, int32_t font);
+    bool ScrollDocument(C_rich_text &document, int32_t pixels, int32_t font);
     // A picture of the resource archive, fitted into max_height; null when it cannot be loaded.
     C_image_base *LoadPicture(const char16_t *name, int32_t max_height);
 
