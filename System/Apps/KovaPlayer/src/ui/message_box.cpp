@@ -23,28 +23,32 @@ const char *MessageTypeStyle(int32_t type, int32_t &icon_index, uint32_t &colour
     return "info_icons";
 }
 
+void C_ui_application::SetUpBox(C_message_box &box, int32_t title_id, const char16_t *text, uint32_t panel_colour,
+                                const char *icon_strip, int32_t icon_index, T_box_painter painter)
+{
+    box.title = title_id;
+    box.panel_colour = panel_colour;
+    box.icon_index = icon_index;
+    box.background_painter = std::move(painter);
+    box.text.wide = 1;
+    box.text.wide_text = text ? text : u"";
+    if (icon_strip) {
+        Cstr_w file;
+        file.Format(u"%.png") << icon_strip;
+        C_image_base *icons = LoadPicture(file.Chars(), 9 * Metrics().L / 4);
+        box.icon_image = icons;
+        if (icons)
+            icons->Release();
+    }
+    box.layout = [this](C_window &w) { LayoutMessageBox(static_cast<C_message_box &>(w)); };
+    box.paint = [this](C_window &w) { PaintMessageBox(static_cast<C_message_box &>(w)); };
+}
+
 void C_ui_application::ShowMessage(int32_t title_id, const char16_t *text, uint32_t panel_colour,
                                    const char *icon_strip, int32_t icon_index, T_box_painter painter)
 {
     C_message_box *box = new C_message_box(top_window.Get());
-    box->title = title_id;
-    box->panel_colour = panel_colour;
-    box->icon_index = icon_index;
-    box->background_painter = std::move(painter);
-    box->text.wide = 1;
-    box->text.wide_text = text ? text : u"";
-    if (icon_strip) {
-        Cstr_w name;
-        name.AssignNarrow(icon_strip);
-        Cstr_w file;
-        file.Format(u"%.png") << name;
-        C_image_base *icons = LoadPicture(file.Chars(), 9 * Metrics().L / 4);
-        box->icon_image = icons;
-        if (icons)
-            icons->Release();
-    }
-    box->layout = [this](C_window &w) { LayoutMessageBox(static_cast<C_message_box &>(w)); };
-    box->paint = [this](C_window &w) { PaintMessageBox(static_cast<C_message_box &>(w)); };
+    SetUpBox(*box, title_id, text, panel_colour, icon_strip, icon_index, std::move(painter));
     box->input = [this](C_window &w, S_input_event &event, uint8_t &redraw) {
         C_message_box &b = static_cast<C_message_box &>(w);
         HandleBoxDrag(b, event, redraw);
@@ -74,27 +78,14 @@ void C_ui_application::AskQuestion(int32_t title_id, const char16_t *text, std::
                                    T_box_painter painter)
 {
     C_question_box *box = new C_question_box(top_window.Get());
-    box->title = title_id;
     box->left_soft_key = left_soft_key;
     box->right_soft_key = right_soft_key;
+    box->yes = std::move(yes);
+    box->no = std::move(no);
     int32_t icon = 0;
     uint32_t colour = 0;
     const char *strip = MessageTypeStyle(MESSAGE_QUESTION, icon, colour);
-    box->panel_colour = colour;
-    box->icon_index = icon;
-    box->background_painter = std::move(painter);
-    box->yes = std::move(yes);
-    box->no = std::move(no);
-    box->text.wide = 1;
-    box->text.wide_text = text ? text : u"";
-    Cstr_w file;
-    file.Format(u"%.png") << strip;
-    C_image_base *icons = LoadPicture(file.Chars(), 9 * Metrics().L / 4);
-    box->icon_image = icons;
-    if (icons)
-        icons->Release();
-    box->layout = [this](C_window &w) { LayoutMessageBox(static_cast<C_message_box &>(w)); };
-    box->paint = [this](C_window &w) { PaintMessageBox(static_cast<C_message_box &>(w)); };
+    SetUpBox(*box, title_id, text, colour, strip, icon, std::move(painter));
     box->input = [this](C_window &w, S_input_event &event, uint8_t &redraw) {
         C_question_box &b = static_cast<C_question_box &>(w);
         HandleBoxDrag(b, event, redraw);

@@ -115,6 +115,9 @@ public:
                      int32_t left_soft_key = 1, int32_t right_soft_key = 2, T_box_painter painter = nullptr);
     void ShowAbout();
     virtual void PaintInfoWindow(C_info_window &window);
+    // The common fields of a message or question box: texts, colour, icon strip, layout and paint.
+    void SetUpBox(C_message_box &box, int32_t title_id, const char16_t *text, uint32_t panel_colour,
+                  const char *icon_strip, int32_t icon_index, T_box_painter painter);
     void LayoutMessageBox(C_message_box &box);
     void PaintMessageBox(C_message_box &box);
     void LayoutInfoWindow(C_info_window &window);
