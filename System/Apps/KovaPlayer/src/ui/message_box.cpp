@@ -238,3 +238,103 @@ void C_ui_application::DrawTitle(const S_rect &rect, const char16_t *text)
     S_ui_metrics m = Metrics();
     DrawUiText(text, rect.x + m.CW, rect.y + m.CH / 4, 1, TEXT_BOLD, GetColour(13), rect.width - m.A);
 }
+
+void C_ui_application::ShowTextViewer(int32_t title_id, const char *stream, uint32_t length, uint32_t panel_colour)
+{
+    C_text_viewer *viewer = new C_text_viewer(top_window.Get());
+    viewer->title = title_id;
+    viewer->panel_colour = panel_colour ? panel_colour : GetColour(1);
+    viewer->layout = [this](C_window &w) { LayoutTextViewer(static_cast<C_text_viewer &>(w)); };
+    viewer->paint = [this](C_window &w) { PaintTextViewer(static_cast<C_text_viewer &>(w)); };
+    viewer->input = [this](C_window &w, S_input_event &event, uint8_t &redraw) {
+        return TextViewerInput(static_cast<C_text_viewer &>(w), event, redraw);
+    };
+    viewer->layout(*viewer);
+    viewer->text.wide = 0;
+    viewer->text.narrow_text.AssignChars(stream, length);
+    LayoutDocument(viewer->text, viewer->text.area, 1);
+    viewer->bar.total = viewer->text.total_height;
+    UpdateShown(viewer->bar);
+    PushWindow(viewer, true);
+}
+
+void C_ui_application::LayoutTextViewer(C_text_viewer &viewer)
+{
+    const S_ui_metrics m = Metrics();
+    const int32_t W = GetWidth(), H = GetHeight();
+    viewer.full_repaint = 1;
+    int32_t pw = W - W / 8, ph = H - H / 4;
+    viewer.panel = {(W / 8) / 2, (H - ph) / 2, pw, ph};
+    S_rect &f = viewer.frame;
+    f.x = W / 16 + m.CW / 2;
+    f.y = viewer.panel.y + (viewer.title == int32_t(TEXT_NONE) ? m.CW : 3 * m.L) / 2;
+    f.width = pw - m.CW;
+    f.height = viewer.panel.y + ph - m.CW / 2 - f.y;
+    S_scroll_bar &bar = viewer.bar;
+    bar.area = {f.x + f.width - m.CW / 2 - 3, f.y + 3, m.CW / 2, f.height - 6};
+    bar.page = f.height;
+    int32_t x = f.x + m.A / 2;
+    viewer.text.area = {x, f.y, bar.area.x - x - 3, f.height};
+    if (viewer.text.Begin() != viewer.text.End()) {
+        LayoutDocument(viewer.text, viewer.text.area, 1);
+        bar.total = viewer.text.total_height;
+        bar.position = viewer.text.position;
+        UpdateShown(bar);
+    }
+}
+
+void C_ui_application::PaintTextViewer(C_text_viewer &viewer)
+{
+    const bool whole = viewer.full_repaint != 0;
+    const bool titled = viewer.title != int32_t(TEXT_NONE);
+    if (whole) {
+        PaintParent(viewer, true);
+        DrawPanel(viewer.panel, GetColour(0), titled ? viewer.panel_colour : 0);
+        DrawShadow(viewer.panel);
+        if (titled)
+            DrawTitle(viewer.panel, Text(viewer.title));
+    }
+    DrawFrame(viewer.frame, 0xff808080, 0xffffffff);
+    uint32_t background = viewer.text.background_colour;
+    FillRect(viewer.frame, background == 0xffffffffu ? 0xffc0c0c0u : background | 0xff000000u);
+    DrawDocument(viewer.text, 1);
+    DrawScrollBar(viewer.bar);
+    if (whole)
+        DrawSoftKeys(viewer, 0, TEXT_NONE);
+    viewer.full_repaint = 0;
+    InvalidateAll();
+}
+
+int32_t C_ui_application::TextViewerInput(C_text_viewer &viewer, S_input_event &event, uint8_t &redraw)
+{
+    uint8_t keys_changed = 0;
+    if (!HandleSoftKeys(event, keys_changed)) {
+        E_track_result r = TrackScrollBar(viewer.bar, event);
+        if (r == TRACK_HANDLED)
+            redraw = 1;
+        else if (r == TRACK_MOVED && ScrollDocument(viewer.text, viewer.bar.position - viewer.text.position, 1))
+            redraw = 1;
+    }
+    if (keys_changed) {
+        viewer.full_repaint = 1;
+        redraw = 1;
+    }
+    TranslateCtrlArrows(event);
+    const int32_t L = Metrics().L, page = viewer.bar.page;
+    int32_t scroll = 0;
+    switch (event.key) {
+    case KEY_SOFT_LEFT: case KEY_SOFT_RIGHT: case KEY_ENTER: case 27: case KEY_ESCAPE:
+        CloseWindow(&viewer, true);
+        return 0;
+    case KEY_UP: scroll = -L; break;
+    case KEY_DOWN: scroll = L; break;
+    case KEY_STAR: scroll = -(page - L); break;
+    case KEY_HASH: scroll = page - L; break;
+    default: break;
+    }
+    if (scroll && ScrollDocument(viewer.text, scroll, 1)) {
+        viewer.bar.position = viewer.text.position;
+        redraw = 1;
+    }
+    return 0;
+}

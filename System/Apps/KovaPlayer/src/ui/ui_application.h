@@ -114,6 +114,11 @@ public:
     void AskQuestion(int32_t title_id, const char16_t *text, std::function<void()> yes, std::function<void()> no,
                      int32_t left_soft_key = 1, int32_t right_soft_key = 2, T_box_painter painter = nullptr);
     void ShowAbout();
+    // The stream (8-bit rich text) in a scrolling viewer; panel colour 0: scheme colour 1.
+    void ShowTextViewer(int32_t title_id, const char *stream, uint32_t length, uint32_t panel_colour);
+    void LayoutTextViewer(C_text_viewer &viewer);
+    void PaintTextViewer(C_text_viewer &viewer);
+    int32_t TextViewerInput(C_text_viewer &viewer, S_input_event &event, uint8_t &redraw);
     virtual void PaintInfoWindow(C_info_window &window);
     // The common fields of a message or question box: texts, colour, icon strip, layout and paint.
     void SetUpBox(C_message_box &box, int32_t title_id, const char16_t *text, uint32_t panel_colour,

@@ -203,6 +203,35 @@ TEST(InfoWindow, IgnoresTheLeftSoftKeyAndScrollsByLines)
     EXPECT_EQ(info.text.position, app.Metrics().L0);
 }
 
+TEST(TextViewer, ScrollsByLinesAndPagesAndCloses)
+{
+    C_box_app app;
+    C_window *below = PushPlain(app);
+    std::string stream;
+    for (int i = 0; i < 80; i++)
+        stream += "line " + std::to_string(i) + "\n";
+    app.ShowTextViewer(13, stream.data(), uint32_t(stream.size()), 0);
+    C_text_viewer &viewer = *static_cast<C_text_viewer *>(app.GetTopWindow());
+    ASSERT_NE(&viewer, below);
+    EXPECT_EQ(viewer.bar.shown, 1);
+    EXPECT_EQ(viewer.bar.page, viewer.frame.height);
+    EXPECT_EQ(viewer.bar.total, viewer.text.total_height);
+    EXPECT_EQ(viewer.full_repaint, 0);   // painted once, whole
+    const int32_t L = app.L(), page = viewer.bar.page;
+    app.OnInput(KEY_DOWN, false, 0, 0, 0, 0);
+    EXPECT_EQ(viewer.text.position, L);
+    app.OnInput(KEY_DOWN, false, KEY_STATE_CONTROL, 0, 0, 0);   // page down
+    EXPECT_EQ(viewer.text.position, L + page - L);
+    EXPECT_EQ(viewer.bar.position, viewer.text.position);
+    app.OnInput(KEY_STAR, false, 0, 0, 0, 0);   // page up
+    EXPECT_EQ(viewer.text.position, L);
+    app.OnInput(KEY_UP, false, 0, 0, 0, 0);
+    app.OnInput(KEY_UP, false, 0, 0, 0, 0);     // already at the top
+    EXPECT_EQ(viewer.text.position, 0);
+    app.OnInput(KEY_ENTER, false, 0, 0, 0, 0);
+    EXPECT_EQ(app.GetTopWindow(), below);
+}
+
 // The platform library's host refers to it; these tests make their applications themselves.
 C_application *CreateApplication()
 {
