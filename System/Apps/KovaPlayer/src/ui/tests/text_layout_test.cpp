@@ -379,4 +379,44 @@ TEST(TextLayoutHostile, RandomDocuments)
     }
 }
 
+// Every prefix of a real stream (styles, colours, backgrounds, links, wide characters, an image,
+// a rule): a code cut off at the end is never read past the stream.
+TEST(TextLayoutHostile, TruncatedStreams)
+{
+    S_test_screen screen(120, 80, 32);
+    LoadFixedWidthFont(screen.canvas);
+    C_rich_stream s;
+    S_text_style cur;
+    cur.Reset();
+    WriteStyledRun(cur, s, u"Größe \u0107\u03c9 ", TEXT_BOLD | TEXT_CENTRE, 0xff102030u);
+    S_text_style want = cur;
+    want.background = 0xffeeddccu;
+    want.font_index = 1;
+    WriteStyleChange(cur, want, s);
+    const uint8_t id[2] = {0, 0};
+    WriteRichCode(RICH_LINK_BEGIN, id, id + 1, 1, s);
+    WriteRichChar(s, 'l');
+    WriteRichCode(RICH_LINK_END, id, id + 1, 1, s);
+    WriteRichCode(RICH_NAV_STOP, id, id + 1, 1, s);
+    WriteRichCode(RICH_IMAGE, id, id + 1, 1, s);
+    WriteRule(s, 0xff000000u, 40);
+    WriteRichCode(RICH_ICON, id, id + 1, 1, s);
+    for (uint32_t n = 0; n <= s.Size(); ++n) {
+        C_rich_text doc;
+        S_inline_image image;
+        image.width = image.height = 3;
+        doc.inline_images.PushBack(image);
+        doc.link_targets.PushBack(Cstr_c("t"));
+        doc.narrow_text.AssignChars(s.Data(), n);
+        doc.area = S_rect{2, 2, 60, 30};
+        doc.selected_link_id = 0;
+        LayoutRichText(screen.canvas, doc, 0);
+        DrawRichText(screen.canvas, doc, nullptr, 0);
+        ScrollRichText(screen.canvas, doc, 7, 0);
+        ScrollRichText(screen.canvas, doc, -7, 0);
+        EXPECT_EQ(doc.first_visible_offset, 0) << n;
+        screen.canvas.MeasureText(doc.narrow_text.Chars(), false, CHARSET_LATIN1, 0, 0, 0, &doc);
+    }
+}
+
 }  // namespace
