@@ -157,7 +157,9 @@ TEST(Image, APictureThatFitsIsCopiedRowForRow)
     ASSERT_EQ(LoadImageFile(*a.image, FixturePath("gradient.png").c_str(), 300, 120, nullptr), IMAGE_LOADED);
     EXPECT_EQ(a.image->GetXScale().Raw(), ONE);
     EXPECT_EQ(a.image->GetYScale().Raw(), ONE);
-    // The last row is the picture's last row, not a repeat of the one above.
+    // The first row is the picture's first and the last its last, not a repeat of the one above.
+    EXPECT_EQ((PixelAt(*a.image, 10, 0, 4) >> 8) & 0xFF, 0u);
+    EXPECT_EQ(PixelAt(*a.image, 10, 0, 4) >> 24, 64u);
     const uint32_t last = PixelAt(*a.image, 10, 119, 4), above = PixelAt(*a.image, 10, 118, 4);
     EXPECT_NE(last, above);
     EXPECT_EQ((last >> 8) & 0xFF, 255u);
