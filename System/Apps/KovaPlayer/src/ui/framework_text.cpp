@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "archive.h"
+#include "image.h"
 #include "rect_ops.h"
 
 int32_t C_ui_application::DrawUiText(const char16_t *text, int32_t x, int32_t y, int32_t font, uint32_t flags,
@@ -87,6 +89,9 @@ void C_ui_application::DrawDocument(C_rich_text &document)
         int32_t y = area.y + top - document.position;
         if (y + height <= area.y || y >= area.y + area.height)
             return;
+        // The line's break is not drawn.
+        while (units > 0 && (text[at + units - 1] == 10 || text[at + units - 1] == 13))
+            units--;
         Cstr_w line;
         line.AssignChars(text + at, uint32_t(units));
         DrawUiText(line.Chars(), area.x, y, font, 0, colour, 0);
@@ -106,7 +111,14 @@ bool C_ui_application::ScrollDocument(C_rich_text &document, int32_t pixels)
 
 C_image_base *C_ui_application::LoadPicture(const char16_t *name, int32_t max_height)
 {
-    // Pictures are loaded here once the image loader is in.
-    (void)name, (void)max_height;
-    return nullptr;
+    C_smart_ptr<C_archive> archive;
+    GetResourceArchive(archive);
+    C_image *image = archive.IsNull() ? nullptr : CreateImage(C_application::display);
+    if (!image)
+        return nullptr;
+    if (LoadImageFile(*image, name, 0, max_height, archive.Get()) != IMAGE_LOADED || image->GetHeight() < 1) {
+        image->Release();
+        return nullptr;
+    }
+    return image;
 }

@@ -10,7 +10,11 @@ void C_ui_application::LayoutToolbar()
     int32_t b = (GetWidth() - 2 * soft.area.width) / 5;
     for (int32_t i = 0; i < TOOLBAR_BUTTONS; i++)
         toolbar[i].area = {(GetWidth() - 4 * b + 4) / 2 + i * b, soft.area.y, b - 6, soft.area.height};
-    menu_icons = nullptr;
+    // A missing picture leaves an empty strip: menus and the tool bar show no icons.
+    C_image_base *icons = LoadPicture(u"Buttons.png", soft.area.height);
+    menu_icons = icons;
+    if (icons)
+        icons->Release();
 }
 
 bool C_ui_application::HandleSoftKeys(S_input_event &event, uint8_t &redraw)
@@ -51,8 +55,7 @@ void C_ui_application::LoadFonts(C_archive *archive)
     if (settings->flags & 0x2000)
         SetupSystemFonts(settings->ui_font_index, (settings->flags & 0x4000) != 0);
     else
-        SelectFontSize(settings->ui_font_index);   // the sheets load here once their loader is in
-    (void)archive;
+        LoadBitmapFonts(archive, settings->ui_font_index);
 }
 
 void C_ui_application::LayoutSoftKeys()

@@ -24,6 +24,7 @@
 #include "window.h"
 
 class C_archive;
+class C_bitmap;
 struct S_date_time;
 
 // The text-font metrics the framework lays out with (larger font = font index 1).
@@ -114,7 +115,15 @@ public:
     // A picture of the resource archive, fitted into max_height; null when it cannot be loaded.
     C_image_base *LoadPicture(const char16_t *name, int32_t max_height);
 
-    // Widgets of the framework.
+    // Widgets of the framework. The tool bar: the button released on, or -1 (enabled: bit i for
+    // button i); drawn with an icon of the strip per button (-1 none) and a tooltip text each.
+    int32_t TrackToolbar(S_input_event &event, uint8_t &redraw, uint32_t enabled);
+    void DrawToolbar(const int32_t icons[TOOLBAR_BUTTONS], const int32_t text_ids[TOOLBAR_BUTTONS], uint32_t enabled);
+    void DrawScreenHeading(const char16_t *text, uint32_t colour_id);
+    // The network manager's byte counts in a panel (x, y: -1 for the default place); with save, the
+    // screen under it is kept in saved first, and a kept screen is later drawn back instead. True
+    // when something was drawn.
+    bool DrawTrafficCounter(C_smart_ptr<C_bitmap> &saved, bool save, int32_t x, int32_t y);
     void DrawTitle(const S_rect &rect, const char16_t *text);
     void LayoutSoftKeys() override;
     void LayoutToolbar();

@@ -26,12 +26,14 @@ public:
     ~C_fake_display() override { Log().push_back("display deleted"); }
     void Clear(uint32_t argb) override { clears.push_back(argb); }
     void Present(const S_rect *, uint32_t count) override { presents.push_back(count); }
+    void FillRect(const S_rect &, uint32_t) override { fills++; }
     int32_t GetWidth() override { return w_; }
     int32_t GetHeight() override { return h_; }
     HWND GetWindow() override { return nullptr; }
 
     std::vector<uint32_t> clears;
     std::vector<uint32_t> presents;
+    int32_t fills = 0;
 
 private:
     int32_t w_, h_;

@@ -59,9 +59,9 @@ std::string Script(const S_mode &m, const std::string &out)
     snap("question");
     // Dragged by its title bar, then answered yes by its soft key.
     int title_y = h / 2 - h / 14;
-    s << "pen down " << w / 2 << " " << title_y << "\n+50 pen move " << w / 2 - w / 10 << " " << title_y - h / 10
-      << "\n+50 pen move " << w / 2 - w / 6 << " " << title_y - h / 6 << "\n+50 pen up " << w / 2 - w / 6 << " "
-      << title_y - h / 6 << "\n";
+    s << "pen down " << w / 2 << " " << title_y << "\n+50 pen move " << w / 2 - w / 32 << " " << title_y - h / 16
+      << "\n+50 pen move " << w / 2 - w / 16 << " " << title_y - h / 8 << "\n+50 pen up " << w / 2 - w / 16 << " "
+      << title_y - h / 8 << "\n";
     snap("dragged");
     s << "key press SOFT1\n";
     snap("deleted");

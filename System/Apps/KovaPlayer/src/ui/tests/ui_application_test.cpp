@@ -6,12 +6,35 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+#include <unistd.h>
+
+#include "bitmap.h"
+#include "cehost.h"
 #include "framework_fakes.h"
+#include "run_command.h"
+#include "zip_archive.h"
 
 using fakes::C_fake_timer;
 using fakes::C_test_app;
 
 namespace {
+
+const std::string &g_root = cehost::UseFreshDevice("ui_application");
+
+// The built resource archive, copied onto the test's device.
+C_smart_ptr<C_archive> ShippedArchive()
+{
+    std::string from = std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer/QMT.dta";
+    run_command::RunCommand("cp '" + from + "' '" + g_root + "/QMT.dta'");
+    C_smart_ptr<C_archive> archive;
+    C_zip_archive *zip = C_zip_archive::OpenFile(u"\\QMT.dta");
+    archive = zip;
+    if (zip)
+        zip->Release();
+    EXPECT_FALSE(archive.IsNull());
+    return archive;
+}
 
 uint32_t g_now = 0;
 uint32_t FakeClock() { return g_now; }
@@ -207,6 +230,45 @@ TEST(UiStack, ClosingTheLastWindowQuitsAndSavesTheNetworkCounts)
     }
 }
 
+TEST(UiNetwork, TrafficCounterShowsTheCountsTheSettingsAskFor)
+{
+    struct C_counting_net : C_net_manager {
+        uint32_t sent = 0, received = 0;
+        uint32_t GetBytesSent() const override { return sent; }
+        uint32_t GetBytesReceived() const override { return received; }
+    };
+    struct {
+        int32_t flags;
+        uint32_t sent, received;
+        int32_t total_sent;
+        bool shown;
+    } cases[] = {
+        {0x40, 10, 0, 0, true},    // since the manager was made
+        {0x40, 0, 0, 50, false},   // nothing yet
+        {0x80, 0, 0, 50, true},    // with the totals of the settings
+        {0x00, 10, 10, 0, false},  // off
+        {0xc0, 10, 10, 0, false},  // no such choice
+    };
+    for (auto c : cases) {
+        C_test_app app;
+        C_counting_net *net = new C_counting_net;
+        net->sent = c.sent;
+        net->received = c.received;
+        app.net_manager = net;
+        net->Release();
+        app.record.flags = c.flags;
+        app.record.total_data_sent = c.total_sent;
+        LoadTexts(app.texts, app.record, ShippedArchive().Get());
+        C_smart_ptr<C_bitmap> saved;
+        EXPECT_EQ(app.DrawTrafficCounter(saved, false, -1, -1), c.shown) << c.flags;
+        EXPECT_EQ(app.fake_display->fills > 0, c.shown) << c.flags;
+    }
+    // Without a manager nothing is drawn.
+    C_test_app app;
+    C_smart_ptr<C_bitmap> saved;
+    EXPECT_FALSE(app.DrawTrafficCounter(saved, false, -1, -1));
+}
+
 TEST(UiNetwork, FiveEventsWithin200msGiveOneRepaint)
 {
     C_test_app app;
@@ -321,4 +383,75 @@ TEST(UiLifetimes, DestructionReleasesTheWindowsBeforeTheDisplay)
 C_application *CreateApplication()
 {
     return nullptr;
+}
+
+namespace {
+
+// An application that starts the interface on the emulated screen, with "config.txt" in "Kova\".
+class C_start_app : public C_ui_application {
+public:
+    C_start_app() : C_ui_application(&record, u"Kova\\")
+    {
+        record.Init(1, sizeof(record));
+        host = &fake_host;
+    }
+    bool Init() override { return true; }
+    bool LoadSettings() override
+    {
+        loads++;
+        Cstr_w path;
+        GetSettingsPath(path);
+        return ReadSettingsFile(path.Chars(), app_setting_table, &record);
+    }
+    void SaveSettings() override
+    {
+        Cstr_w path;
+        GetSettingsPath(path);
+        WriteSettingsFile(path.Chars(), app_setting_table, &record);
+    }
+    C_archive *OpenResourceArchive() override
+    {
+        if (!shipped.IsNull())
+            shipped->AddRef();
+        return shipped.Get();
+    }
+
+    S_app_settings record;
+    fakes::C_fake_host fake_host;
+    int32_t loads = 0;
+    C_smart_ptr<C_archive> shipped = ShippedArchive();
+};
+
+}  // namespace
+
+TEST(UiStart, TakesConfigBinOverOnceThenReadsConfigTxt)
+{
+    run_command::RunCommand("rm -rf '" + g_root + "/Kova' && mkdir -p '" + g_root + "/Kova'");
+    S_app_settings old;
+    old.Init(1, sizeof(old));
+    old.connection_time_out = 33;
+    old.last_scrn_px_cm = 77;
+    std::ofstream(g_root + "/Kova/config.bin", std::ios::binary).write(reinterpret_cast<const char *>(&old), sizeof old);
+    C_smart_ptr<C_archive> archive = ShippedArchive();
+    {
+        C_start_app app;
+        EXPECT_TRUE(app.StartUi(archive.Get(), 0, true));
+        ASSERT_NE(app.display, nullptr);
+        EXPECT_EQ(app.GetWidth(), app.display->GetWidth());
+        // The old file's values replace those of the start, then "config.txt" holds them.
+        EXPECT_EQ(app.record.connection_time_out, 33);
+        EXPECT_EQ(app.record.last_scrn_px_cm, 77);
+        EXPECT_NE(app.texts, nullptr);
+        EXPECT_GT(app.Metrics().L, 0);
+        EXPECT_GT(app.GetSoftKey(0).area.width, 0);
+        EXPECT_FALSE(app.menu_icons.IsNull());   // laid out with the tool bar
+    }
+    EXPECT_NE(access((g_root + "/Kova/config.txt").c_str(), F_OK), -1);
+    EXPECT_EQ(access((g_root + "/Kova/config.bin").c_str(), F_OK), -1);
+    // The next start reads "config.txt".
+    run_command::RunCommand("sed -i 's/^connection_time_out=.*/connection_time_out=44/' '" + g_root + "/Kova/config.txt'");
+    C_start_app again;
+    again.StartUi(archive.Get(), 0, true);
+    EXPECT_EQ(again.loads, 1);
+    EXPECT_EQ(again.record.connection_time_out, 44);
 }
