@@ -24,6 +24,22 @@ const S_scheme_colour PLAYER_COLOURS[] = {
     {0, 0xff80b0d0}, {1, 0xff4040ff}, {3, 0xffffffff}, {4, 0xff78a8c0}, {15, 0xff000000},
 };
 
+// A "\.\" or "\..\" in a folder path that ends in '\'.
+bool HasDotComponent(const Cstr_w &folder)
+{
+    const char16_t *p = folder.Chars();
+    for (uint32_t i = 0; p[i]; i++) {
+        if (p[i] != '\\')
+            continue;
+        uint32_t dots = 0;
+        while (p[i + 1 + dots] == '.')
+            dots++;
+        if ((dots == 1 || dots == 2) && p[i + 1 + dots] == '\\')
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 C_player_application::C_player_application()
@@ -220,12 +236,13 @@ void C_player_application::RemoveTemporaryFolder()
     C_file::GetFullPath(temp_folder, folder);
     if (folder.Length() == 0 || folder[folder.Length() - 1] != '\\')
         folder.AppendFormat(u"\\");
-    // The program folder and every folder above it hold the program itself: never emptied.
+    // The program folder and every folder above it hold the program itself: never emptied. A
+    // "." or ".." inside the name could lead back there, so such a name removes nothing either.
     const char16_t *program = g_program_folder;
     uint32_t n = folder.Length(), k = 0;
     while (k < n && program[k] && ToLowerChar(program[k]) == ToLowerChar(folder[k]))
         k++;
-    if (k == n)
+    if (k == n || HasDotComponent(folder))
         return;
     C_dir_list listing;
     if (listing.Open(folder.Chars())) {
