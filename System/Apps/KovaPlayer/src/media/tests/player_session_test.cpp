@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "run_command.h"
+#include "../../ui/tests/snapshot_compare.h"
 
 namespace {
 
@@ -91,21 +92,8 @@ std::string FirstWindowScript(const std::string &out)
 
 void CompareWithReference(const std::string &got, const std::string &name)
 {
-    std::string refs = std::string(KOVA_SOURCE_DIR) + "/System/Apps/KovaPlayer/src/media/tests/snapshots";
-    std::string ref = refs + "/" + name;
-    if (std::getenv("KOVA_UPDATE_SNAPSHOTS") && std::string(std::getenv("KOVA_UPDATE_SNAPSHOTS")) == "1") {
-        run_command::RunCommand("mkdir -p '" + refs + "' && cp '" + got + "' '" + ref + "'");
-        return;
-    }
-    std::string verdict = run_command::RunCommand(
-        "/usr/bin/python3 - <<'PYTHON_END'\n"
-        "from PIL import Image, ImageChops\n"
-        "a = Image.open('" + got + "').convert('RGB')\n"
-        "b = Image.open('" + ref + "').convert('RGB')\n"
-        "print('size' if a.size != b.size else ('same' if ImageChops.difference(a, b).getbbox() is None "
-        "else 'differs at %s' % (ImageChops.difference(a, b).getbbox(),)))\n"
-        "PYTHON_END\n");
-    EXPECT_EQ(verdict, "same\n") << got << " vs " << ref;
+    std::string ref = std::string(KOVA_SOURCE_DIR) + "/System/Apps/KovaPlayer/src/media/tests/snapshots/" + name;
+    EXPECT_EQ(snapshot_compare::CompareWithReference(got, ref), "same\n") << got << " vs " << ref;
 }
 
 class PlayerStart : public testing::TestWithParam<const char *> {};
