@@ -194,3 +194,163 @@ TEST_F(PlayerApplication, AnUnboundDecoderIsReportedAndTheProgramGoesOn)
     EXPECT_EQ(top->parent->parent.Get(), nullptr);
     EXPECT_EQ(player.fake_host.quits, 0);
 }
+
+namespace {
+
+void WriteFileList(int32_t index, const std::u16string &lines)
+{
+    std::string bytes = "\xff\xfe";
+    for (int i = 0; i < 4; i++)
+        bytes += char(uint32_t(index) >> (8 * i) & 0xFF);
+    for (char16_t c : lines)
+        bytes += std::string{char(c & 0xFF), char(c >> 8)};
+    std::ofstream(Host("Prog/Kova/FileList.ini"), std::ios::binary) << bytes;
+}
+
+std::u16string Paths(const C_media_application &app)
+{
+    std::u16string all;
+    for (uint32_t i = 0; i < app.file_list.Size(); i++)
+        all += std::u16string(app.file_list[i].path.Chars()) + u"|";
+    return all;
+}
+
+}  // namespace
+
+TEST_F(PlayerApplication, FileListLoadKeepsTheIndexOnItsFile)
+{
+    mkdir(Host("v").c_str(), 0777);
+    for (const char *name : {"v/a.avi", "v/c.avi", "v/d.avi"})
+        Touch(name);
+    C_test_player player;
+    // Entry 1 is gone since: index 3 moves to 2, still naming d.
+    WriteFileList(3, u"\\v\\a.avi\n\\v\\b.avi\n\r\n\\v\\c.avi\n\\v\\d.avi\n");
+    ASSERT_TRUE(player.LoadFileList());
+    EXPECT_EQ(Paths(player), u"\\v\\a.avi|\\v\\c.avi|\\v\\d.avi|");
+    EXPECT_EQ(player.current_index, 2);
+    EXPECT_EQ(player.file_list[0].size, 1u);
+    EXPECT_EQ(player.file_list[0].duration, -1);
+    // The mark and the index alone: an empty list, index -1.
+    WriteFileList(5, u"");
+    ASSERT_TRUE(player.LoadFileList());
+    EXPECT_EQ(player.file_list.Size(), 0u);
+    EXPECT_EQ(player.current_index, -1);
+    // No mark: not a list.
+    std::ofstream(Host("Prog/Kova/FileList.ini"), std::ios::binary) << "ab";
+    EXPECT_FALSE(player.LoadFileList());
+}
+
+TEST_F(PlayerApplication, FileListSavedAsItLoads)
+{
+    mkdir(Host("v").c_str(), 0777);
+    Touch("v/a.avi");
+    Touch("v/b.kova");
+    {
+        C_test_player player;
+        for (const char16_t *path : {u"\\v\\b.kova", u"\\v\\a.avi"}) {
+            S_file_entry entry;
+            entry.path = path;
+            player.file_list.PushBack(entry);
+        }
+        player.current_index = 1;
+    }
+    C_test_player again;
+    ASSERT_TRUE(again.LoadFileList());
+    EXPECT_EQ(Paths(again), u"\\v\\b.kova|\\v\\a.avi|");
+    EXPECT_EQ(again.current_index, 1);
+}
+
+TEST_F(PlayerApplication, MergeKeepsListedFilesDropsGoneOnesAndAddsNewOnes)
+{
+    mkdir(Host("v").c_str(), 0777);
+    Touch("v/a.avi");
+    Touch("v/new.AVI");
+    std::ofstream(Host("v/empty.avi"));   // 0 bytes: never added
+    C_test_player player;
+    for (const char16_t *path : {u"\\v\\gone.avi", u"\\v\\a.avi"}) {
+        S_file_entry entry;
+        entry.path = path;
+        player.file_list.PushBack(entry);
+    }
+    player.file_list[1].duration = 1234;
+    player.current_index = 1;
+    EXPECT_TRUE(player.MergeFolderScan(VIDEO_EXTENSIONS));
+    EXPECT_EQ(Paths(player), u"\\v\\a.avi|\\v\\new.AVI|");
+    EXPECT_EQ(player.current_index, 0);   // it moved down with its entry
+    EXPECT_EQ(player.file_list[0].duration, 1234);
+    EXPECT_EQ(player.file_list[0].size, 1u);
+    EXPECT_FALSE(player.MergeFolderScan(VIDEO_EXTENSIONS));
+}
+
+TEST_F(PlayerApplication, ExtensionsMatchWithoutCase)
+{
+    struct {
+        const char16_t *extension;
+        bool match;
+    } cases[] = {{u"avi", true}, {u"AVI", true}, {u"Kova", true}, {u"av", false}, {u"avii", false},
+                 {u"", false}, {u"txt", false}};
+    for (auto &c : cases)
+        EXPECT_EQ(MatchExtensionList(c.extension, VIDEO_EXTENSIONS), c.match);
+}
+
+TEST_F(PlayerApplication, SortOrders)
+{
+    C_test_player player;
+    struct {
+        const char16_t *path;
+        uint32_t size, time;
+        int32_t duration;
+    } entries[] = {{u"\\x\\b.avi", 30, 5, 100}, {u"\\a.avi", 10, 7, -1}, {u"\\y\\D.avi", 20, 6, 300},
+                   {u"\\c.avi", 20, 9, 200}};
+    for (auto &e : entries) {
+        S_file_entry entry;
+        entry.path = e.path;
+        entry.size = e.size;
+        entry.time = e.time;
+        entry.duration = e.duration;
+        player.file_list.PushBack(entry);
+    }
+    player.recent_list.PushBack(Cstr_w(u"\\c.avi"));
+    player.recent_list.PushBack(Cstr_w(u"\\a.avi"));
+    struct {
+        int32_t mode;
+        const char16_t *order;
+    } modes[] = {
+        {0, u"\\a.avi|\\x\\b.avi|\\c.avi|\\y\\D.avi|"},
+        {1, u"\\a.avi|\\c.avi|\\y\\D.avi|\\x\\b.avi|"},
+        {2, u"\\c.avi|\\a.avi|\\x\\b.avi|\\y\\D.avi|"},
+        {3, u"\\y\\D.avi|\\c.avi|\\x\\b.avi|\\a.avi|"},
+        {4, u"\\c.avi|\\a.avi|\\y\\D.avi|\\x\\b.avi|"},
+        {7, u"\\a.avi|\\x\\b.avi|\\c.avi|\\y\\D.avi|"},
+    };
+    for (auto &m : modes) {
+        player.settings->flags = (player.settings->flags & ~(7 << 16)) | m.mode << 16;
+        player.current_index = 3;
+        player.SortFileList();
+        EXPECT_EQ(Paths(player), m.order) << m.mode;
+        EXPECT_EQ(player.current_index, 0);
+    }
+}
+
+TEST_F(PlayerApplication, RecentListKeepsFilesThatOpenAndAnEmptyListDeletesItsFile)
+{
+    mkdir(Host("v").c_str(), 0777);
+    Touch("v/a.avi");
+    std::string bytes;
+    for (char c : std::string("\\v\\gone.avi\n\\v\\a.avi\n"))
+        bytes += std::string{c, '\0'};
+    std::ofstream(Host("Prog/recent.txt"), std::ios::binary) << bytes;
+    {
+        C_test_player player;
+        player.LoadRecentList();
+        ASSERT_EQ(player.recent_list.Size(), 1u);
+        EXPECT_TRUE(player.recent_list[0].EqualsText(u"\\v\\a.avi"));
+    }
+    std::ifstream in(Host("Prog/recent.txt"), std::ios::binary);
+    std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, std::string("\\\0v\0\\\0a\0.\0a\0v\0i\0\n\0", 18));
+    {
+        C_test_player player;   // nothing loaded: the empty list deletes the file
+    }
+    EXPECT_FALSE(Exists("Prog/recent.txt"));
+}
