@@ -208,6 +208,8 @@ void C_ui_application::Layout()
 {
     LayoutSoftKeys();
     LayoutToolbar();
+    if (settings->flags & 0x2000)
+        SetupSystemFonts(settings->ui_font_index, (settings->flags & 0x4000) != 0);
     for (C_smart_ptr<C_window> w = top_window; !w.IsNull(); w = w->parent) {
         if (w->layout)
             w->layout(*w.Get());

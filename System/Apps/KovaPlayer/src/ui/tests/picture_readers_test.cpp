@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_file.h"
 #include "bitmap.h"
 #include "file.h"
 #include "image_reader.h"
@@ -15,6 +16,7 @@
 #include "memory_display.h"
 #include "pcx_decoder.h"
 #include "picture_fixtures.h"
+#include "zip_archive.h"
 
 namespace {
 
@@ -294,6 +296,29 @@ TEST(Bitmap, LoadWithMaskDrawClippedAndFail)
     EXPECT_EQ(bitmap->GetStride(), 10);
     EXPECT_FALSE(bitmap->Create(0x10000, 0x10000));
     bitmap->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// The font sheets load as bitmaps through the archive's opener, as the fonts do.
+TEST(Bitmap, FontSheetsOfTheResourceArchive)
+{
+    if (!InstallResourceArchive())
+        GTEST_SKIP() << "QMT.dta not built";
+    C_zip_archive *archive = C_zip_archive::OpenFile(u"\\QMT.dta");
+    ASSERT_NE(archive, nullptr);
+    for (const char16_t *sheet : {u"Font\\06x08.pcx", u"Font\\09x12.pcx", u"Font\\16x21.pcx"})
+        for (uint32_t bits : {16u, 32u}) {
+            C_memory_display display(20, 20, bits);
+            C_bitmap *bitmap = CreateBitmap(&display);
+            EXPECT_TRUE(bitmap->Load(sheet, 0, sheet, OpenArchiveFile, archive)) << cehost::Utf8(sheet) << " " << bits;
+            EXPECT_GT(bitmap->GetWidth(), 0);
+            EXPECT_NE(bitmap->GetMask(), nullptr);
+            bitmap->Release();
+        }
+    archive->Release();
 }
 
 }  // namespace
