@@ -77,6 +77,8 @@ public:
     int32_t current_index;
     // The decoder library's name, beside the program (tests bind others).
     const char16_t *decoder_library;
+    // The background of the player's message boxes (the player level sets it).
+    T_box_painter box_background;
 };
 
 class C_file;

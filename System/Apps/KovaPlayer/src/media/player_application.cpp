@@ -48,6 +48,7 @@ C_player_application::C_player_application()
       temp_folder(TEMP_FOLDER)
 {
     settings_record.Init();
+    box_background = [this](const S_rect &rect) { PaintBoxBackground(rect); };
 }
 
 C_player_application::~C_player_application()

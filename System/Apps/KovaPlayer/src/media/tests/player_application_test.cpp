@@ -187,6 +187,7 @@ TEST_F(PlayerApplication, AnUnboundDecoderIsReportedAndTheProgramGoesOn)
     ASSERT_EQ(top->kind, WINDOW_MESSAGE_BOX);
     C_message_box *box = static_cast<C_message_box *>(top);
     EXPECT_EQ(box->title, 61);
+    EXPECT_TRUE(bool(box->background_painter));   // the skin panel
     std::u16string text(box->text.wide_text.Chars());
     EXPECT_NE(text.find(u"\"XVID\""), std::u16string::npos);
     // Over the first window, and nothing quit.
