@@ -159,6 +159,12 @@ int32_t C_ui_canvas::DrawText(const void *text, bool wide, int32_t x, int32_t y,
     return DrawTextRun(text, wide, false, x, y, code_page, style, limit, nullptr, nullptr);
 }
 
+int32_t MeasureWideText(C_ui_canvas &canvas, const char16_t *text, int32_t font_index, int32_t flags,
+                        int32_t max_chars)
+{
+    return canvas.MeasureText(text, true, CHARSET_UNKNOWN, font_index, flags, max_chars, nullptr);
+}
+
 int32_t DrawWideText(C_ui_canvas &canvas, const char16_t *text, int32_t x, int32_t y, int32_t font_index,
                      int32_t flags, uint32_t argb, int32_t limit)
 {

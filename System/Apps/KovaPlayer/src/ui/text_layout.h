@@ -22,6 +22,9 @@ struct S_text_line {
     int32_t length;   // units
 };
 
+// MeasureText of a UTF-16 text (code page 0, no document).
+int32_t MeasureWideText(C_ui_canvas &canvas, const char16_t *text, int32_t font_index, int32_t flags,
+                        int32_t max_chars);
 int32_t DrawWideText(C_ui_canvas &canvas, const char16_t *text, int32_t x, int32_t y, int32_t font_index,
                      int32_t flags, uint32_t argb, int32_t limit);
 int32_t DrawNarrowText(C_ui_canvas &canvas, const Cstr_c &text, int32_t x, int32_t y, E_charset code_page,

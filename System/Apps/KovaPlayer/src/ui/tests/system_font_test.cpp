@@ -132,6 +132,7 @@ TEST(SystemFont, HalfTurnIsTheUprightTextTurned)
         const char16_t *text = u"Kg";
         for (int32_t k = 0, x = 40; text[k]; ++k) {
             s.canvas.DrawSystemChar(x, 50, text[k], 0, (2 * i) << 30, 0xff000000u);
+            s.canvas.DrawSystemChar(x, 90, text[k], 0, (2 * i) << 30 | TEXT_INVERSE | TEXT_UNDERLINE, 0xff000000u);
             x += s.canvas.CharAdvance(text[k], 0, 0) + 1;
         }
         pictures[i] = BackBuffer(s.display);
@@ -146,6 +147,26 @@ TEST(SystemFont, HalfTurnIsTheUprightTextTurned)
         }
     EXPECT_GT(lit, 40);
     EXPECT_GE(matched * 100, lit * 97);
+}
+
+// Reset deletes every font it made, the one still selected into the context too.
+TEST(SystemFont, ResetDeletesEveryFont)
+{
+    S_screen_display s(240, 320, 16);
+    ASSERT_NE(s.display, nullptr);
+    s.canvas.SetupSystemFonts(1, true);
+    s.canvas.DrawSystemChar(10, 10, 'a', 1, TEXT_ITALIC | 3 << 30, 0xff000000u);
+    std::vector<HFONT> made;
+    for (HFONT f : s.canvas.GetSystemFont().fonts)
+        if (f)
+            made.push_back(f);
+    ASSERT_GE(made.size(), 5u);
+    s.canvas.GetSystemFont().Reset();
+    HDC probe = CreateCompatibleDC(nullptr);
+    for (HFONT f : made)
+        EXPECT_EQ(SelectObject(probe, f), nullptr) << "a font outlived Reset";
+    DeleteDC(probe);
+    EXPECT_FALSE(s.canvas.InSystemFontMode());
 }
 
 }  // namespace

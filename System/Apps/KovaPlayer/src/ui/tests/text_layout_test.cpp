@@ -193,6 +193,25 @@ TEST_F(C_layout, ShadowIsDrawnFirstAndOffset)
     EXPECT_NE(shadowed, screen.display.AllPixels());
 }
 
+// A text too long for its box shows its end; a short one starts at the box's left edge.
+TEST_F(C_layout, TextTailKeepsTheEndVisible)
+{
+    EXPECT_EQ(MeasureWideText(screen.canvas, u"abcdefgh", 0, 0, 0), 31);
+    EXPECT_EQ(MeasureWideText(screen.canvas, u"abcdefgh", 0, TEXT_BOLD, 2), 9);
+    const struct {
+        const char *text;
+        int first_column, last_column;
+    } cases[] = {{"abcdefgh", 40, 59}, {"ab", 40, 47}};   // cut to the box: nothing left of x
+    for (const auto &c : cases) {
+        screen.Clear(0xffff);
+        DrawTextTail(screen.canvas, c.text, 40, 10, 0, 0xff000000u, 20);
+        std::pair<int, int> ink = InkColumns(0xffff);
+        EXPECT_EQ(ink.first, c.first_column) << c.text;
+        EXPECT_LE(ink.second, c.last_column) << c.text;
+        EXPECT_EQ(screen.canvas.GetClip().width, 200) << "the clip is reset";
+    }
+}
+
 TEST_F(C_layout, WrapTextForCaret)
 {
     C_vector<S_text_line> lines;
