@@ -54,6 +54,7 @@ C_socket_manager::~C_socket_manager()
     // A link dialled for the program must not stay up after it.
     ReleaseNetwork();
     KillTimer(window_, POLL_TIMER_ID);
+    SetWindowLongW(window_, GWL_USERDATA, 0);
     DestroyWindow(window_);
     UnregisterClassW(WINDOW_CLASS, reinterpret_cast<HINSTANCE>(GetModuleHandleW(nullptr)));
     WSACleanup();
@@ -66,9 +67,17 @@ LRESULT C_socket_manager::SocketNotifyProc(HWND window, UINT message, WPARAM fir
         SetWindowLongW(window, GWL_USERDATA, LONG(reinterpret_cast<intptr_t>(create->lpCreateParams)));
     }
     auto *manager = reinterpret_cast<C_socket_manager *>(intptr_t(GetWindowLongW(window, GWL_USERDATA)));
-    if (manager)
+    if (!manager)
+        return DefWindowProcW(window, message, first, second);
+    bool ours = message == WM_TIMER || message == MSG_CONNMGR_STATUS ||
+                (message >= MSG_SOCKET_ERROR && message <= MSG_SOCKET_SECURED);
+    if (!ours)
         return manager->OnNotifyMessage(message, first, second);
-    return DefWindowProcW(window, message, first, second);
+    // The last connection may go during the call and take the manager with it: hold it.
+    manager->AddRef();
+    LRESULT result = manager->OnNotifyMessage(message, first, second);
+    manager->Release();
+    return result;
 }
 
 LRESULT C_socket_manager::OnNotifyMessage(UINT message, WPARAM first, LPARAM second)

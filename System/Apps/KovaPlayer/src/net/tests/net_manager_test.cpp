@@ -213,10 +213,11 @@ TEST(NetManager, OwnerReleasesTheConnectionInItsEvent)
     C_script_server server(R"([[["send", "bye"], ["close"]]])");
     S_net_fixture f;
     C_tcp_connection *c = f.Create();
+    bool released = false;
     f.owner.on_event = [&](const S_event &e) {
-        if (e.event == NET_DATA_RECEIVED || e.event == NET_CLOSED || e.event == NET_ERROR) {
+        if (!released && (e.event == NET_DATA_RECEIVED || e.event == NET_CLOSED || e.event == NET_ERROR)) {
             e.connection->Release();
-            f.owner.on_event = nullptr;
+            released = true;
         }
     };
     c->Connect("127.0.0.1", server.Port(), 0);
@@ -224,6 +225,32 @@ TEST(NetManager, OwnerReleasesTheConnectionInItsEvent)
     c->Receive(2000);
     ASSERT_TRUE(PumpUntil([&] { return f.manager->GetConnectionCount() == 0; }));
     PumpFor(150);
+}
+
+// The owner has let the manager go; the last connection, released from its event, takes the
+// manager (and its window) with it in the middle of the manager's own dispatch.
+TEST(NetManager, LastConnectionTakesTheManagerWithItFromAnEvent)
+{
+    C_script_server server(R"([[["send", "bye"], ["close"]]])");
+    C_test_owner owner;
+    C_socket_manager *manager = CreateNetManager(&owner, u"", 5000);
+    HWND window = manager->GetWindow();
+    C_tcp_connection *c = CreateTcpConnection(manager, nullptr, false, false, nullptr);
+    manager->Release();
+    bool released = false;
+    owner.on_event = [&](const S_event &e) {
+        if (!released && (e.event == NET_CLOSED || e.event == NET_ERROR)) {
+            e.connection->Release();
+            released = true;
+        }
+    };
+    c->Connect("127.0.0.1", server.Port(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return owner.Count(NET_CONNECTED) == 1; }));
+    c->Receive(2000);
+    ASSERT_TRUE(PumpUntil([&] { return released; }));
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(cehost::OpenSocketCount(), 0);
+    PumpFor(100);
 }
 
 // A link dialled for the program is released with the manager.

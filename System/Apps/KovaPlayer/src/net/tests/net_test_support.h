@@ -58,6 +58,7 @@ public:
 };
 
 // Dispatches the platform's messages until done() holds or max_ms passed; true when it held.
+// It never blocks in the queue, so it ends in time also when no window or timer is left.
 inline bool PumpUntil(const std::function<bool()> &done, uint32_t max_ms = 5000)
 {
     uint32_t start = GetTickMs();
@@ -65,10 +66,12 @@ inline bool PumpUntil(const std::function<bool()> &done, uint32_t max_ms = 5000)
     while (!done()) {
         if (GetTickMs() - start > max_ms)
             return false;
-        // The manager's 50 ms poll timer guarantees a message soon.
-        if (GetMessageW(&msg, nullptr, 0, 0) <= 0)
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            Sleep(2);
+        else if (msg.message == WM_QUIT)
             return false;
-        DispatchMessageW(&msg);
+        else
+            DispatchMessageW(&msg);
     }
     return true;
 }
