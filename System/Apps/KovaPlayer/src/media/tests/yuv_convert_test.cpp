@@ -1,0 +1,106 @@
+// Generated conversion routines against the portable model (KOVA_TEST_BOTH_CPUS): every display
+// depth, the four rotations, cropped, both routines, settings at their extremes.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "arm_wireless_mmx.h"
+#include "player_settings.h"
+#include "video_output.h"
+#include "yuv_convert_model.h"
+#include "yuv_test_support.h"
+
+namespace {
+
+struct S_plain_case {
+    uint32_t bits;
+    int32_t rotation;
+    int32_t brightness, contrast, saturation;
+};
+
+TEST(YuvPlainRoutines, MatchTheModelBitForBit)
+{
+    std::vector<S_plain_case> cases;
+    for (uint32_t bits : {12u, 16u, 32u})
+        for (int32_t rotation : {0, 1, -1, 2}) {
+            cases.push_back({bits, rotation, 100, 100, 100});
+            cases.push_back({bits, rotation, 300, 300, 300});
+            cases.push_back({bits, rotation, 20, 20, 20});
+            cases.push_back({bits, rotation, 300, 20, 300});
+        }
+    for (const S_plain_case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, rotation " << c.rotation << ", settings "
+                                        << c.brightness << "/" << c.contrast << "/" << c.saturation);
+        // 120 x 88 frame on a 72 x 60 canvas: cropped in both directions at every rotation.
+        C_yuv_fixture f(120, 88, c.bits, 72, 60);
+        f.settings.brightness = c.brightness, f.settings.contrast = c.contrast, f.settings.saturation = c.saturation;
+        f.out.has_wmmx = 0;
+        ASSERT_TRUE(f.SetUp(c.rotation));
+        EXPECT_EQ(f.out.wmmx_in_use, 0);
+        for (int32_t routine = 0; routine < 2; ++routine) {
+            SCOPED_TRACE(routine);
+            S_convert_call call = f.Call(0, f.out.dst_width);
+            f.RunRoutine(routine, call);
+            f.RunModel(routine, call);
+            f.ExpectSame();
+        }
+    }
+}
+
+TEST(YuvPlainRoutines, RoutinesDifferOnlyInTableSetAndCarry)
+{
+    C_yuv_fixture f(64, 48, 16, 64, 48);
+    f.out.has_wmmx = 0;
+    ASSERT_TRUE(f.SetUp(0));
+    S_convert_call call = f.Call(0, f.out.dst_width);
+    f.RunRoutine(0, call);
+    std::vector<uint8_t> carried = f.screen;
+    f.RunRoutine(1, call);
+    // Error carrying moves a channel by at most one step of its width.
+    int32_t differing = 0;
+    for (size_t i = 0; i < carried.size(); i += 2) {
+        uint32_t a = carried[i] | carried[i + 1] << 8, b = f.screen[i] | f.screen[i + 1] << 8;
+        differing += a != b;
+        EXPECT_LE(abs(int32_t(a >> 11) - int32_t(b >> 11)), 1);
+        EXPECT_LE(abs(int32_t(a >> 5 & 63) - int32_t(b >> 5 & 63)), 1);
+        EXPECT_LE(abs(int32_t(a & 31) - int32_t(b & 31)), 1);
+    }
+    EXPECT_GT(differing, 0);
+}
+
+TEST(YuvPlainRoutines, StripsOfARotatedPicture)
+{
+    // The strips BlitFrame cuts a turned picture into give what one call over the width gives.
+    C_yuv_fixture f(96, 80, 16, 80, 96);
+    f.out.has_wmmx = 0;
+    ASSERT_TRUE(f.SetUp(1));
+    S_convert_call whole = f.Call(0, f.out.dst_width);
+    f.RunModel(1, whole);
+    for (int32_t x = 0; x < f.out.dst_width; x += 16) {
+        S_convert_call strip = f.Call(x, 16);
+        f.RunRoutine(1, strip);
+    }
+    f.ExpectSame();
+}
+
+TEST(YuvPlainRoutines, MidGreyIsTheDocumentedPixel)
+{
+    C_yuv_fixture f(16, 16, 16, 16, 16);
+    f.out.has_wmmx = 0;
+    memset(f.planes.data(), 128, f.planes.size());
+    ASSERT_TRUE(f.SetUp(0));
+    f.RunRoutine(1, f.Call(0, 16));
+    EXPECT_EQ(f.canvas.back_buffer[0] | f.canvas.back_buffer[1] << 8, 0x8430);
+}
+
+TEST(YuvPlainRoutines, StepsOfAnotherRotationAreRefused)
+{
+    C_yuv_fixture f(32, 32, 16, 32, 32);
+    f.out.has_wmmx = 0;
+    ASSERT_TRUE(f.SetUp(0));
+    std::vector<uint8_t> before = f.screen;
+    EXPECT_FALSE(ConvertFrame(f.out, f.screen.data(), 64, 32, 32, f.Y(), f.U(), f.V(), 32, -1, 0));
+    EXPECT_EQ(before, f.screen);
+}
+
+} // namespace

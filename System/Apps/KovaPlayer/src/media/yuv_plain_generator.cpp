@@ -1,0 +1,214 @@
+// The two plain conversion routines: one source pixel per destination pixel through the colour
+// tables, 2 x 2 destination pixels per Cb/Cr pair, rotation built in through the source steps.
+//
+// Of the two luma steps one is always +-1 for a given rotation (columns for 0 and 2, rows for
+// the quarter turns): that one is an immediate, the other stays in a register, which leaves room
+// for the three carry bytes of the error-carrying variant.
+#include "yuv_generators.h"
+
+#include <initializer_list>
+
+#include "yuv_convert_model.h"
+#include "yuv_routine_emitter.h"
+
+namespace {
+
+// Frame slots (bytes from SP after the prologue).
+enum {
+    SLOT_PAIRS = 0, SLOT_LSX = 4, SLOT_YROW = 8, SLOT_ROWS = 12, SLOT_UROW = 16, SLOT_VROW = 20,
+    SLOT_DROW = 24, SLOT_END = 28, SLOT_LSY = 32, SLOT_CSY = 36, FRAME = 40,
+    // the caller's arguments 5-10 above the saved registers
+    ARG_CSY = FRAME + 36 + 4, ARG_LSY = FRAME + 36 + 8, ARG_U = FRAME + 36 + 12, ARG_V = FRAME + 36 + 16,
+    ARG_D = FRAME + 36 + 20,
+};
+
+class C_plain_generator {
+public:
+    C_plain_generator(C_arm_emitter *e, const S_yuv_routine_spec &spec)
+        : e_(e), s_(spec), px_(e, spec.display, spec.carry), bpp_(spec.display.bytes_per_pixel)
+    {
+    }
+
+    void Emit(const S_colour_table_set &tables)
+    {
+        S_asm_node *table = e_->NewData(&tables, sizeof tables);
+        S_asm_node *table_address = e_->NewLabel(false), *line2 = e_->NewLabel(false);
+        S_asm_node *row_loop = e_->NewLabel(false), *exit = e_->NewLabel(false);
+        e_->Align(16);
+        e_->EmitPrologue(FRAME);
+        const int32_t entry_slots[4] = {SLOT_PAIRS, SLOT_LSX, SLOT_YROW, SLOT_ROWS};
+        for (int32_t r = 0; r < 4; ++r)
+            e_->EmitOpImm(ARM_STR, r, ARM_SP, entry_slots[r]);
+        const int32_t copies[5][2] = {{ARG_CSY, SLOT_CSY}, {ARG_LSY, SLOT_LSY}, {ARG_U, SLOT_UROW},
+                                      {ARG_V, SLOT_VROW}, {ARG_D, SLOT_DROW}};
+        for (const auto &c : copies) {
+            e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, c[0]);
+            e_->EmitOpImm(ARM_STR, YR_T, ARM_SP, c[1]);
+        }
+        // Nothing to do for an empty rectangle.
+        e_->SetFlags();
+        e_->EmitOpImm(ARM_CMP, ARM_NO_REG, 3, 0);
+        e_->EmitBranch(ARM_B, ARM_LE, exit);
+        e_->SetFlags();
+        e_->EmitOpImm(ARM_CMP, ARM_NO_REG, 0, 0);
+        e_->EmitBranch(ARM_B, ARM_LE, exit);
+        e_->EmitLabelLoad(ARM_LDR, YR_TBL, table_address, 0);
+        e_->EmitOpImm(ARM_LDR, YR_STEP, ARM_SP, Odd() ? SLOT_LSX : SLOT_LSY);
+        if (s_.carry) {
+            for (int32_t r : {YR_ER, YR_EG, YR_EB})
+                e_->EmitOpImm(ARM_MOV, r, ARM_NO_REG, 128);
+        }
+
+        e_->PlaceLabel(row_loop);
+        e_->EmitOpImm(ARM_LDR, YR_Y, ARM_SP, SLOT_YROW);
+        e_->EmitOpImm(ARM_LDR, YR_U, ARM_SP, SLOT_UROW);
+        e_->EmitOpImm(ARM_LDR, YR_V, ARM_SP, SLOT_VROW);
+        e_->EmitOpImm(ARM_LDR, YR_D, ARM_SP, SLOT_DROW);
+        if (s_.carry) {
+            e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, SLOT_PAIRS);
+            e_->EmitOpShift(ARM_ADD, YR_T, YR_D, YR_T, ARM_LSL, bpp_ == 4 ? 3 : 2);
+            e_->EmitOpImm(ARM_STR, YR_T, ARM_SP, SLOT_END);
+        } else {
+            e_->EmitOpImm(ARM_LDR, YR_CNT, ARM_SP, SLOT_PAIRS);
+        }
+        S_asm_node *column_loop = e_->NewLabel(true);
+        Block();
+        if (s_.carry) {
+            e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, SLOT_END);
+            e_->SetFlags();
+            e_->EmitOp3(ARM_CMP, ARM_NO_REG, YR_D, YR_T);
+        } else {
+            e_->SetFlags();
+            e_->EmitOpImm(ARM_SUB, YR_CNT, YR_CNT, 1);
+        }
+        e_->EmitBranch(ARM_B, ARM_NE, column_loop);
+
+        // Next row pair: from the row starts.
+        e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, SLOT_YROW);
+        e_->EmitOpImm(ARM_LDR, YR_L, ARM_SP, SLOT_LSY);
+        e_->EmitOpShift(ARM_ADD, YR_T, YR_T, YR_L, ARM_LSL, 1);
+        e_->EmitOpImm(ARM_STR, YR_T, ARM_SP, SLOT_YROW);
+        e_->EmitOpImm(ARM_LDR, YR_L, ARM_SP, SLOT_CSY);
+        for (int32_t slot : {SLOT_UROW, SLOT_VROW}) {
+            e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, slot);
+            e_->EmitOp3(ARM_ADD, YR_T, YR_T, YR_L);
+            e_->EmitOpImm(ARM_STR, YR_T, ARM_SP, slot);
+        }
+        e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, SLOT_DROW);
+        e_->EmitLabelLoad(ARM_LDR, YR_L, line2, 0);
+        e_->EmitOp3(ARM_ADD, YR_T, YR_T, YR_L);
+        e_->EmitOpImm(ARM_STR, YR_T, ARM_SP, SLOT_DROW);
+        e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, SLOT_ROWS);
+        e_->SetFlags();
+        e_->EmitOpImm(ARM_SUB, YR_T, YR_T, 1);
+        e_->EmitOpImm(ARM_STR, YR_T, ARM_SP, SLOT_ROWS);
+        e_->EmitBranch(ARM_B, ARM_NE, row_loop);
+        e_->PlaceLabel(exit);
+        e_->EmitEpilogue();
+
+        e_->Align(4);
+        e_->PlaceLabel(table_address);
+        e_->EmitLabelAddress(table);
+        int32_t two_lines = 2 * s_.line_bytes;
+        e_->PlaceLabel(line2);
+        e_->PlaceLabel(e_->NewData(&two_lines, 4));
+        e_->Align(4);
+        e_->PlaceLabel(table);
+    }
+
+private:
+    bool Odd() const { return s_.rotation & 1; }
+
+    // Loads the next luma sample (in processing order BL, BR, TL, TR) into L; Y is at the top
+    // left sample of the block before and at the next block's after the fourth.
+    void LoadLuma(int32_t k)
+    {
+        e_->SetByteAccess();
+        if (!Odd()) {
+            int32_t dx = s_.rotation == 0 ? 1 : -1;
+            switch (k) {
+            case 0: e_->EmitOpShift(ARM_LDR_PRE_WB, YR_L, YR_Y, YR_STEP, ARM_LSL, 0); break;
+            case 1: e_->EmitOpImm(ARM_LDR_PRE_WB, YR_L, YR_Y, dx); break;
+            case 2:
+                e_->EmitOpImm(ARM_LDR, YR_L, YR_Y, -dx);      // Y already back at the top row
+                break;
+            default: e_->EmitOpImm(ARM_LDR_POST, YR_L, YR_Y, dx); break;
+            }
+            return;
+        }
+        int32_t dy = s_.rotation == -1 ? 1 : -1;
+        switch (k) {
+        case 0: e_->EmitOpImm(ARM_LDR_PRE_WB, YR_L, YR_Y, dy); break;
+        case 1: e_->EmitOpShift(ARM_LDR_PRE_WB, YR_L, YR_Y, YR_STEP, ARM_LSL, 0); break;
+        case 2: e_->EmitOpShift(ARM_LDR_PRE_WB_DOWN, YR_L, YR_Y, YR_STEP, ARM_LSL, 0); break;
+        default: e_->EmitOpShift(ARM_LDR_PRE_WB, YR_L, YR_Y, YR_STEP, ARM_LSL, 0); break;
+        }
+    }
+
+    // Between the bottom and the top row: Y moves from the bottom right to the top right sample.
+    void BackToTopRow()
+    {
+        if (!Odd())
+            e_->EmitOp3(ARM_SUB, YR_Y, YR_Y, YR_STEP);
+        else
+            e_->EmitOpImm(s_.rotation == -1 ? ARM_SUB : ARM_ADD, YR_Y, YR_Y, 1);
+    }
+
+    void LoadChroma(int32_t reg, int32_t plane)
+    {
+        e_->SetByteAccess();
+        if (Odd())
+            e_->EmitOpShift(ARM_LDR_POST, reg, plane, YR_STEP, ARM_ASR, 1);
+        else
+            e_->EmitOpImm(ARM_LDR_POST, reg, plane, s_.rotation == 0 ? 1 : -1);
+    }
+
+    void Block()
+    {
+        LoadChroma(YR_A, YR_V);
+        LoadChroma(YR_B, YR_U);
+        e_->EmitOpShift(ARM_ADD, YR_A, YR_TBL, YR_A, ARM_LSL, 2);
+        e_->EmitOpImm(ARM_LDR, YR_A, YR_A, COLOUR_CHROMA_A);
+        e_->EmitOpShift(ARM_ADD, YR_B, YR_TBL, YR_B, ARM_LSL, 2);
+        e_->EmitOpImm(ARM_LDR, YR_B, YR_B, COLOUR_CHROMA_B);
+        if (!s_.carry)
+            e_->EmitOp3(ARM_ADD, YR_G, YR_A, YR_B);
+        for (int32_t k = 0; k < 4; ++k) {
+            if (k == 2)
+                BackToTopRow();
+            LoadLuma(k);
+            int32_t half = bpp_ == 2 ? k & 1 : 0;
+            px_.Pixel(half, half == 0);
+            if (Odd() && k == 3)
+                e_->EmitOp3(ARM_ADD, YR_Y, YR_Y, YR_STEP);     // to the next block's top left
+            Store(k);
+        }
+    }
+
+    void Store(int32_t k)
+    {
+        if (bpp_ == 2) {
+            if (k == 1)
+                e_->EmitOpImm(ARM_STR, YR_P, YR_D, s_.line_bytes);
+            else if (k == 3)
+                e_->EmitOpImm(ARM_STR_POST, YR_P, YR_D, 4);
+            return;
+        }
+        if (k < 2)
+            e_->EmitOpImm(ARM_STR, YR_P, YR_D, s_.line_bytes + 4 * k);
+        else
+            e_->EmitOpImm(ARM_STR_POST, YR_P, YR_D, 4);
+    }
+
+    C_arm_emitter *e_;
+    S_yuv_routine_spec s_;
+    C_yuv_pixel_writer px_;
+    int32_t bpp_;
+};
+
+} // namespace
+
+void EmitPlainYuvRoutine(C_arm_emitter *e, const S_yuv_routine_spec &spec, const S_colour_table_set &tables)
+{
+    C_plain_generator(e, spec).Emit(tables);
+}
