@@ -80,6 +80,7 @@ struct S_video_output {
     uint8_t routines_ready;      // the last generation assembled
     int32_t routines_rotation;   // what the routines were generated for
     int32_t routines_zoomed;
+    int32_t routines_bytes_per_pixel;
     void *routines[2];
 
     S_video_output();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "video_output.h"
+#include "zoom_tables.h"
 
 // Arguments of one plain routine call (the table of the routine's arguments).
 struct S_convert_call {
@@ -84,6 +85,49 @@ inline void ModelConvert(const S_colour_table_set &t, const S_display_layout &d,
                 StorePixel(places[k], ModelPixel(t, d, carry, e, *samples[k], a, b), bpp);
             y += 2 * c.luma_x_step;
             dst += 2 * bpp;
+        }
+    }
+}
+
+// What a zoomed routine writes for the strip of destination columns first .. first + width:
+// positions from the steps and sizes, not from the step tables.
+struct S_zoom_call {
+    int32_t routine;
+    int32_t x_step, y_step, dst_height;
+    int32_t src_width, src_height;
+    const uint8_t *y, *u, *v;     // at the picture's first sample (column 0, row 0)
+    int32_t luma_x_step, luma_y_step;
+    int32_t first, width;
+    uint8_t *dst;                 // the rectangle's top left
+};
+
+inline void ModelConvertZoomed(const S_colour_table_set &t, const S_display_layout &d, bool carry, int32_t line_bytes,
+                               const S_zoom_call &c)
+{
+    S_carry e = {128, 128, 128};
+    const int32_t csx = ChromaStep(c.luma_x_step), csy = ChromaStep(c.luma_y_step);
+    const int32_t bpp = d.bytes_per_pixel;
+    auto luma = [&](int32_t x, int32_t y) { return int32_t(c.y[x * c.luma_x_step + y * c.luma_y_step]); };
+    for (int32_t i = 0; i < c.dst_height; ++i) {
+        S_zoom_pos py = ZoomPosition(c.routine, c.y_step, i, c.src_height - 1);
+        int32_t cy = ZoomChroma(c.y_step, i, c.src_height / 2 - 1);
+        for (int32_t j = c.first; j < c.first + c.width; ++j) {
+            S_zoom_pos px = ZoomPosition(c.routine, c.x_step, j, c.src_width - 1);
+            int32_t cx = ZoomChroma(c.x_step, j, c.src_width / 2 - 1);
+            auto row = [&](int32_t y) {
+                int32_t s = luma(px.index, y) * px.weight;
+                return px.weight == 16 ? s : s + luma(px.index + 1, y) * (16 - px.weight);
+            };
+            int32_t sample;
+            if (c.routine == 1)
+                sample = luma(px.index, py.index);
+            else if (py.weight == 16)
+                sample = row(py.index) >> 4;
+            else
+                sample = (row(py.index) * py.weight + row(py.index + 1) * (16 - py.weight)) >> 8;
+            int32_t chroma = cx * csx + cy * csy;
+            uint32_t a = t.chroma_a[c.v[chroma]], b = t.chroma_b[c.u[chroma]];
+            StorePixel(c.dst + i * line_bytes + j * bpp, ModelPixel(t, d, carry, e, uint8_t(sample), a, b), bpp);
         }
     }
 }

@@ -72,6 +72,7 @@ bool GenerateYuvConverters(S_video_output &out, const S_video_canvas &canvas)
     }
     out.routines_rotation = out.rotation;
     out.routines_zoomed = out.zoom;
+    out.routines_bytes_per_pixel = d.bytes_per_pixel;
     out.routines_ready = 1;
     return true;
 }

@@ -6,7 +6,6 @@
 // for the three carry bytes of the error-carrying variant.
 #include "yuv_generators.h"
 
-#include <initializer_list>
 
 #include "yuv_convert_model.h"
 #include "yuv_routine_emitter.h"
@@ -54,10 +53,7 @@ public:
         e_->EmitBranch(ARM_B, ARM_LE, exit);
         e_->EmitLabelLoad(ARM_LDR, YR_TBL, table_address, 0);
         e_->EmitOpImm(ARM_LDR, YR_STEP, ARM_SP, Odd() ? SLOT_LSX : SLOT_LSY);
-        if (s_.carry) {
-            for (int32_t r : {YR_ER, YR_EG, YR_EB})
-                e_->EmitOpImm(ARM_MOV, r, ARM_NO_REG, 128);
-        }
+        px_.ResetCarry();
 
         e_->PlaceLabel(row_loop);
         e_->EmitOpImm(ARM_LDR, YR_Y, ARM_SP, SLOT_YROW);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "arm_emitter.h"
 #include "video_output.h"
@@ -20,10 +21,12 @@ class C_yuv_pixel_writer {
 public:
     C_yuv_pixel_writer(C_arm_emitter *e, const S_display_layout &d, bool carry) : e_(e), d_(d), carry_(carry) {}
 
-    // The luma sample in L: looks up L[y], then the three channels into P.
-    void Pixel(int32_t half, bool first)
+    // The luma sample in L: looks up L[y] (unless L already holds it), then the three channels
+    // into P.
+    void Pixel(int32_t half, bool first, bool looked_up = false)
     {
-        e_->EmitOpShift(ARM_LDR, YR_L, YR_TBL, YR_L, ARM_LSL, 2);
+        if (!looked_up)
+            e_->EmitOpShift(ARM_LDR, YR_L, YR_TBL, YR_L, ARM_LSL, 2);
         if (carry_) {
             CarryChannel(YR_ER, d_.red, half, first, [&] { e_->EmitOp3(ARM_ADD, YR_T, YR_L, YR_A); });
             CarryChannel(YR_EG, d_.green, half, false, [&] {
@@ -37,6 +40,15 @@ public:
         RoundedChannel(d_.green.top - 8 + 16 * half, false,
                        [&] { e_->EmitOpShift(ARM_ADD, YR_T, YR_L, YR_G, ARM_LSL, 16); });
         RoundedChannel(d_.blue.top - 8 + 16 * half, false, [&] { e_->EmitOp3(ARM_ADD, YR_T, YR_L, YR_B); });
+    }
+
+    // Every call starts with carry bytes of 128 (half a step).
+    void ResetCarry()
+    {
+        if (carry_) {
+            for (int32_t r : {YR_ER, YR_EG, YR_EB})
+                e_->EmitOpImm(ARM_MOV, r, ARM_NO_REG, 128);
+        }
     }
 
     // P = (first ? 0 : P) | value shifted by s (negative: right).
