@@ -104,3 +104,88 @@ TEST(YuvPlainRoutines, StepsOfAnotherRotationAreRefused)
 }
 
 } // namespace
+
+#include "yuv_wmmx_model.h"
+
+namespace {
+
+TEST(YuvWirelessMmx, ChosenOnlyForTwoBytePixelsAndWidthsOfEight)
+{
+    struct S_case {
+        uint32_t bits;
+        int32_t canvas_w;
+        bool chosen;
+    } cases[] = {{16, 200, true}, {16, 204, false}, {12, 200, true}, {32, 200, false}};
+    for (const S_case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, " << c.canvas_w << " wide");
+        C_yuv_fixture f(c.canvas_w, 40, c.bits, c.canvas_w, 40);
+        ASSERT_TRUE(f.SetUp(0));
+        EXPECT_EQ(f.out.wmmx_in_use, c.chosen && IsWirelessMmxPresent());
+        // Both routine indices reach the one routine then.
+        f.RunRoutine(1, f.Call(0, f.out.dst_width));
+        f.RunModel(1, f.Call(0, f.out.dst_width));
+        if (!f.out.wmmx_in_use)
+            f.ExpectSame();
+    }
+}
+
+class YuvWirelessMmxRoutine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!IsWirelessMmxPresent())
+            GTEST_SKIP() << "no Wireless MMX on this processor";
+    }
+};
+
+TEST_F(YuvWirelessMmxRoutine, MatchesItsLaneModelInEveryRotation)
+{
+    for (uint32_t bits : {12u, 15u, 16u})
+        for (int32_t rotation : {0, 1, -1, 2})
+            for (int32_t brightness : {20, 100, 300}) {
+                SCOPED_TRACE(testing::Message() << bits << " bits, rotation " << rotation << ", brightness " << brightness);
+                C_yuv_fixture f(120, 88, bits, 72, 64);
+                f.settings.brightness = brightness;
+                f.settings.contrast = f.settings.saturation = 300;       // not used by this routine
+                ASSERT_TRUE(f.SetUp(rotation));
+                ASSERT_EQ(f.out.wmmx_in_use, 1);
+                S_convert_call call = f.Call(0, f.out.dst_width);
+                f.RunRoutine(0, call);
+                std::vector<uint8_t> first = f.screen;
+                f.RunRoutine(0, call);
+                EXPECT_EQ(first, f.screen) << "two runs differ";
+                call.dst = f.model.data() + (call.dst - f.screen.data());
+                ModelConvertWmmx(DisplayLayoutOf(f.canvas.format), brightness, f.canvas.width * 2, call);
+                f.ExpectSame();
+            }
+}
+
+// Against the table conversion with neutral settings: the ordered dither adds up to 7 of 255 at
+// 5-6-5 (under one step of red and blue, almost two of the 6-bit green) on top of the table
+// set's half-step rounding and the routine's shorter coefficients: red and blue within two
+// steps, green within three.
+TEST_F(YuvWirelessMmxRoutine, WithinStatedStepsOfTheTableConversion)
+{
+    C_yuv_fixture f(64, 64, 16, 64, 64);
+    ASSERT_TRUE(f.SetUp(0));
+    ASSERT_EQ(f.out.wmmx_in_use, 1);
+    S_convert_call call = f.Call(0, 64);
+    f.RunRoutine(0, call);
+    f.RunModel(1, call);
+    int32_t worst[3] = {0, 0, 0};
+    for (int32_t i = 0; i < 64 * 64; ++i) {
+        const uint8_t *a = f.canvas.back_buffer + 2 * i, *b = f.model.data() + (a - f.screen.data());
+        uint32_t pa = a[0] | a[1] << 8, pb = b[0] | b[1] << 8;
+        const int32_t diffs[3] = {abs(int32_t(pa >> 11) - int32_t(pb >> 11)),
+                                  abs(int32_t(pa >> 5 & 63) - int32_t(pb >> 5 & 63)), abs(int32_t(pa & 31) - int32_t(pb & 31))};
+        for (int c = 0; c < 3; ++c)
+            worst[c] = diffs[c] > worst[c] ? diffs[c] : worst[c];
+    }
+    EXPECT_LE(worst[0], 2);
+    EXPECT_LE(worst[1], 3);
+    EXPECT_LE(worst[2], 2);
+    printf("largest channel differences to the table conversion: red %d, green %d, blue %d steps\n", worst[0],
+           worst[1], worst[2]);
+}
+
+} // namespace
