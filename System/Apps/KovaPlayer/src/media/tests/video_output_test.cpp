@@ -104,6 +104,10 @@ TEST(ColourTables, BrightnessContrastSaturationFormulas)
     int32_t q = 0x2000000 / scale;
     int32_t offset = 16 - (int32_t(uint32_t(q - 439) << 14) >> 16);
     EXPECT_EQ(out.tables[0].luma[128], (128 - offset) * scale);
+    // At 300 % the product 655 x 300 x 59900 needs 64 bits: scale 195985, offset 83.
+    s.contrast = 300;
+    BuildColourTables(out, s, Format(16));
+    EXPECT_EQ(out.tables[0].luma[100], (100 - 83) * 195985);
     s.contrast = 100;
     s.saturation = 40;
     BuildColourTables(out, s, Format(16));
