@@ -12,15 +12,6 @@
 
 namespace {
 
-// Frame slots (bytes from SP after the prologue).
-enum {
-    SLOT_PAIRS = 0, SLOT_LSX = 4, SLOT_YROW = 8, SLOT_ROWS = 12, SLOT_UROW = 16, SLOT_VROW = 20,
-    SLOT_DROW = 24, SLOT_END = 28, SLOT_LSY = 32, SLOT_CSY = 36, FRAME = 40,
-    // the caller's arguments 5-10 above the saved registers
-    ARG_CSY = FRAME + 36 + 4, ARG_LSY = FRAME + 36 + 8, ARG_U = FRAME + 36 + 12, ARG_V = FRAME + 36 + 16,
-    ARG_D = FRAME + 36 + 20,
-};
-
 class C_plain_generator {
 public:
     C_plain_generator(C_arm_emitter *e, const S_yuv_routine_spec &spec)
@@ -31,26 +22,9 @@ public:
     void Emit(const S_colour_table_set &tables)
     {
         S_asm_node *table = e_->NewData(&tables, sizeof tables);
-        S_asm_node *table_address = e_->NewLabel(false), *line2 = e_->NewLabel(false);
+        S_asm_node *table_address = e_->NewLabel(false), *line = e_->NewLabel(false);
         S_asm_node *row_loop = e_->NewLabel(false), *exit = e_->NewLabel(false);
-        e_->Align(16);
-        e_->EmitPrologue(FRAME);
-        const int32_t entry_slots[4] = {SLOT_PAIRS, SLOT_LSX, SLOT_YROW, SLOT_ROWS};
-        for (int32_t r = 0; r < 4; ++r)
-            e_->EmitOpImm(ARM_STR, r, ARM_SP, entry_slots[r]);
-        const int32_t copies[5][2] = {{ARG_CSY, SLOT_CSY}, {ARG_LSY, SLOT_LSY}, {ARG_U, SLOT_UROW},
-                                      {ARG_V, SLOT_VROW}, {ARG_D, SLOT_DROW}};
-        for (const auto &c : copies) {
-            e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, c[0]);
-            e_->EmitOpImm(ARM_STR, YR_T, ARM_SP, c[1]);
-        }
-        // Nothing to do for an empty rectangle.
-        e_->SetFlags();
-        e_->EmitOpImm(ARM_CMP, ARM_NO_REG, 3, 0);
-        e_->EmitBranch(ARM_B, ARM_LE, exit);
-        e_->SetFlags();
-        e_->EmitOpImm(ARM_CMP, ARM_NO_REG, 0, 0);
-        e_->EmitBranch(ARM_B, ARM_LE, exit);
+        EmitRowPairEntry(e_, YR_T, exit);
         e_->EmitLabelLoad(ARM_LDR, YR_TBL, table_address, 0);
         e_->EmitOpImm(ARM_LDR, YR_STEP, ARM_SP, Odd() ? SLOT_LSX : SLOT_LSY);
         px_.ResetCarry();
@@ -69,45 +43,14 @@ public:
         }
         S_asm_node *column_loop = e_->NewLabel(true);
         Block();
-        if (s_.carry) {
-            e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, SLOT_END);
-            e_->SetFlags();
-            e_->EmitOp3(ARM_CMP, ARM_NO_REG, YR_D, YR_T);
-        } else {
-            e_->SetFlags();
-            e_->EmitOpImm(ARM_SUB, YR_CNT, YR_CNT, 1);
-        }
-        e_->EmitBranch(ARM_B, ARM_NE, column_loop);
+        px_.NextColumns(column_loop, SLOT_END);
 
-        // Next row pair: from the row starts.
-        e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, SLOT_YROW);
-        e_->EmitOpImm(ARM_LDR, YR_L, ARM_SP, SLOT_LSY);
-        e_->EmitOpShift(ARM_ADD, YR_T, YR_T, YR_L, ARM_LSL, 1);
-        e_->EmitOpImm(ARM_STR, YR_T, ARM_SP, SLOT_YROW);
-        e_->EmitOpImm(ARM_LDR, YR_L, ARM_SP, SLOT_CSY);
-        for (int32_t slot : {SLOT_UROW, SLOT_VROW}) {
-            e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, slot);
-            e_->EmitOp3(ARM_ADD, YR_T, YR_T, YR_L);
-            e_->EmitOpImm(ARM_STR, YR_T, ARM_SP, slot);
-        }
-        e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, SLOT_DROW);
-        e_->EmitLabelLoad(ARM_LDR, YR_L, line2, 0);
-        e_->EmitOp3(ARM_ADD, YR_T, YR_T, YR_L);
-        e_->EmitOpImm(ARM_STR, YR_T, ARM_SP, SLOT_DROW);
-        e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, SLOT_ROWS);
-        e_->SetFlags();
-        e_->EmitOpImm(ARM_SUB, YR_T, YR_T, 1);
-        e_->EmitOpImm(ARM_STR, YR_T, ARM_SP, SLOT_ROWS);
-        e_->EmitBranch(ARM_B, ARM_NE, row_loop);
-        e_->PlaceLabel(exit);
-        e_->EmitEpilogue();
+        EmitNextRowPair(e_, YR_T, YR_L, line, row_loop, exit);
 
         e_->Align(4);
         e_->PlaceLabel(table_address);
         e_->EmitLabelAddress(table);
-        int32_t two_lines = 2 * s_.line_bytes;
-        e_->PlaceLabel(line2);
-        e_->PlaceLabel(e_->NewData(&two_lines, 4));
+        PlaceLineLiteral(e_, line, s_.line_bytes);
         e_->Align(4);
         e_->PlaceLabel(table);
     }
@@ -163,12 +106,7 @@ private:
     {
         LoadChroma(YR_A, YR_V);
         LoadChroma(YR_B, YR_U);
-        e_->EmitOpShift(ARM_ADD, YR_A, YR_TBL, YR_A, ARM_LSL, 2);
-        e_->EmitOpImm(ARM_LDR, YR_A, YR_A, COLOUR_CHROMA_A);
-        e_->EmitOpShift(ARM_ADD, YR_B, YR_TBL, YR_B, ARM_LSL, 2);
-        e_->EmitOpImm(ARM_LDR, YR_B, YR_B, COLOUR_CHROMA_B);
-        if (!s_.carry)
-            e_->EmitOp3(ARM_ADD, YR_G, YR_A, YR_B);
+        px_.ChromaWords();
         for (int32_t k = 0; k < 4; ++k) {
             if (k == 2)
                 BackToTopRow();

@@ -15,6 +15,81 @@ enum E_yuv_reg {
     YR_ER = 11, YR_EG = 12, YR_EB = 14,     // carry bytes, in place of g and the counter
 };
 
+// Frame slots of the routines that take the plain routines' ten arguments (plain and Wireless
+// MMX): bytes from SP after the prologue, then the caller's arguments 5-10 above the saved
+// registers.
+enum E_row_pair_slot {
+    SLOT_PAIRS = 0, SLOT_LSX = 4, SLOT_YROW = 8, SLOT_ROWS = 12, SLOT_UROW = 16, SLOT_VROW = 20,
+    SLOT_DROW = 24, SLOT_END = 28, SLOT_LSY = 32, SLOT_CSY = 36, ROW_PAIR_FRAME = 40,
+    ARG_CSY = ROW_PAIR_FRAME + 36 + 4, ARG_LSY = ROW_PAIR_FRAME + 36 + 8, ARG_U = ROW_PAIR_FRAME + 36 + 12,
+    ARG_V = ROW_PAIR_FRAME + 36 + 16, ARG_D = ROW_PAIR_FRAME + 36 + 20,
+};
+
+// slot += reg (shifted), through temp.
+inline void EmitAddToSlot(C_arm_emitter *e, int32_t temp, int32_t slot, int32_t reg, int32_t shift_type = ARM_LSL,
+                          int32_t amount = 0)
+{
+    e->EmitOpImm(ARM_LDR, temp, ARM_SP, slot);
+    e->EmitOpShift(ARM_ADD, temp, temp, reg, shift_type, amount);
+    e->EmitOpImm(ARM_STR, temp, ARM_SP, slot);
+}
+
+// --slot, back to loop while not 0; then the exit label and the routine's return.
+inline void EmitCountDownAndReturn(C_arm_emitter *e, int32_t temp, int32_t slot, S_asm_node *loop, S_asm_node *exit)
+{
+    e->EmitOpImm(ARM_LDR, temp, ARM_SP, slot);
+    e->SetFlags();
+    e->EmitOpImm(ARM_SUB, temp, temp, 1);
+    e->EmitOpImm(ARM_STR, temp, ARM_SP, slot);
+    e->EmitBranch(ARM_B, ARM_NE, loop);
+    e->PlaceLabel(exit);
+    e->EmitEpilogue();
+}
+
+// Prologue of a ten-argument routine: r0-r3 and the arguments it keeps to their slots; to exit
+// when the column or row count is not positive.
+inline void EmitRowPairEntry(C_arm_emitter *e, int32_t temp, S_asm_node *exit)
+{
+    e->Align(16);
+    e->EmitPrologue(ROW_PAIR_FRAME);
+    const int32_t entry_slots[4] = {SLOT_PAIRS, SLOT_LSX, SLOT_YROW, SLOT_ROWS};
+    for (int32_t r = 0; r < 4; ++r)
+        e->EmitOpImm(ARM_STR, r, ARM_SP, entry_slots[r]);
+    const int32_t copies[5][2] = {{ARG_CSY, SLOT_CSY}, {ARG_LSY, SLOT_LSY}, {ARG_U, SLOT_UROW},
+                                  {ARG_V, SLOT_VROW}, {ARG_D, SLOT_DROW}};
+    for (const auto &c : copies) {
+        e->EmitOpImm(ARM_LDR, temp, ARM_SP, c[0]);
+        e->EmitOpImm(ARM_STR, temp, ARM_SP, c[1]);
+    }
+    for (int32_t r : {3, 0}) {
+        e->SetFlags();
+        e->EmitOpImm(ARM_CMP, ARM_NO_REG, r, 0);
+        e->EmitBranch(ARM_B, ARM_LE, exit);
+    }
+}
+
+// After a row pair: the row starts move on (luma by two rows, chroma by one, the destination by
+// two lines of the literal at line); then the next row pair or the return.
+inline void EmitNextRowPair(C_arm_emitter *e, int32_t temp, int32_t scratch, S_asm_node *line, S_asm_node *loop,
+                            S_asm_node *exit)
+{
+    e->EmitOpImm(ARM_LDR, scratch, ARM_SP, SLOT_LSY);
+    EmitAddToSlot(e, temp, SLOT_YROW, scratch, ARM_LSL, 1);
+    e->EmitOpImm(ARM_LDR, scratch, ARM_SP, SLOT_CSY);
+    EmitAddToSlot(e, temp, SLOT_UROW, scratch);
+    EmitAddToSlot(e, temp, SLOT_VROW, scratch);
+    e->EmitLabelLoad(ARM_LDR, scratch, line, 0);
+    EmitAddToSlot(e, temp, SLOT_DROW, scratch, ARM_LSL, 1);
+    EmitCountDownAndReturn(e, temp, SLOT_ROWS, loop, exit);
+}
+
+// The destination line length as a literal word (placed after the code).
+inline void PlaceLineLiteral(C_arm_emitter *e, S_asm_node *line, int32_t line_bytes)
+{
+    e->PlaceLabel(line);
+    e->PlaceLabel(e->NewData(&line_bytes, 4));
+}
+
 // How one routine turns a luma sample and the block's chroma words into channel bits of the
 // pixel word P, for the pixel in the given half (0 low, 1 high) of a 2-byte pixel pair.
 class C_yuv_pixel_writer {
@@ -49,6 +124,32 @@ public:
             for (int32_t r : {YR_ER, YR_EG, YR_EB})
                 e_->EmitOpImm(ARM_MOV, r, ARM_NO_REG, 128);
         }
+    }
+
+    // a = A[Cr] and b = B[Cb] from the samples in A and B (and g = a + b where not carrying).
+    void ChromaWords()
+    {
+        e_->EmitOpShift(ARM_ADD, YR_A, YR_TBL, YR_A, ARM_LSL, 2);
+        e_->EmitOpImm(ARM_LDR, YR_A, YR_A, COLOUR_CHROMA_A);
+        e_->EmitOpShift(ARM_ADD, YR_B, YR_TBL, YR_B, ARM_LSL, 2);
+        e_->EmitOpImm(ARM_LDR, YR_B, YR_B, COLOUR_CHROMA_B);
+        if (!carry_)
+            e_->EmitOp3(ARM_ADD, YR_G, YR_A, YR_B);
+    }
+
+    // The end of a row's column loop: the counter, or (carrying, which needs its register) the
+    // destination against the row's end in SLOT_END.
+    void NextColumns(S_asm_node *loop, int32_t end_slot)
+    {
+        if (carry_) {
+            e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, end_slot);
+            e_->SetFlags();
+            e_->EmitOp3(ARM_CMP, ARM_NO_REG, YR_D, YR_T);
+        } else {
+            e_->SetFlags();
+            e_->EmitOpImm(ARM_SUB, YR_CNT, YR_CNT, 1);
+        }
+        e_->EmitBranch(ARM_B, ARM_NE, loop);
     }
 
     // P = (first ? 0 : P) | value shifted by s (negative: right).

@@ -9,6 +9,7 @@
 
 #include "arm_emitter.h"
 #include "arm_wireless_mmx.h"
+#include "yuv_routine_emitter.h"
 #include "yuv_wmmx_model.h"
 
 namespace {
@@ -18,12 +19,7 @@ const uint32_t WMMX_WMINSH = uint32_t(WMMX_TAG_BINARY) << 28 | 0x0E700160;
 
 enum { R_Y = 0, R_YB = 1, R_U = 2, R_V = 3, R_D = 4, R_DB = 5, R_STEP = 6, R_CNT = 7, R_C = 8, R_T = 9, R_DITH = 10 };
 
-enum {
-    SLOT_PASSES = 0, SLOT_LSX = 4, SLOT_YROW = 8, SLOT_ROWS = 12, SLOT_UROW = 16, SLOT_VROW = 20, SLOT_DROW = 24,
-    SLOT_LSY = 28, SLOT_CSY = 32, FRAME = 40,
-    ARG_CSY = FRAME + 36 + 4, ARG_LSY = FRAME + 36 + 8, ARG_U = FRAME + 36 + 12, ARG_V = FRAME + 36 + 16,
-    ARG_D = FRAME + 36 + 20,
-};
+enum { SLOT_PASSES = SLOT_PAIRS };
 
 // Constant block: broadcast halfword vectors, then the dither bytes.
 enum {
@@ -57,25 +53,11 @@ public:
         S_asm_node *constants_address = e_->NewLabel(false), *line = e_->NewLabel(false);
         S_asm_node *row_loop = e_->NewLabel(false), *exit = e_->NewLabel(false);
 
-        e_->Align(16);
-        e_->EmitPrologue(FRAME);
+        EmitRowPairEntry(e_, R_T, exit);
         // Width / 8 passes a row pair.
-        e_->EmitOpShift(ARM_MOV, 0, ARM_NO_REG, 0, ARM_ASR, 2);
-        const int32_t entry_slots[4] = {SLOT_PASSES, SLOT_LSX, SLOT_YROW, SLOT_ROWS};
-        for (int32_t r = 0; r < 4; ++r)
-            e_->EmitOpImm(ARM_STR, r, ARM_SP, entry_slots[r]);
-        const int32_t copies[5][2] = {{ARG_CSY, SLOT_CSY}, {ARG_LSY, SLOT_LSY}, {ARG_U, SLOT_UROW},
-                                      {ARG_V, SLOT_VROW}, {ARG_D, SLOT_DROW}};
-        for (const auto &c : copies) {
-            e_->EmitOpImm(ARM_LDR, R_T, ARM_SP, c[0]);
-            e_->EmitOpImm(ARM_STR, R_T, ARM_SP, c[1]);
-        }
-        e_->SetFlags();
-        e_->EmitOpImm(ARM_CMP, ARM_NO_REG, 3, 0);
-        e_->EmitBranch(ARM_B, ARM_LE, exit);
-        e_->SetFlags();
-        e_->EmitOpImm(ARM_CMP, ARM_NO_REG, 0, 0);
-        e_->EmitBranch(ARM_B, ARM_LE, exit);
+        e_->EmitOpImm(ARM_LDR, R_T, ARM_SP, SLOT_PAIRS);
+        e_->EmitOpShift(ARM_MOV, R_T, ARM_NO_REG, R_T, ARM_ASR, 2);
+        e_->EmitOpImm(ARM_STR, R_T, ARM_SP, SLOT_PASSES);
         e_->EmitLabelLoad(ARM_LDR, R_C, constants_address, 0);
         e_->EmitOpImm(ARM_LDR, R_STEP, ARM_SP, Odd() ? SLOT_LSX : SLOT_LSY);
         e_->EmitOp3(WMMX_WXOR, W(W_ZERO), W(W_ZERO), W(W_ZERO));
@@ -114,34 +96,12 @@ public:
         e_->EmitOpImm(ARM_SUB, R_CNT, R_CNT, 1);
         e_->EmitBranch(ARM_B, ARM_NE, pass);
 
-        e_->EmitOpImm(ARM_LDR, R_T, ARM_SP, SLOT_YROW);
-        e_->EmitOpImm(ARM_LDR, R_Y, ARM_SP, SLOT_LSY);
-        e_->EmitOpShift(ARM_ADD, R_T, R_T, R_Y, ARM_LSL, 1);
-        e_->EmitOpImm(ARM_STR, R_T, ARM_SP, SLOT_YROW);
-        e_->EmitOpImm(ARM_LDR, R_Y, ARM_SP, SLOT_CSY);
-        for (int32_t slot : {SLOT_UROW, SLOT_VROW}) {
-            e_->EmitOpImm(ARM_LDR, R_T, ARM_SP, slot);
-            e_->EmitOp3(ARM_ADD, R_T, R_T, R_Y);
-            e_->EmitOpImm(ARM_STR, R_T, ARM_SP, slot);
-        }
-        e_->EmitOpImm(ARM_LDR, R_T, ARM_SP, SLOT_DROW);
-        e_->EmitLabelLoad(ARM_LDR, R_Y, line, 0);
-        e_->EmitOpShift(ARM_ADD, R_T, R_T, R_Y, ARM_LSL, 1);
-        e_->EmitOpImm(ARM_STR, R_T, ARM_SP, SLOT_DROW);
-        e_->EmitOpImm(ARM_LDR, R_T, ARM_SP, SLOT_ROWS);
-        e_->SetFlags();
-        e_->EmitOpImm(ARM_SUB, R_T, R_T, 1);
-        e_->EmitOpImm(ARM_STR, R_T, ARM_SP, SLOT_ROWS);
-        e_->EmitBranch(ARM_B, ARM_NE, row_loop);
-        e_->PlaceLabel(exit);
-        e_->EmitEpilogue();
+        EmitNextRowPair(e_, R_T, R_Y, line, row_loop, exit);
 
         e_->Align(8);
         e_->PlaceLabel(constants_address);
         e_->EmitLabelAddress(constants);
-        int32_t line_bytes = s_.line_bytes;
-        e_->PlaceLabel(line);
-        e_->PlaceLabel(e_->NewData(&line_bytes, 4));
+        PlaceLineLiteral(e_, line, s_.line_bytes);
         e_->Align(8);
         e_->PlaceLabel(constants);
     }

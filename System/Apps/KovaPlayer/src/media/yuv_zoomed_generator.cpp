@@ -12,10 +12,10 @@
 namespace {
 
 enum {
-    SLOT_ROWS = 0, SLOT_ROWPTR = 4, SLOT_COLS = 8, SLOT_END = 12, SLOT_H0 = 16, SLOT_WR1 = 20, SLOT_WR2 = 24,
-    FRAME = 32,
-    ARG_D = FRAME + 36, ARG_PAIRS = ARG_D + 4, ARG_Y = ARG_D + 8, ARG_U = ARG_D + 12, ARG_V = ARG_D + 16,
-    ARG_LSX = ARG_D + 20, ARG_LSY = ARG_D + 24,
+    ZSLOT_ROWS = 0, ZSLOT_ROWPTR = 4, ZSLOT_COLS = 8, ZSLOT_END = 12, ZSLOT_H0 = 16, ZSLOT_WR1 = 20, ZSLOT_WR2 = 24,
+    ZOOM_FRAME = 32,
+    ZARG_D = ZOOM_FRAME + 36, ZARG_PAIRS = ZARG_D + 4, ZARG_Y = ZARG_D + 8, ZARG_U = ZARG_D + 12, ZARG_V = ZARG_D + 16,
+    ZARG_LSX = ZARG_D + 20, ZARG_LSY = ZARG_D + 24,
 };
 
 enum { YR_COL = YR_STEP };
@@ -35,14 +35,14 @@ public:
         S_asm_node *row_loop = e_->NewLabel(false), *row_end = e_->NewLabel(false), *exit = e_->NewLabel(false);
         S_asm_node *bodies[2] = {e_->NewLabel(false), e_->NewLabel(false)};
         e_->Align(16);
-        e_->EmitPrologue(FRAME);
-        e_->EmitOpImm(ARM_STR, 1, ARM_SP, SLOT_COLS);
-        e_->EmitOpImm(ARM_STR, 2, ARM_SP, SLOT_ROWPTR);
+        e_->EmitPrologue(ZOOM_FRAME);
+        e_->EmitOpImm(ARM_STR, 1, ARM_SP, ZSLOT_COLS);
+        e_->EmitOpImm(ARM_STR, 2, ARM_SP, ZSLOT_ROWPTR);
         e_->SetFlags();
         e_->EmitOpImm(ARM_SUB, YR_T, 3, 0);
-        e_->EmitOpImm(ARM_STR, YR_T, ARM_SP, SLOT_ROWS);
+        e_->EmitOpImm(ARM_STR, YR_T, ARM_SP, ZSLOT_ROWS);
         e_->EmitBranch(ARM_B, ARM_LE, exit);
-        e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, ARG_PAIRS);
+        e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, ZARG_PAIRS);
         e_->SetFlags();
         e_->EmitOpImm(ARM_CMP, ARM_NO_REG, YR_T, 0);
         e_->EmitBranch(ARM_B, ARM_LE, exit);
@@ -50,25 +50,25 @@ public:
         px_.ResetCarry();
 
         e_->PlaceLabel(row_loop);
-        e_->EmitOpImm(ARM_LDR, YR_Y, ARM_SP, ARG_Y);
-        e_->EmitOpImm(ARM_LDR, YR_U, ARM_SP, ARG_U);
-        e_->EmitOpImm(ARM_LDR, YR_V, ARM_SP, ARG_V);
-        e_->EmitOpImm(ARM_LDR, YR_D, ARM_SP, ARG_D);
-        e_->EmitOpImm(ARM_LDR, YR_COL, ARM_SP, SLOT_COLS);
-        e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, ARG_PAIRS);
+        e_->EmitOpImm(ARM_LDR, YR_Y, ARM_SP, ZARG_Y);
+        e_->EmitOpImm(ARM_LDR, YR_U, ARM_SP, ZARG_U);
+        e_->EmitOpImm(ARM_LDR, YR_V, ARM_SP, ZARG_V);
+        e_->EmitOpImm(ARM_LDR, YR_D, ARM_SP, ZARG_D);
+        e_->EmitOpImm(ARM_LDR, YR_COL, ARM_SP, ZSLOT_COLS);
+        e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, ZARG_PAIRS);
         if (s_.carry) {
             e_->EmitOpShift(ARM_ADD, YR_T, YR_D, YR_T, ARM_LSL, bpp_ == 4 ? 3 : 2);
-            e_->EmitOpImm(ARM_STR, YR_T, ARM_SP, SLOT_END);
+            e_->EmitOpImm(ARM_STR, YR_T, ARM_SP, ZSLOT_END);
         } else {
             e_->EmitOpShift(ARM_MOV, YR_CNT, ARM_NO_REG, YR_T, ARM_LSL, 0);
         }
         if (routine_ == 0) {
             // The row's weights for the vertical step, then its kind picks the body.
-            e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, SLOT_ROWPTR);
+            e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, ZSLOT_ROWPTR);
             e_->EmitOpImm(ARM_LDR, YR_L, YR_T, 0);
-            e_->EmitOpImm(ARM_STR, YR_L, ARM_SP, SLOT_WR1);
+            e_->EmitOpImm(ARM_STR, YR_L, ARM_SP, ZSLOT_WR1);
             e_->EmitOpImm(ARM_RSB, YR_L, YR_L, 16);
-            e_->EmitOpImm(ARM_STR, YR_L, ARM_SP, SLOT_WR2);
+            e_->EmitOpImm(ARM_STR, YR_L, ARM_SP, ZSLOT_WR2);
             e_->EmitOpImm(ARM_LDR, YR_L, YR_T, 4);
             e_->EmitMovImm(YR_T, ZOOM_ROW_END);
             e_->SetFlags();
@@ -90,30 +90,17 @@ public:
 
         // Next row: the advances of the row entry.
         e_->PlaceLabel(row_end);
-        e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, SLOT_ROWPTR);
+        e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, ZSLOT_ROWPTR);
         e_->EmitOpImm(ARM_LDR, YR_L, YR_T, routine_ == 0 ? 8 : 0);
         e_->EmitOpImm(ARM_ADD, YR_T, YR_T, routine_ == 0 ? 12 : 4);
-        e_->EmitOpImm(ARM_STR, YR_T, ARM_SP, SLOT_ROWPTR);
-        e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, ARG_Y);
-        e_->EmitOpShift(ARM_ADD, YR_T, YR_T, YR_L, ARM_ASR, 16);
-        e_->EmitOpImm(ARM_STR, YR_T, ARM_SP, ARG_Y);
+        e_->EmitOpImm(ARM_STR, YR_T, ARM_SP, ZSLOT_ROWPTR);
+        EmitAddToSlot(e_, YR_T, ZARG_Y, YR_L, ARM_ASR, 16);
         e_->EmitOpShift(ARM_MOV, YR_L, ARM_NO_REG, YR_L, ARM_LSL, 16);
-        for (int32_t slot : {ARG_U, ARG_V}) {
-            e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, slot);
-            e_->EmitOpShift(ARM_ADD, YR_T, YR_T, YR_L, ARM_ASR, 16);
-            e_->EmitOpImm(ARM_STR, YR_T, ARM_SP, slot);
-        }
-        e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, ARG_D);
+        EmitAddToSlot(e_, YR_T, ZARG_U, YR_L, ARM_ASR, 16);
+        EmitAddToSlot(e_, YR_T, ZARG_V, YR_L, ARM_ASR, 16);
         e_->EmitLabelLoad(ARM_LDR, YR_L, line, 0);
-        e_->EmitOp3(ARM_ADD, YR_T, YR_T, YR_L);
-        e_->EmitOpImm(ARM_STR, YR_T, ARM_SP, ARG_D);
-        e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, SLOT_ROWS);
-        e_->SetFlags();
-        e_->EmitOpImm(ARM_SUB, YR_T, YR_T, 1);
-        e_->EmitOpImm(ARM_STR, YR_T, ARM_SP, SLOT_ROWS);
-        e_->EmitBranch(ARM_B, ARM_NE, row_loop);
-        e_->PlaceLabel(exit);
-        e_->EmitEpilogue();
+        EmitAddToSlot(e_, YR_T, ZARG_D, YR_L);
+        EmitCountDownAndReturn(e_, YR_T, ZSLOT_ROWS, row_loop, exit);
 
         e_->Align(4);
         e_->PlaceLabel(table_address);
@@ -125,9 +112,7 @@ public:
             for (S_asm_node *body : bodies)
                 e_->EmitLabelAddress(body);
         }
-        int32_t line_bytes = s_.line_bytes;
-        e_->PlaceLabel(line);
-        e_->PlaceLabel(e_->NewData(&line_bytes, 4));
+        PlaceLineLiteral(e_, line, s_.line_bytes);
         e_->Align(4);
         e_->PlaceLabel(table);
     }
@@ -140,12 +125,7 @@ private:
         e_->EmitOpImm(ARM_LDR, YR_A, YR_V, 0);
         e_->SetByteAccess();
         e_->EmitOpImm(ARM_LDR, YR_B, YR_U, 0);
-        e_->EmitOpShift(ARM_ADD, YR_A, YR_TBL, YR_A, ARM_LSL, 2);
-        e_->EmitOpImm(ARM_LDR, YR_A, YR_A, COLOUR_CHROMA_A);
-        e_->EmitOpShift(ARM_ADD, YR_B, YR_TBL, YR_B, ARM_LSL, 2);
-        e_->EmitOpImm(ARM_LDR, YR_B, YR_B, COLOUR_CHROMA_B);
-        if (!s_.carry)
-            e_->EmitOp3(ARM_ADD, YR_G, YR_A, YR_B);
+        px_.ChromaWords();
         for (int32_t k = 0; k < 2; ++k) {
             if (routine_ == 0)
                 InterpolatedLuma(two_rows);
@@ -165,15 +145,7 @@ private:
                 e_->EmitOpImm(ARM_STR_POST, YR_P, YR_D, 4);
             }
         }
-        if (s_.carry) {
-            e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, SLOT_END);
-            e_->SetFlags();
-            e_->EmitOp3(ARM_CMP, ARM_NO_REG, YR_D, YR_T);
-        } else {
-            e_->SetFlags();
-            e_->EmitOpImm(ARM_SUB, YR_CNT, YR_CNT, 1);
-        }
-        e_->EmitBranch(ARM_B, ARM_NE, loop);
+        px_.NextColumns(loop, ZSLOT_END);
     }
 
     // The source pointers move by the column entry's advances (chroma after the pair).
@@ -217,14 +189,14 @@ private:
             e_->EmitOpShift(ARM_LDR, YR_L, YR_TBL, YR_L, ARM_LSR, 2);
             return;
         }
-        e_->EmitOpImm(ARM_STR, YR_L, ARM_SP, SLOT_H0);
-        e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, ARG_LSY);
+        e_->EmitOpImm(ARM_STR, YR_L, ARM_SP, ZSLOT_H0);
+        e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, ZARG_LSY);
         e_->EmitOp3(ARM_ADD, YR_T, YR_Y, YR_T);
         Horizontal(YR_T);
-        e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, SLOT_WR2);
+        e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, ZSLOT_WR2);
         e_->EmitOp3(ARM_MUL, YR_L, YR_L, YR_T);
-        e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, SLOT_H0);
-        e_->EmitOpImm(ARM_LDR, YR_P, ARM_SP, SLOT_WR1);
+        e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, ZSLOT_H0);
+        e_->EmitOpImm(ARM_LDR, YR_P, ARM_SP, ZSLOT_WR1);
         e_->EmitMul4(ARM_MLA, YR_L, YR_T, YR_P, YR_L);
         e_->EmitOpImm(ARM_AND, YR_L, YR_L, 0xFF00);                  // 256 y
         e_->EmitOpShift(ARM_LDR, YR_L, YR_TBL, YR_L, ARM_LSR, 6);
