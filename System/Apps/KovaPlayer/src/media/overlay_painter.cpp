@@ -127,16 +127,17 @@ void C_overlay_painter::DrawOverlays(C_ui_canvas &canvas, const S_overlay_state 
     const int32_t W = canvas.GetWidth(), H = canvas.GetHeight();
     const bool shown = s.times.information != 0;
     S_overlay_place slide = {0, 0, 0, 0};
-    if (shown && panel_) {
-        int32_t rest[2], hidden[2];
+    int32_t rest[2] = {0, 0}, hidden[2];
+    if (panel_)
         PanelPlaces(s.rotation, W, H, panel_->GetWidth(), panel_->GetHeight(), rest, hidden);
+    if (shown && panel_) {
         slide = SlidePlace(rest, hidden, OverlaySliding(s.times.information) ? Ease(s, s.times.information) : 0);
         panel_->Draw(slide.x, slide.y, 0);
     }
     if (s.duration && knob_ && (shown || s.always_show_seek)) {
         if (s.always_show_seek && s.times.information < 1000) {
             const int32_t *t = layout_.track;
-            canvas.DrawFrame(Rect(t[0], t[1], t[2], t[3]), 0xFFC0C0C0u, 0xFF404040u);
+            canvas.DrawFrame(Rect(rest[0] + t[0], rest[1] + t[1], t[2], t[3]), 0xFFC0C0C0u, 0xFF404040u);
         }
         int32_t at[2];
         KnobPlace(layout_, s.rotation, W, H, knob_->GetWidth(), knob_->GetHeight(), s.position, s.duration, at);

@@ -1,8 +1,10 @@
 // A test screen of the playback overlays on the emulated device: a generated picture converted
 // by the generated routines into the back buffer, the borders cleared, then the control panel
 // (seek track, knob, time), the volume bar, the brightness text and the frame rate, or the
-// caption of a paused picture. KOVA_OVERLAY_ROTATION (0, 1, -1, 2) turns the picture and the
-// overlays; KOVA_OVERLAY_STATE=paused shows the caption instead. overlay_screen_test.cpp takes
+// caption of a paused picture, and (upright 2-byte screens) a bitmap subtitle.
+// KOVA_OVERLAY_ROTATION (0, 1, -1, 2) turns the picture and the overlays; KOVA_OVERLAY_STATE is
+// playing, paused (the caption instead) or sliding (the panel and the volume bar half way out,
+// the seek knob and time kept by always_show_seek and always_show_time). overlay_screen_test.cpp takes
 // the snapshots.
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "frame_blit.h"
 #include "overlay_painter.h"
 #include "player_settings.h"
+#include "subtitle_bitmap.h"
 #include "ui_canvas.h"
 #include "video_setup.h"
 #include "zip_archive.h"
@@ -80,6 +83,7 @@ private:
         rotation_ = r ? atoi(r) : 0;
         const char *state = getenv("KOVA_OVERLAY_STATE");
         paused_ = state && strcmp(state, "paused") == 0;
+        sliding_ = state && strcmp(state, "sliding") == 0;
         canvas_.AttachDisplay(display);
         canvas_.LoadBitmapFonts(archive_, ChooseUiFontIndex(display->GetPixelsPerCm(), false));
         video_canvas_.format = display->GetPixelFormat();
@@ -116,6 +120,10 @@ private:
         S_overlay_state s = {};
         s.rotation = rotation_;
         s.times = {paused_ ? 0 : 4000, paused_ ? 0 : 4000, paused_ ? 0 : 2000};
+        if (sliding_) {
+            s.times = {500, 500, 0};
+            s.always_show_seek = s.always_show_time = 1;
+        }
         s.duration = 5025000;                // 1:23:45
         s.position = 1234000;
         s.volume = 18;
@@ -148,9 +156,39 @@ private:
         RenderFrame(out_, video_canvas_, frame, drop, paused_ ? nullptr : &meter, hooks);
         if (paused_)
             painter_.DrawCaption(canvas_, u"Paused", rotation_);
+        else if (rotation_ == 0 && video_canvas_.format.bytes_per_pixel == 2)
+            DrawSubtitle();
         meter.Free();
         canvas_.InvalidateAll();
         canvas_.Flush();
+    }
+
+    // A two-colour box with a transparent hole, coded as DVD run lengths, near the bottom.
+    void DrawSubtitle()
+    {
+        std::vector<uint8_t> bits;
+        int32_t used = 0;
+        auto put = [&](uint32_t v, int32_t n) {
+            for (int32_t i = n - 1; i >= 0; --i, ++used) {
+                if (used % 8 == 0)
+                    bits.push_back(0);
+                bits.back() |= uint8_t(((v >> i) & 1) << (7 - used % 8));
+            }
+        };
+        const int32_t rows = 16;
+        for (int32_t r = 0; r < rows; ++r) {
+            bool edge = r < 2 || r >= rows - 2;
+            put(0, 4), put(2, 2), put(0, 4), put(1, 2);              // 32 of colour 1
+            put(0, 4), put(1, 2), put(4, 4), put(edge ? 2 : 0, 2);   // 20 of colour 2 or clear
+            put(0, 14), put(3, 2);                                   // colour 3 to the end
+            used = (used + 7) / 8 * 8;
+        }
+        S_bitmap_subtitle s;
+        s.width = 100, s.height = rows, s.x = 70, s.y = uint16_t(canvas_.GetHeight() - 60), s.last_column = 169;
+        s.palette[1] = 0xFFE0, s.palette[2] = 0xFFFF, s.palette[3] = 0x001F;   // 5-6-5 yellow, white, blue
+        s.coded.Resize(uint32_t(bits.size()));
+        memcpy(s.coded.Data(), bits.data(), bits.size());
+        DrawBitmapSubtitle(s, video_canvas_.back_buffer, video_canvas_.width, video_canvas_.height);
     }
 
     C_ui_canvas canvas_;
@@ -162,6 +200,7 @@ private:
     C_overlay_painter painter_;
     int32_t rotation_ = 0;
     bool paused_ = false;
+    bool sliding_ = false;
 };
 
 }  // namespace

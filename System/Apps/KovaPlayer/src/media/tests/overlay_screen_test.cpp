@@ -1,6 +1,7 @@
 // The playback overlays' test screen (overlay_screen.cpp) on the emulated device: 240x320 and
 // 480x640 at 16 bits and 240x320 at 32 bits, the picture and overlays upright and turned, playing
-// (panel with seek track, knob and time, volume bar, brightness, frame rate) and paused (caption).
+// (panel with seek track, knob and time, volume bar, brightness, frame rate, an upright subtitle),
+// sliding out (the knob and time kept) and paused (caption).
 // Each snapshot must equal its reference in tests/snapshots/ pixel for pixel (bitmap fonts only);
 // KOVA_UPDATE_SNAPSHOTS=1 rewrites them (look at each before committing it).
 #include <gtest/gtest.h>
@@ -63,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Shots, OverlayScreen,
                          testing::Values(S_shot{"240x320", "0", "playing", "240x320_playing"},
                                          S_shot{"240x320", "1", "playing", "240x320_turned_playing"},
                                          S_shot{"240x320", "0", "paused", "240x320_paused"},
+                                         S_shot{"240x320", "0", "sliding", "240x320_sliding"},
+                                         S_shot{"240x320", "2", "sliding", "240x320_half_turn_sliding"},
                                          S_shot{"480x640", "0", "playing", "480x640_playing"},
                                          S_shot{"480x640", "-1", "playing", "480x640_turned_playing"},
                                          S_shot{"480x640", "1", "paused", "480x640_turned_paused"},
