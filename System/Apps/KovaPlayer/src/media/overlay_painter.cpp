@@ -98,13 +98,14 @@ void C_overlay_painter::DrawVolume(C_ui_canvas &canvas, const S_overlay_state &s
     const bool odd = s.rotation & 1;
     const int32_t length = odd ? bw : bh;
     const int32_t offset = VolumeKnobOffset(length, k, s.volume);
-    // Along the bar from its displayed bottom end.
+    // Along the bar from its displayed bottom end: the screen's bottom, top, right (a quarter
+    // turn, whose picture top is the screen's left) or left.
     int32_t x = p.x + (bw - kw) / 2, y = p.y + (bh - kh) / 2;
     switch (s.rotation) {
     case 0: y = p.y + bh - offset - kh; break;
     case 2: y = p.y + offset; break;
-    case 1: x = p.x + offset; break;
-    default: x = p.x + bw - offset - kw; break;
+    case 1: x = p.x + bw - offset - kw; break;
+    default: x = p.x + offset; break;
     }
     knob_->Draw(x, y, 0);
 }
