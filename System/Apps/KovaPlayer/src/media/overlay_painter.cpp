@@ -64,7 +64,7 @@ void C_overlay_painter::LayOutControls(C_ui_canvas &canvas, int32_t rotation, C_
     canvas.FillRect(Rect(0, 0, W, H), BLACK);
 
     C_image *knob = CreateImage(canvas.GetDisplay());
-    if (knob && LoadImageFile(*knob, u"slider.png", l.line_height, l.line_height, archive) && rotation) {
+    if (knob && LoadImageFile(*knob, u"slider.png", W, l.line_height, archive) && rotation) {
         C_image *turned = CreateImage(canvas.GetDisplay());
         if (turned) {
             turned->Rotate(*knob, rotation);
