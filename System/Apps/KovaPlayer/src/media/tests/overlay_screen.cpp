@@ -1,7 +1,7 @@
 // A test screen of the playback overlays on the emulated device: a generated picture converted
 // by the generated routines into the back buffer, the borders cleared, then the control panel
 // (seek track, knob, time), the volume bar, the brightness text and the frame rate, or the
-// caption of a paused picture, and (upright 2-byte screens) a bitmap subtitle.
+// caption of a paused picture, and a bitmap subtitle (drawn on upright 2-byte screens).
 // KOVA_OVERLAY_ROTATION (0, 1, -1, 2) turns the picture and the overlays; KOVA_OVERLAY_STATE is
 // playing, paused (the caption instead) or sliding (the panel and the volume bar half way out,
 // the seek knob and time kept by always_show_seek and always_show_time). overlay_screen_test.cpp takes
@@ -153,18 +153,19 @@ private:
             },
             &context};
         canvas_.ResetClip();
-        RenderFrame(out_, video_canvas_, frame, drop, paused_ ? nullptr : &meter, hooks);
+        S_bitmap_subtitle subtitle;
+        if (!paused_)
+            MakeSubtitle(subtitle);
+        RenderPlayerFrame(out_, video_canvas_, frame, drop, paused_ ? nullptr : &meter, hooks, subtitle);
         if (paused_)
             painter_.DrawCaption(canvas_, u"Paused", rotation_);
-        else if (rotation_ == 0 && video_canvas_.format.bytes_per_pixel == 2)
-            DrawSubtitle();
         meter.Free();
         canvas_.InvalidateAll();
         canvas_.Flush();
     }
 
     // A two-colour box with a transparent hole, coded as DVD run lengths, near the bottom.
-    void DrawSubtitle()
+    void MakeSubtitle(S_bitmap_subtitle &s)
     {
         std::vector<uint8_t> bits;
         int32_t used = 0;
@@ -183,12 +184,10 @@ private:
             put(0, 14), put(3, 2);                                   // colour 3 to the end
             used = (used + 7) / 8 * 8;
         }
-        S_bitmap_subtitle s;
         s.width = 100, s.height = rows, s.x = 70, s.y = uint16_t(canvas_.GetHeight() - 60), s.last_column = 169;
         s.palette[1] = 0xFFE0, s.palette[2] = 0xFFFF, s.palette[3] = 0x001F;   // 5-6-5 yellow, white, blue
         s.coded.Resize(uint32_t(bits.size()));
         memcpy(s.coded.Data(), bits.data(), bits.size());
-        DrawBitmapSubtitle(s, video_canvas_.back_buffer, video_canvas_.width, video_canvas_.height);
     }
 
     C_ui_canvas canvas_;
