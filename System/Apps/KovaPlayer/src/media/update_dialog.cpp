@@ -299,16 +299,10 @@ void LayOutUpdateDialog(C_update_dialog &dialog)
 void PaintUpdateDialog(C_update_dialog &dialog)
 {
     C_ui_application &app = dialog.application;
-    const S_ui_metrics m = app.Metrics();
     app.PaintParent(dialog, true);
-    app.DrawPanel(dialog.area, app.GetColour(0), app.GetColour(1));
+    app.DrawPanel(dialog.area, app.GetColour(9), app.GetColour(1));
     app.DrawShadow(dialog.area);
     app.DrawTitle(dialog.area, ProgramHeading(app).Chars());
-    // The version of this program, over the list.
-    Cstr_w own;
-    own.Format(u"%.#02%") << int32_t(UPDATE_OWN_VERSION / 256) << int32_t(UPDATE_OWN_VERSION % 256);
-    app.DrawUiText(own.Chars(), dialog.area.x + m.CW, dialog.area.y + 2 * m.L, 1, TEXT_BOLD, app.GetColour(13),
-                   dialog.area.width - 2 * m.CW);
     app.DrawFrame(dialog.text_frame, 0xff808080, 0xffffffff);
     app.FillRect(dialog.text_frame, 0xffffffff);
     app.DrawDocument(dialog.text, 1);
