@@ -131,9 +131,12 @@ struct S_answer_case {
     bool saved;                     // the check time stored and the settings saved
 };
 
+// 10,000 characters after the version; what follows the first 511 bytes of the line looks like
+// a version line of its own, which it is not.
 std::string LongNotes()
 {
-    return std::string(10000, 'x');
+    std::string notes = std::string(506, 'x') + "9.99 not a line ";
+    return notes + std::string(10000 - notes.size(), 'y');
 }
 
 const S_answer_case ANSWERS[] = {
