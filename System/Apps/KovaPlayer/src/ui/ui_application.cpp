@@ -288,8 +288,9 @@ void C_ui_application::TranslateCtrlArrows(S_input_event &event)
         event.key = KEY_HASH;
 }
 
-void C_ui_application::OnNetEvent(int32_t event, C_connection *connection, C_window *window)
+void C_ui_application::OnNetEvent(E_net_event event, C_connection *connection, void *user_value)
 {
+    C_window *window = static_cast<C_window *>(user_value);
     if (!window || !window->network)
         return;
     C_smart_ptr<C_window> held = window;

@@ -95,7 +95,8 @@ public:
     static void TranslateCtrlArrows(S_input_event &event);
 
     // The network: the manager is made on first request and released by Exit.
-    void OnNetEvent(int32_t event, C_connection *connection, C_window *window) override;
+    // The network layer's event: the user value is the window that made the connection.
+    void OnNetEvent(E_net_event event, C_connection *connection, void *user_value) override;
     C_net_manager *GetNetManager();
     void ReleaseNetManager();
 

@@ -192,7 +192,8 @@ TEST(UiStack, TicksGoToTheirWindowAndRepaintOnlyTheTop)
 
 TEST(UiStack, ClosingTheLastWindowQuitsAndSavesTheNetworkCounts)
 {
-    struct C_fake_net : C_net_manager {
+    struct C_fake_net : C_net_manager_base {
+        C_fake_net() : C_net_manager_base(nullptr, 0) {}
         uint32_t GetBytesSent() const override { return 1000; }
         uint32_t GetBytesReceived() const override { return 2500; }
     };
@@ -232,7 +233,8 @@ TEST(UiStack, ClosingTheLastWindowQuitsAndSavesTheNetworkCounts)
 
 TEST(UiNetwork, TrafficCounterShowsTheCountsTheSettingsAskFor)
 {
-    struct C_counting_net : C_net_manager {
+    struct C_counting_net : C_net_manager_base {
+        C_counting_net() : C_net_manager_base(nullptr, 0) {}
         uint32_t sent = 0, received = 0;
         uint32_t GetBytesSent() const override { return sent; }
         uint32_t GetBytesReceived() const override { return received; }
@@ -279,7 +281,7 @@ TEST(UiNetwork, FiveEventsWithin200msGiveOneRepaint)
         redraw = 1;
     };
     for (int i = 0; i < 5; i++)
-        app.OnNetEvent(i, nullptr, w);
+        app.OnNetEvent(E_net_event(i), nullptr, w);
     EXPECT_EQ(events, 5);
     EXPECT_EQ(w->paints, 0);
     ASSERT_TRUE(w->repaint_timer);
@@ -291,8 +293,8 @@ TEST(UiNetwork, FiveEventsWithin200msGiveOneRepaint)
     EXPECT_FALSE(t->running);
     // A window without a network callback gets nothing; no window, nothing.
     C_counting_window *deaf = Push(app, 1, "deaf");
-    app.OnNetEvent(0, nullptr, deaf);
-    app.OnNetEvent(0, nullptr, nullptr);
+    app.OnNetEvent(NET_CONNECTED, nullptr, deaf);
+    app.OnNetEvent(NET_CONNECTED, nullptr, nullptr);
     EXPECT_FALSE(deaf->repaint_timer);
 }
 
@@ -301,7 +303,7 @@ TEST(UiNetwork, CoveredWindowsRepaintTimerStopsWhenItFires)
     C_test_app app;
     C_counting_window *below = Push(app, 1, "below");
     below->network = [](C_window &, int32_t, C_connection *, uint8_t &redraw) { redraw = 1; };
-    app.OnNetEvent(0, nullptr, below);
+    app.OnNetEvent(NET_CONNECTED, nullptr, below);
     C_fake_timer *t = static_cast<C_fake_timer *>(below->repaint_timer.get());
     C_counting_window *top = Push(app, 1, "top");
     app.OnTimer(t, below, 200);

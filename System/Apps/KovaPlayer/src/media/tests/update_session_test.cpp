@@ -1,0 +1,141 @@
+// The update dialog on the emulated device: the test application starts the check against a
+// scripted server on 127.0.0.1, whose first answer lists versions with their notes and whose
+// second is the service's error line; both screens are compared with their committed references,
+// and the settings file holds the time of the check afterwards. KOVA_UPDATE_SNAPSHOTS=1 rewrites
+// the references (look at them).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "run_command.h"
+#include "script_server.h"
+#include "../../ui/tests/snapshot_compare.h"
+
+namespace {
+
+using script_server::C_script_server;
+
+struct S_mode {
+    const char *name;
+    int width, height;
+};
+
+void PrintTo(const S_mode &m, std::ostream *os)
+{
+    *os << m.name;
+}
+
+const char *const SNAPSHOTS[] = {"versions", "error"};
+
+const char VERSIONS[] =
+    "; the update list\n"
+    "0.90 The first public version.\n"
+    "0.93 Faster seeking in long AVI files.\n"
+    "1.00 Play lists, and a brighter skin for the browser.\n"
+    "1.02 The sound comes back at once after a pause.\n";
+const char ERROR_LINE[] = "err: database maintenance\n";
+
+std::string Response(const std::string &body)
+{
+    return "HTTP/1.1 200 OK\\r\\nContent-Type: text/plain\\r\\nConnection: close\\r\\n\\r\\n" + body;
+}
+
+std::string Escaped(const char *text)
+{
+    std::string out;
+    for (const char *p = text; *p; p++)
+        out += *p == '\n' ? std::string("\\n") : std::string(1, *p);
+    return out;
+}
+
+// Two connections: the list of versions, then the error line.
+std::string ServerScript()
+{
+    std::string s = "[";
+    for (const char *body : {VERSIONS, ERROR_LINE}) {
+        if (s.size() > 1)
+            s += ", ";
+        s += "[[\"recv_until\", \"\\r\\n\\r\\n\"], [\"send\", \"" + Response(Escaped(body)) + "\"], [\"close\"]]";
+    }
+    return s + "]";
+}
+
+std::string Script(const std::string &out)
+{
+    std::ostringstream s;
+    // The action key starts a check; its answer is shown, then Back closes the dialog.
+    s << "@2500 key press ENTER\n+2500 snapshot " << out << "/versions.png\n";
+    s << "key press SOFT2\n+300 key press ENTER\n+2500 snapshot " << out << "/error.png\n";
+    // The error box closes, then the dialog, then the program.
+    s << "key press ENTER\n+300 key press SOFT2\n+300 key press SOFT2\n";
+    return s.str();
+}
+
+std::string Read(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string RunSession(const S_mode &m)
+{
+    std::string base = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/kova-update-" +
+                       m.name + "." + std::to_string(getpid());
+    std::string device = base + "/device", out = base + "/out", program = device + "/Program Files/Demo";
+    std::string build = KOVA_BUILD_DIR, source = KOVA_SOURCE_DIR;
+    run_command::RunCommand("rm -rf '" + base + "' && mkdir -p '" + program + "/Kova' '" + out + "' && cp '" + build +
+                            "/System/Apps/KovaPlayer/src/media/media_update_demo' '" + program + "/demo.exe' && cp '" +
+                            build + "/System/Apps/KovaPlayer/QMT.dta' '" + program + "/'");
+    C_script_server server(ServerScript());
+    std::ofstream(program + "/Kova/config.txt") << "update_host=127.0.0.1:" << server.Port() << "\n";
+    std::ofstream(base + "/script.txt") << Script(out);
+    std::ostringstream cmd;
+    cmd << "cd '" << base << "' && timeout 120 '" << source << "/scripts/device-run' --device '" << device
+        << "' --screen " << m.width << "x" << m.height << "x16 --script script.txt '" << program << "/demo.exe' 2>&1";
+    int status = 0;
+    std::string log = run_command::RunCommand(cmd.str(), &status);
+    EXPECT_EQ(status, 0) << log;
+    std::string result = server.Finish();
+    EXPECT_NE(result.find("GET /internal/check_update.php?app=kova&pl=ppc HTTP/1.1"), std::string::npos) << result;
+    // The check time was saved with the settings; the host setting stays.
+    std::string config = Read(program + "/Kova/config.txt");
+    EXPECT_EQ(config.find("last_auto_update=-1"), std::string::npos) << config;
+    EXPECT_NE(config.find("last_auto_update="), std::string::npos) << config;
+    EXPECT_NE(config.find("update_host=127.0.0.1:"), std::string::npos) << config;
+    return out;
+}
+
+void CompareWithReferences(const S_mode &m, const std::string &out)
+{
+    std::string refs = std::string(KOVA_SOURCE_DIR) + "/System/Apps/KovaPlayer/src/media/tests/snapshots";
+    for (const char *name : SNAPSHOTS) {
+        std::string got = out + "/" + name + ".png";
+        std::string ref = refs + "/update_" + m.name + "_" + name + ".png";
+        std::string verdict = snapshot_compare::CompareWithReference(got, ref);
+        EXPECT_EQ(verdict, "same\n") << m.name << " " << name << ": " << got << " vs " << ref;
+    }
+}
+
+const S_mode MODES[] = {
+    {"240x320", 240, 320},
+    {"480x640", 480, 640},
+};
+
+}  // namespace
+
+class UpdateSession : public testing::TestWithParam<S_mode> {};
+
+TEST_P(UpdateSession, ScreensMatchTheirReferences)
+{
+    const S_mode &m = GetParam();
+    CompareWithReferences(m, RunSession(m));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, UpdateSession, testing::ValuesIn(MODES),
+                         [](const testing::TestParamInfo<S_mode> &info) { return std::string(info.param.name); });
