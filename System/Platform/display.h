@@ -48,6 +48,9 @@ public:
     virtual int32_t GetWidth() { return 0; }
     virtual int32_t GetHeight() { return 0; }
     virtual void SetClip(const S_rect &rect) { (void)rect; }
+    // The clip as SetClip stored it (cut to the surface): where pictures drawn straight into the
+    // back buffer may write.
+    virtual S_rect GetClip() { return S_rect{0, 0, GetWidth(), GetHeight()}; }
     virtual void DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t argb)
     {
         (void)x0, (void)y0, (void)x1, (void)y1, (void)argb;

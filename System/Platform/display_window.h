@@ -27,6 +27,10 @@ public:
     int32_t GetWidth() override { return width_; }
     int32_t GetHeight() override { return height_; }
     void SetClip(const S_rect &rect) override;
+    S_rect GetClip() override
+    {
+        return S_rect{clip_left_, clip_top_, clip_right_ - clip_left_, clip_bottom_ - clip_top_};
+    }
     void DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t argb) override;
     uint32_t GetKeyState() override { return key_state_; }
     void DrawText(const char16_t *text, int32_t x, int32_t y, uint32_t argb, uint32_t flags) override;

@@ -29,6 +29,8 @@ BOOL DeleteObject(HGDIOBJ object);
 #define OPAQUE 2
 int SetBkMode(HDC dc, int mode);
 COLORREF SetBkColor(HDC dc, COLORREF colour);
+#define CLR_INVALID 0xFFFFFFFFu
+// Returns the previous colour, CLR_INVALID for a bad context.
 COLORREF SetTextColor(HDC dc, COLORREF colour);
 
 // GetDeviceCaps.
@@ -103,8 +105,61 @@ struct LOGFONTW {
 #define FW_THIN 100
 #define FW_NORMAL 400
 #define FW_BOLD 700
-// Every face the program asks for is drawn with DejaVu Sans (bold and oblique as asked).
+#define DEFAULT_CHARSET 1
+#define OUT_DEFAULT_PRECIS 0
+#define CLIP_DEFAULT_PRECIS 0
+#define DEFAULT_QUALITY 0
+#define NONANTIALIASED_QUALITY 3
+#define ANTIALIASED_QUALITY 4
+#define DEFAULT_PITCH 0
+// A face is drawn with the Debian font files that the font folder's face list names for it
+// (cehost/README.md, "Fonts"), else with DejaVu Sans; bold and italic as asked. lfEscapement
+// (tenths of a degree, counter-clockwise) turns the text; NONANTIALIASED_QUALITY draws without
+// smoothing.
 HFONT CreateFontIndirectW(const LOGFONTW *font);
+
+struct TEXTMETRICW {
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    WCHAR tmFirstChar;
+    WCHAR tmLastChar;
+    WCHAR tmDefaultChar;
+    WCHAR tmBreakChar;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmPitchAndFamily;
+    BYTE tmCharSet;
+};
+// Of the font selected into the context.
+BOOL GetTextMetricsW(HDC dc, TEXTMETRICW *metrics);
+// The advances of the characters first to last, in pixels.
+BOOL GetCharWidth32W(HDC dc, UINT first, UINT last, INT *widths);
+
+// SetTextAlign: where the reference point of ExtTextOutW lies on the text.
+#define TA_TOP 0
+#define TA_LEFT 0
+#define TA_BASELINE 24
+// Returns the previous alignment (GDI_ERROR for a bad context).
+#define GDI_ERROR 0xFFFFFFFFu
+UINT SetTextAlign(HDC dc, UINT align);
+
+#define ETO_OPAQUE 0x0002
+#define ETO_CLIPPED 0x0004
+// The characters from the reference point along the font's escapement, in the text colour
+// (ETO_OPAQUE fills the rectangle with the background colour first; ETO_CLIPPED cuts the text to
+// it). Character spacing (dx) is not supported and must be null.
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT *rect, LPCWSTR text, UINT count,
+                 const INT *dx);
 
 #define DT_TOP 0x0000
 #define DT_LEFT 0x0000

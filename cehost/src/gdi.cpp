@@ -495,3 +495,76 @@ BOOL GetTextExtentPoint32W(HDC handle, LPCWSTR text, int count, SIZE *size)
     size->cy = h;
     return TRUE;
 }
+
+BOOL GetTextMetricsW(HDC handle, TEXTMETRICW *metrics)
+{
+    GdiDc *dc = LookupDc(handle);
+    if (!dc || !metrics)
+        return FALSE;
+    int height, ascent, leading, average, widest;
+    if (!FontMetrics(dc->font->log, height, ascent, leading, average, widest))
+        return FALSE;
+    *metrics = TEXTMETRICW{};
+    metrics->tmHeight = height;
+    metrics->tmAscent = ascent;
+    metrics->tmDescent = height - ascent;
+    metrics->tmInternalLeading = leading;
+    metrics->tmAveCharWidth = average;
+    metrics->tmMaxCharWidth = widest;
+    metrics->tmWeight = dc->font->log.lfWeight;
+    metrics->tmItalic = dc->font->log.lfItalic;
+    metrics->tmFirstChar = 32;
+    metrics->tmLastChar = 0xFFFD;
+    metrics->tmDefaultChar = '?';
+    metrics->tmBreakChar = ' ';
+    return TRUE;
+}
+
+BOOL GetCharWidth32W(HDC handle, UINT first, UINT last, INT *widths)
+{
+    GdiDc *dc = LookupDc(handle);
+    if (!dc || !widths || last < first || last > 0xFFFF)
+        return FALSE;
+    for (UINT c = first; c <= last; ++c) {
+        WCHAR unit = WCHAR(c);
+        int w, h, ascent;
+        if (!TextExtent(dc->font->log, &unit, 1, w, h, ascent))
+            return FALSE;
+        widths[c - first] = w;
+    }
+    return TRUE;
+}
+
+UINT SetTextAlign(HDC handle, UINT align)
+{
+    GdiDc *dc = LookupDc(handle);
+    return dc ? std::exchange(dc->text_align, align) : GDI_ERROR;
+}
+
+BOOL ExtTextOutW(HDC handle, int x, int y, UINT options, const RECT *rect, LPCWSTR text, UINT count,
+                 const INT *dx)
+{
+    GdiDc *dc = LookupDc(handle);
+    if (!dc || (count && !text) || dx || ((options & (ETO_OPAQUE | ETO_CLIPPED)) && !rect))
+        return FALSE;
+    Surface s(dc);
+    if (!s.Valid())
+        return FALSE;
+    RECT clip = s.Clip();
+    if (rect) {
+        RECT r = {std::max(clip.left, rect->left), std::max(clip.top, rect->top),
+                  std::min(clip.right, rect->right), std::min(clip.bottom, rect->bottom)};
+        if (options & ETO_OPAQUE) {
+            uint32_t bk = RgbToLayout(s.Layout(), RgbOf(dc->bk_colour));
+            for (int yy = r.top; yy < r.bottom; ++yy)
+                for (int xx = r.left; xx < r.right; ++xx)
+                    s.SetNative(xx, yy, bk);
+        }
+        if (options & ETO_CLIPPED)
+            clip = r;
+    }
+    DrawTextLine(s, dc->font->log, text, int(count), x, y, clip, RgbOf(dc->text_colour),
+                 (dc->text_align & TA_BASELINE) == TA_BASELINE);
+    s.Done();
+    return TRUE;
+}

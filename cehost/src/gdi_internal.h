@@ -60,6 +60,7 @@ struct GdiDc : GdiObject {
     int bk_mode = OPAQUE;
     COLORREF bk_colour = RGB(255, 255, 255);
     COLORREF text_colour = RGB(0, 0, 0);
+    UINT text_align = TA_TOP;
 };
 
 // Where a context draws, in its own coordinates, clipped to what it may touch.
@@ -104,10 +105,14 @@ inline uint32_t RgbOf(COLORREF c)
     return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
 }
 
-// Text of gdi_text.cpp: extent of one line, and drawing it with its top-left at (x, y).
+// Text of gdi_text.cpp: extent of one line, and drawing it with its top-left at (x, y) (or its
+// baseline origin with baseline set), along the font's escapement.
 bool TextExtent(const LOGFONTW &font, const WCHAR *text, int count, int &width, int &height,
                 int &ascent);
 void DrawTextLine(const Surface &s, const LOGFONTW &font, const WCHAR *text, int count, int x,
-                  int y, const RECT &clip, uint32_t rgb);
+                  int y, const RECT &clip, uint32_t rgb, bool baseline = false);
+// Height, ascent, internal leading and average character width; false without a font file.
+bool FontMetrics(const LOGFONTW &font, int &height, int &ascent, int &internal_leading,
+                 int &average_width, int &max_width);
 
 }  // namespace cehost

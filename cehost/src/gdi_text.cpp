@@ -1,5 +1,9 @@
-// The platform fonts, drawn with FreeType. DejaVu Sans stands in for every face the program asks
-// for (bold and oblique as asked). The font files are looked up in this order:
+// The platform fonts, drawn with FreeType from Debian's font files. Which files draw a face comes
+// from the face list "faces.txt" of the font folder, one face a line:
+//     NewTimes = DejaVuSerif.ttf, DejaVuSerif-Bold.ttf, DejaVuSerif-Italic.ttf, DejaVuSerif-BoldItalic.ttf
+// (regular, bold, italic, bold italic; names compared without case). Without a list, or for a face
+// it does not name, the built-in list below holds; any other face is drawn with DejaVu Sans.
+// The font folder, and where font files are looked up, in this order:
 //   1. the folder in env KOVA_FONT_DIR;
 //   2. the device's "\Windows\Fonts" folder (a device set-up may copy the fonts there);
 //   3. /usr/share/fonts/truetype/dejavu (Debian's fonts-dejavu-core; the host's files are
@@ -7,10 +11,13 @@
 // Without a font file the text is measured as empty and nothing is drawn (said once on stderr).
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 #include <sys/stat.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -21,12 +28,24 @@ namespace cehost {
 namespace {
 
 enum FaceStyle { REGULAR, BOLD, OBLIQUE, BOLD_OBLIQUE };
-const char *const kFaceFiles[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
-                                  "DejaVuSans-BoldOblique.ttf"};
+struct FaceFiles {
+    std::string files[4];
+};
+const FaceFiles kSans = {{"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
+                          "DejaVuSans-BoldOblique.ttf"}};
+// Faces the system asks for by name, when the font folder's list does not say otherwise.
+const struct {
+    const char *face;
+    FaceFiles files;
+} kBuiltInFaces[] = {
+    {"newtimes", {{"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf",
+                   "DejaVuSerif-BoldItalic.ttf"}}},
+};
 
 std::mutex g_lock;
 FT_Library g_library = nullptr;
-std::map<int, FT_Face> g_faces;
+std::map<std::string, FT_Face> g_faces;          // by file name
+std::map<std::string, FaceFiles> *g_face_list = nullptr;
 
 bool Exists(const std::string &path)
 {
@@ -34,7 +53,7 @@ bool Exists(const std::string &path)
     return stat(path.c_str(), &st) == 0;
 }
 
-std::string FindFontFile(const char *name)
+std::string FindFontFile(const std::string &name)
 {
     if (const char *dir = std::getenv("KOVA_FONT_DIR")) {
         std::string p = std::string(dir) + "/" + name;
@@ -44,14 +63,66 @@ std::string FindFontFile(const char *name)
     std::string host;
     if (HostPath((u"\\Windows\\Fonts\\" + Utf16(name)).c_str(), host) && Exists(host))
         return host;
-    std::string p = std::string("/usr/share/fonts/truetype/dejavu/") + name;
+    std::string p = "/usr/share/fonts/truetype/dejavu/" + name;
     return Exists(p) ? p : std::string();
 }
 
-// The face for the style, falling back to the regular one; null without font files.
-FT_Face Face(FaceStyle style)
+std::string Lower(std::string s)
 {
-    auto it = g_faces.find(style);
+    for (char &c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Trim(const std::string &s)
+{
+    size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+// The face list: built in, then the font folder's "faces.txt" over it.
+const std::map<std::string, FaceFiles> &FaceList()
+{
+    if (g_face_list)
+        return *g_face_list;
+    g_face_list = new std::map<std::string, FaceFiles>;
+    for (const auto &f : kBuiltInFaces)
+        (*g_face_list)[f.face] = f.files;
+    std::string list = FindFontFile("faces.txt");
+    std::ifstream in(list);
+    std::string line;
+    while (list.size() && std::getline(in, line)) {
+        size_t eq = line.find('=');
+        if (line.empty() || line[0] == '#' || eq == std::string::npos)
+            continue;
+        FaceFiles files;
+        std::string rest = line.substr(eq + 1);
+        for (int i = 0; i < 4; ++i) {
+            size_t comma = rest.find(',');
+            files.files[i] = Trim(rest.substr(0, comma));
+            rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+            if (files.files[i].empty())
+                files.files[i] = files.files[0];
+        }
+        if (!files.files[0].empty())
+            (*g_face_list)[Lower(Trim(line.substr(0, eq)))] = files;
+    }
+    return *g_face_list;
+}
+
+const FaceFiles &FilesOf(const LOGFONTW &font)
+{
+    std::string name;
+    for (int i = 0; i < LF_FACESIZE && font.lfFaceName[i]; ++i)
+        name += char(font.lfFaceName[i] < 128 ? std::tolower(font.lfFaceName[i]) : '?');
+    const auto &list = FaceList();
+    auto it = list.find(name);
+    return it == list.end() ? kSans : it->second;
+}
+
+FT_Face LoadFace(const std::string &name)
+{
+    auto it = g_faces.find(name);
     if (it != g_faces.end())
         return it->second;
     if (!g_library && FT_Init_FreeType(&g_library) != 0) {
@@ -59,16 +130,28 @@ FT_Face Face(FaceStyle style)
         return nullptr;
     }
     FT_Face face = nullptr;
-    std::string file = FindFontFile(kFaceFiles[style]);
-    if (file.empty() || FT_New_Face(g_library, file.c_str(), 0, &face) != 0) {
+    std::string file = FindFontFile(name);
+    if (file.empty() || FT_New_Face(g_library, file.c_str(), 0, &face) != 0)
         face = nullptr;
-        if (style != REGULAR)
-            face = Face(REGULAR);
-        else
-            std::fprintf(stderr, "cehost: no DejaVu Sans font found; text is not drawn\n");
-    }
-    g_faces[style] = face;
+    g_faces[name] = face;
     return face;
+}
+
+// The face of the files for the style, falling back to the regular one, then to DejaVu Sans;
+// null without font files.
+FT_Face Face(const FaceFiles &files, FaceStyle style)
+{
+    if (FT_Face f = LoadFace(files.files[style]))
+        return f;
+    if (FT_Face f = LoadFace(files.files[REGULAR]))
+        return f;
+    if (&files != &kSans)
+        return Face(kSans, style);
+    static bool said = false;
+    if (!said)
+        std::fprintf(stderr, "cehost: no DejaVu Sans font found; text is not drawn\n");
+    said = true;
+    return nullptr;
 }
 
 // Selects the face and size of a logical font. Positive heights are cell heights (ascent plus
@@ -76,7 +159,7 @@ FT_Face Face(FaceStyle style)
 FT_Face SizedFace(const LOGFONTW &font)
 {
     FaceStyle style = FaceStyle((font.lfWeight >= 600 ? BOLD : REGULAR) | (font.lfItalic ? OBLIQUE : 0));
-    FT_Face face = Face(style);
+    FT_Face face = Face(FilesOf(font), style);
     if (!face)
         return nullptr;
     long height = font.lfHeight ? font.lfHeight : 12;
@@ -137,8 +220,26 @@ bool TextExtent(const LOGFONTW &font, const WCHAR *text, int count, int &width, 
     return true;
 }
 
+bool FontMetrics(const LOGFONTW &font, int &height, int &ascent, int &internal_leading,
+                 int &average_width, int &max_width)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    height = ascent = internal_leading = average_width = max_width = 0;
+    FT_Face face = SizedFace(font);
+    if (!face)
+        return false;
+    Metrics(font, face, height, ascent);
+    long em = face->size->metrics.y_ppem;
+    internal_leading = std::max(0, height - int(em));
+    const TT_OS2 *os2 = static_cast<const TT_OS2 *>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    long units = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : face->max_advance_width / 2;
+    average_width = int((units * em + face->units_per_EM / 2) / face->units_per_EM);
+    max_width = int((face->max_advance_width * em + face->units_per_EM / 2) / face->units_per_EM);
+    return true;
+}
+
 void DrawTextLine(const Surface &s, const LOGFONTW &font, const WCHAR *text, int count, int x,
-                  int y, const RECT &clip, uint32_t rgb)
+                  int y, const RECT &clip, uint32_t rgb, bool baseline)
 {
     std::lock_guard<std::mutex> hold(g_lock);
     FT_Face face = SizedFace(font);
@@ -146,16 +247,29 @@ void DrawTextLine(const Surface &s, const LOGFONTW &font, const WCHAR *text, int
         return;
     int height, ascent;
     Metrics(font, face, height, ascent);
-    int baseline = y + ascent;
-    long pen = long(x) << 6;
+    // The escapement turns the text counter-clockwise on the screen; whole quarter turns exactly.
+    int tenths = ((font.lfEscapement % 3600) + 3600) % 3600;
+    double angle = tenths * 3.14159265358979323846 / 1800;
+    static const long kQuarterCos[] = {65536, 0, -65536, 0}, kQuarterSin[] = {0, 65536, 0, -65536};
+    long c16 = tenths % 900 ? std::lround(std::cos(angle) * 65536) : kQuarterCos[tenths / 900];
+    long s16 = tenths % 900 ? std::lround(std::sin(angle) * 65536) : kQuarterSin[tenths / 900];
+    FT_Matrix turn = {FT_Fixed(c16), FT_Fixed(-s16), FT_Fixed(s16), FT_Fixed(c16)};
+    // The pen in 26.6 screen pixels, from the baseline origin; "down" on the text is (sin, cos).
+    long pen_x = long(x) << 6, pen_y = long(y) << 6;
+    if (!baseline) {
+        pen_x += (long(ascent) * s16) >> 10;
+        pen_y += (long(ascent) * c16) >> 10;
+    }
+    const FT_Int32 load = FT_LOAD_RENDER | (font.lfQuality == NONANTIALIASED_QUALITY ? FT_LOAD_TARGET_MONO : 0);
     const uint32_t tr = rgb >> 16 & 0xFF, tg = rgb >> 8 & 0xFF, tb = rgb & 0xFF;
+    FT_Set_Transform(face, &turn, nullptr);
     for (int i = 0; i < count;) {
         uint32_t c = NextCodePoint(text, count, i);
-        if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0)
+        if (FT_Load_Char(face, c, load) != 0)
             continue;
         FT_GlyphSlot g = face->glyph;
         const FT_Bitmap &bm = g->bitmap;
-        int gx = int((pen + 32) >> 6) + g->bitmap_left, gy = baseline - g->bitmap_top;
+        int gx = int((pen_x + 32) >> 6) + g->bitmap_left, gy = int((pen_y + 32) >> 6) - g->bitmap_top;
         for (unsigned row = 0; row < bm.rows; ++row)
             for (unsigned col = 0; col < bm.width; ++col) {
                 int px = gx + int(col), py = gy + int(row);
@@ -175,8 +289,11 @@ void DrawTextLine(const Surface &s, const LOGFONTW &font, const WCHAR *text, int
                                mix(tb, under & 0xFF);
                 s.SetRgb(px, py, out);
             }
-        pen += g->advance.x;
+        // The advance is turned with the glyph (y up in FreeType).
+        pen_x += g->advance.x;
+        pen_y -= g->advance.y;
     }
+    FT_Set_Transform(face, nullptr, nullptr);
 }
 
 }  // namespace cehost

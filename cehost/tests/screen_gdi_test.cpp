@@ -1,7 +1,11 @@
 // GDI over the emulated screen: DIB sections, blits onto windows at every orientation, format
 // conversion, lines, text, metrics, the orientation query and the raw frame-buffer escape.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <utility>
+#include <vector>
 #include "ce.h"
 #include "ce_gdi.h"
 #include "ce_screen.h"
@@ -206,6 +210,127 @@ TEST_F(ScreenGdi, TextIsDrawnAndMeasured)
     SelectObject(d.dc, old);
     DeleteObject(regular);
     DeleteObject(bold);
+}
+
+LOGFONTW Font(const char16_t *face, LONG height, LONG weight, LONG escapement, BYTE quality)
+{
+    LOGFONTW lf{};
+    lf.lfHeight = height;
+    lf.lfWeight = weight;
+    lf.lfEscapement = lf.lfOrientation = escapement;
+    lf.lfQuality = quality;
+    for (int i = 0; face[i] && i < LF_FACESIZE - 1; ++i)
+        lf.lfFaceName[i] = face[i];
+    return lf;
+}
+
+TEST_F(ScreenGdi, TextMetricsAndCharacterWidths)
+{
+    Dib d(8, 8, 32);
+    LOGFONTW lf = Font(u"NewTimes", 20, FW_NORMAL, 0, DEFAULT_QUALITY);
+    HFONT font = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(d.dc, font);
+    TEXTMETRICW tm{};
+    ASSERT_TRUE(GetTextMetricsW(d.dc, &tm));
+    EXPECT_EQ(tm.tmHeight, 20);
+    EXPECT_EQ(tm.tmAscent + tm.tmDescent, 20);
+    EXPECT_GT(tm.tmAscent, tm.tmDescent);
+    EXPECT_GT(tm.tmInternalLeading, 0);
+    EXPECT_LT(tm.tmInternalLeading, 8);
+    EXPECT_GT(tm.tmAveCharWidth, 4);
+    EXPECT_LT(tm.tmAveCharWidth, 16);
+    INT widths[3] = {};
+    ASSERT_TRUE(GetCharWidth32W(d.dc, 'A', 'C', widths));
+    for (int i = 0; i < 3; ++i) {
+        WCHAR c = WCHAR('A' + i);
+        SIZE size{};
+        ASSERT_TRUE(GetTextExtentPoint32W(d.dc, &c, 1, &size));
+        EXPECT_EQ(widths[i], size.cx) << i;
+    }
+    EXPECT_FALSE(GetCharWidth32W(d.dc, 'C', 'A', widths));
+    // The built-in face list draws "NewTimes" with the serif files, other faces with the sans.
+    LOGFONTW sans_lf = Font(u"Arial", 20, FW_NORMAL, 0, DEFAULT_QUALITY);
+    HFONT sans = CreateFontIndirectW(&sans_lf);
+    SelectObject(d.dc, sans);
+    SIZE serif_size{}, sans_size{};
+    ASSERT_TRUE(GetTextExtentPoint32W(d.dc, u"Kova Player", 11, &sans_size));
+    SelectObject(d.dc, font);
+    ASSERT_TRUE(GetTextExtentPoint32W(d.dc, u"Kova Player", 11, &serif_size));
+    EXPECT_NE(serif_size.cx, sans_size.cx);
+    EXPECT_EQ(SetTextAlign(d.dc, TA_BASELINE), UINT(TA_TOP));
+    EXPECT_EQ(SetTextAlign(d.dc, TA_TOP), UINT(TA_BASELINE));
+    SelectObject(d.dc, old);
+    DeleteObject(font);
+    DeleteObject(sans);
+}
+
+// A character turned by the escapement around its baseline origin: the lit pixels of each quarter
+// turn are those of the upright one turned counter-clockwise on the screen.
+TEST_F(ScreenGdi, EscapementTurnsTheTextAroundTheReferencePoint)
+{
+    const int size = 64, ox = 32, oy = 32;
+    std::vector<std::vector<std::pair<int, int>>> lit(4);
+    for (int turn = 0; turn < 4; ++turn) {
+        Dib d(size, size, 32);
+        LOGFONTW lf = Font(u"NewTimes", 24, FW_BOLD, turn * 900, NONANTIALIASED_QUALITY);
+        HFONT font = CreateFontIndirectW(&lf);
+        HGDIOBJ old = SelectObject(d.dc, font);
+        SetTextColor(d.dc, RGB(255, 255, 255));
+        SetTextAlign(d.dc, TA_BASELINE);
+        RECT clip{0, 0, size, size};
+        ASSERT_TRUE(ExtTextOutW(d.dc, ox, oy, ETO_CLIPPED, &clip, u"Lg", 2, nullptr));
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                uint32_t v;
+                std::memcpy(&v, d.bits + y * d.stride + x * 4, 4);
+                if (!v)
+                    continue;
+                // The pixel's centre (in half pixels from the origin) turned back upright.
+                int u = 2 * (x - ox) + 1, w = 2 * (y - oy) + 1;
+                for (int k = 0; k < turn; ++k) {
+                    int t = u;
+                    u = -w;
+                    w = t;
+                }
+                lit[turn].push_back({(u - 1) / 2, (w - 1) / 2});
+            }
+        std::sort(lit[turn].begin(), lit[turn].end());
+        SelectObject(d.dc, old);
+        DeleteObject(font);
+    }
+    ASSERT_GT(lit[0].size(), 40u);
+    for (int turn = 1; turn < 4; ++turn) {
+        std::vector<std::pair<int, int>> common;
+        std::set_intersection(lit[0].begin(), lit[0].end(), lit[turn].begin(), lit[turn].end(),
+                              std::back_inserter(common));
+        // Rasterising the turned outline may move a stray edge pixel, nothing more.
+        EXPECT_GE(common.size() * 100, lit[0].size() * 97) << turn;
+        EXPECT_GE(common.size() * 100, lit[turn].size() * 97) << turn;
+    }
+}
+
+TEST_F(ScreenGdi, ExtTextOutClipsToItsRectangle)
+{
+    Dib d(100, 40, 32);
+    LOGFONTW lf = Font(u"NewTimes", 30, FW_NORMAL, 0, DEFAULT_QUALITY);
+    HFONT font = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(d.dc, font);
+    SetTextColor(d.dc, RGB(255, 255, 255));
+    RECT clip{10, 10, 30, 20};
+    ASSERT_TRUE(ExtTextOutW(d.dc, 0, 0, ETO_CLIPPED, &clip, u"WWWW", 4, nullptr));
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 100; ++x) {
+            uint32_t v;
+            std::memcpy(&v, d.bits + y * d.stride + x * 4, 4);
+            if (v)
+                (x >= 10 && x < 30 && y >= 10 && y < 20 ? inside : outside)++;
+        }
+    EXPECT_GT(inside, 10);
+    EXPECT_EQ(outside, 0);
+    EXPECT_FALSE(ExtTextOutW(d.dc, 0, 0, ETO_CLIPPED, nullptr, u"W", 1, nullptr));
+    SelectObject(d.dc, old);
+    DeleteObject(font);
 }
 
 TEST_F(ScreenGdi, MetricsAndTheOrientationQuery)

@@ -79,7 +79,7 @@ bool RunReference(const std::vector<Case> &cases, std::vector<std::pair<int, std
     std::fwrite(data.data(), 1, data.size(), f);
     std::fclose(f);
     std::string script = std::string(KOVA_SOURCE_DIR) +
-                         "/System/Apps/KovaPlayer/src/ui/tests/pixel_formulas.py";
+                         "/System/Platform/tests/pixel_formulas.py";
     std::string command = "/usr/bin/python3 " + script + " " + in_path + " " + out_path;
     if (std::system(command.c_str()) != 0)
         return false;
