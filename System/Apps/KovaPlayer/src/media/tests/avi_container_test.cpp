@@ -230,6 +230,17 @@ TEST(AviContainer, RewrittenLayoutsReadAndIndexAsFfprobeListsThem)
     CheckAgainstProbe(Rewrite(Make(REAL_FILES[5]), "video_second_odml", "odml"), "video_second_odml", 2);
 }
 
+TEST(AviContainer, OpenDmlNeedsTheAudioPagesWhenThereIsAudio)
+{
+    std::unique_ptr<C_avi_screen> screen = ParseScreen(Rewrite(Make(BASE), "base_odml_7", "odml:7"));
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(GetAviIndexKind(*screen), 2);
+    screen->audio_index_pages.Resize(0);
+    EXPECT_EQ(GetAviIndexKind(*screen), 0);
+    screen->chosen_audio = -1;
+    EXPECT_EQ(GetAviIndexKind(*screen), 2);
+}
+
 TEST(AviContainer, OpenDmlWindowOf4096Entries)
 {
     // One page of 5000 entries: entry i at offset 16 i, size i, every 10th a key frame.
