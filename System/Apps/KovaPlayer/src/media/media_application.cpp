@@ -85,7 +85,7 @@ S_codec_library *C_media_application::BindVideoDecoder(int32_t width, int32_t he
                         char16_t(fourcc >> 24), 0};
     Cstr_w text;
     text.Format(u"%\"%\"").AddWideTextParam(Text(65)).AddWideTextParam(code);
-    ShowError(61, text.Chars());
+    ShowMessageOfType(61, text.Chars(), MESSAGE_ERROR, box_background);
     return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "fatal_error.h"
 #include "file.h"
 #include "image.h"
+#include "skin.h"
 #include "zip_archive.h"
 
 namespace {
@@ -47,6 +48,7 @@ C_player_application::C_player_application()
       temp_folder(TEMP_FOLDER)
 {
     settings_record.Init();
+    box_background = [this](const S_rect &rect) { PaintBoxBackground(rect); };
 }
 
 C_player_application::~C_player_application()
@@ -166,21 +168,15 @@ void C_player_application::PaintBoxBackground(const S_rect &rect)
     PaintSkinPanel(rect);
 }
 
-// The skin's thin-bordered panel without title bar; until the skin drawing is built, the
-// framework's raised panel in the scheme's panel colour stands for it.
+// The skin's thin-bordered panel without title bar.
 void C_player_application::PaintSkinPanel(const S_rect &rect)
 {
-    DrawPanelById(rect, 4, 0);
+    ::DrawSkinPanel(*this, rect, false, false);
 }
 
-// The skin's screen background: until the skin drawing is built, its dark fill with the logo
-// centred at the top.
 void C_player_application::DrawScreenBackground(C_window *, bool)
 {
-    int32_t W = GetWidth(), H = GetHeight();
-    FillRect({0, 0, W, H}, 0xff333333);
-    if (!logo.IsNull())
-        logo->Draw((W - logo->GetWidth()) >> 1, 2, 0);
+    ::DrawScreenBackground(*this, logo.Get());
 }
 
 void C_player_application::AddCommonMenuItems(C_menu &menu)

@@ -60,6 +60,17 @@ public:
     std::function<void()> no;   // may be empty
 };
 
+// A scrolling read-only viewer of an 8-bit rich text.
+class C_text_viewer : public C_text_window {
+public:
+    C_text_viewer(C_window *parent_window) : C_text_window(parent_window, nullptr, nullptr, nullptr, nullptr, nullptr) {}
+
+    uint8_t full_repaint = 1;
+    S_rect frame = {0, 0, 0, 0};
+    S_scroll_bar bar = {};
+    uint32_t panel_colour = 0;
+};
+
 class C_info_window : public C_window {
 public:
     C_info_window(C_window *parent_window) : C_window(parent_window, nullptr, nullptr, nullptr, nullptr, nullptr) {}

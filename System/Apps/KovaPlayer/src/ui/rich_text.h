@@ -9,14 +9,16 @@
 #include "charset.h"
 #include "cstr.h"
 #include "display_rect.h"
+#include "image.h"
 #include "rich_text_codes.h"
+#include "smart_ptr.h"
 #include "vector.h"
 
-class C_image;
 class C_ui_canvas;
 
-// An inline picture of a document (code 23, and the tiled background).
+// An inline picture of a document (code 23, and the tiled background). Copies share the picture.
 struct S_inline_image {
+    C_smart_ptr<C_image> image;   // null until loaded
     int32_t width = 0;
     int32_t height = 0;
     uint8_t reserved = 0;
@@ -80,6 +82,17 @@ public:
     C_vector<S_inline_image> inline_images;
     C_vector<S_inline_icon> inline_icons;
 };
+
+// Appends an inline image and writes code 23 with its index (returned): width and height given,
+// or -1 for 30 average widths by 2 x (cell height + 5) of the normal font; fitted into the
+// document's area (2 pixels smaller when framed). A relative source is resolved against the base
+// (a folder URL as SplitUrlBase makes it), when one is given.
+int32_t InsertImage(C_ui_canvas &canvas, const char *source, const char16_t *caption, int32_t width,
+                    int32_t height, const Cstr_c *base_url, C_rich_text &document, C_rich_stream &out,
+                    int16_t flags, int32_t frame);
+// Loads the element's picture (at its size when given, else fitted into the area); the new image
+// (the caller releases its reference), or null with the error in the caption.
+C_image *LoadInlineImage(C_display *display, const char16_t *path, const S_rect &area, S_inline_image &element);
 
 // Link navigation of a scrolling text view.
 // The next stop (code 20 or 24) after the selected one; 0 without link targets or at the end.

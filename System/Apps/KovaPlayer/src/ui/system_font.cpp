@@ -6,12 +6,17 @@ const char16_t SYSTEM_FONT_FACE[] = u"NewTimes";
 
 C_system_font::C_system_font()
     : display(nullptr), width_table(nullptr), rows(), enabled(0), fonts(), selected(nullptr),
-      text_colour(0), clip(), baseline(), dc(nullptr), heights(), smoothing(0)
+      text_colour(0), clip(), baseline(), dc(nullptr), heights(), smoothing(0),
+      context_font(nullptr)
 {
 }
 
 void C_system_font::Reset()
 {
+    // A font still selected into the context could not be deleted.
+    if (dc && context_font)
+        SelectObject(dc, context_font);
+    context_font = nullptr;
     for (HFONT &f : fonts) {
         if (f)
             DeleteObject(f);
@@ -35,7 +40,10 @@ COLORREF ColourRef(uint32_t argb)
 
 void C_system_font::AttachDC()
 {
-    dc = display ? display->GetMemoryDC() : nullptr;
+    HDC fresh = display ? display->GetMemoryDC() : nullptr;
+    if (fresh != dc)
+        context_font = nullptr;   // that font belongs to the context that is gone
+    dc = fresh;
     if (!dc)
         return;
     SetTextColor(dc, ColourRef(text_colour));
@@ -47,10 +55,21 @@ void C_system_font::AttachDC()
 void C_system_font::SelectFont(HFONT font)
 {
     selected = font;
-    if (!SelectObject(dc, font)) {
+    HGDIOBJ old = SelectObject(dc, font);
+    if (!old) {
         AttachDC();
-        SelectObject(dc, font);
+        old = SelectObject(dc, font);
     }
+    if (!context_font && old && !IsOwnFont(old))
+        context_font = old;
+}
+
+bool C_system_font::IsOwnFont(HGDIOBJ object) const
+{
+    for (HFONT f : fonts)
+        if (f && HGDIOBJ(f) == object)
+            return true;
+    return false;
 }
 
 void C_system_font::SetClip(const S_rect &rect)

@@ -45,6 +45,8 @@ public:
     // The font of (rotation, bold, italic, size), made with the size's height on first use, selected.
     void UseFont(int32_t rotation, bool bold, bool italic, int32_t size);
 
+    bool IsOwnFont(HGDIOBJ object) const;
+
     static int32_t HandleIndex(int32_t rotation, bool bold, bool italic, int32_t size)
     {
         return (rotation & 3) * 8 + (bold ? 4 : 0) + (italic ? 2 : 0) + (size & 1);
@@ -65,4 +67,5 @@ public:
     HDC dc;
     int32_t heights[2];                  // the font heights of the two sizes
     uint8_t smoothing;
+    HGDIOBJ context_font;                // the context's own font, selected back before deleting ours
 };

@@ -92,6 +92,7 @@ int32_t C_ui_canvas::FitLine(const void *text, bool wide, int32_t max_width, con
     int32_t break_at = -1, break_height = line_height, remaining = max_width;
     uint32_t previous = 0;   // 0: nothing before the current unit
     int32_t last_unit = 0;   // where the unit being fitted starts
+    int32_t last_height = line_height;   // the line's height before it
     while (true) {
         if (in.AtEnd())
             return in.Offset();
@@ -111,6 +112,7 @@ int32_t C_ui_canvas::FitLine(const void *text, bool wide, int32_t max_width, con
         const bool style_code = unit >= RICH_STYLE && unit <= RICH_LINK_END && (code || wide);
         if (style_code && (wide || !document)) {
             last_unit = here;
+            last_height = line_height;
             break;
         }
         if (style_code || (code && unit == RICH_NAV_STOP)) {
@@ -135,6 +137,7 @@ int32_t C_ui_canvas::FitLine(const void *text, bool wide, int32_t max_width, con
             break_height = line_height;
         }
         last_unit = here;
+        last_height = line_height;
         if (element) {
             int32_t h = 0;
             remaining -= in.ElementWidth(document, &h);
@@ -175,6 +178,7 @@ int32_t C_ui_canvas::FitLine(const void *text, bool wide, int32_t max_width, con
         return break_at;
     }
     int32_t end = last_unit;
+    line_height = last_height;
     if (end <= 0) {
         style = start_style;
         return 0;

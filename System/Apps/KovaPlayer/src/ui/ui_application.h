@@ -33,6 +33,19 @@ struct S_ui_metrics {
     int32_t L0, A0;         // line height and average width of the normal font
 };
 
+class C_ui_application;
+
+// The two-slider dialog's record; its bars start at maximum 100, value 0.
+struct S_two_slider_dialog {
+    C_ui_application *application = nullptr;
+    S_level_bar bar1 = {{0, 0, 0, 0}, 100, 0};
+    S_level_bar bar2 = {{0, 0, 0, 0}, 100, 0};
+    uint8_t whole_screen_pending = 0;
+};
+// Bar 1 takes the value and is drawn again; only its rectangle is presented unless the whole
+// screen is pending.
+void SetSliderValue(uint32_t value, S_two_slider_dialog &dialog);
+
 class C_ui_application : public C_application, public C_ui_canvas, public C_net_listener {
 public:
     // settings: the final class's record; table: the first table of its descriptor chain (for
@@ -101,7 +114,15 @@ public:
     void AskQuestion(int32_t title_id, const char16_t *text, std::function<void()> yes, std::function<void()> no,
                      int32_t left_soft_key = 1, int32_t right_soft_key = 2, T_box_painter painter = nullptr);
     void ShowAbout();
+    // The stream (8-bit rich text) in a scrolling viewer; panel colour 0: scheme colour 1.
+    void ShowTextViewer(int32_t title_id, const char *stream, uint32_t length, uint32_t panel_colour);
+    void LayoutTextViewer(C_text_viewer &viewer);
+    void PaintTextViewer(C_text_viewer &viewer);
+    int32_t TextViewerInput(C_text_viewer &viewer, S_input_event &event, uint8_t &redraw);
     virtual void PaintInfoWindow(C_info_window &window);
+    // The common fields of a message or question box: texts, colour, icon strip, layout and paint.
+    void SetUpBox(C_message_box &box, int32_t title_id, const char16_t *text, uint32_t panel_colour,
+                  const char *icon_strip, int32_t icon_index, T_box_painter painter);
     void LayoutMessageBox(C_message_box &box);
     void PaintMessageBox(C_message_box &box);
     void LayoutInfoWindow(C_info_window &window);
@@ -110,8 +131,8 @@ public:
 
     // Documents of the boxes: laid out in the area (its height the document's), drawn, scrolled.
     int32_t LayoutDocument(C_rich_text &document, const S_rect &area, int32_t font);
-    void DrawDocument(C_rich_text &document);
-    bool ScrollDocument(C_rich_text &document, int32_t pixels);
+    void DrawDocument(C_rich_text &document, int32_t font);
+    bool ScrollDocument(C_rich_text &document, int32_t pixels, int32_t font);
     // A picture of the resource archive, fitted into max_height; null when it cannot be loaded.
     C_image_base *LoadPicture(const char16_t *name, int32_t max_height);
 
@@ -124,6 +145,14 @@ public:
     // screen under it is kept in saved first, and a kept screen is later drawn back instead. True
     // when something was drawn.
     bool DrawTrafficCounter(C_smart_ptr<C_bitmap> &saved, bool save, int32_t x, int32_t y);
+    // A coloured band with a text, two lines below the rectangle's top.
+    void DrawTextBand(const S_rect &rect, const char16_t *text, uint32_t colour_id);
+    // A file name within max_width: when cut, its extension stays whole at the right.
+    void DrawFileName(const char16_t *path, int32_t x, int32_t y, int32_t font, uint32_t colour, int32_t max_width);
+    void ClearBelow(int32_t y);
+    // Draws the dialog over the screen (it is not a window); second_caption TEXT_NONE: one bar.
+    void ShowTwoSliderDialog(int32_t title_id, const char16_t *text, S_two_slider_dialog &dialog, uint32_t maximum,
+                             int32_t second_caption);
     void DrawTitle(const S_rect &rect, const char16_t *text);
     void LayoutSoftKeys() override;
     void LayoutToolbar();
@@ -154,6 +183,8 @@ public:
     uint32_t (*clock)();
 
 private:
+    // Before the display exists there is nothing to clear.
+    void ClearToBlack();
     void ChooseFontIndex();
     void LoadFonts(C_archive *archive);
 };

@@ -14,6 +14,7 @@
 
 class C_archive;
 class C_rich_text;
+struct S_inline_image;
 struct S_line_info;
 
 class C_ui_canvas : public C_canvas {
@@ -72,9 +73,20 @@ public:
     int32_t DrawText(const void *text, bool wide, int32_t x, int32_t y, E_charset code_page,
                      int32_t font_index, int32_t flags, uint32_t argb, int32_t limit);
 
-protected:
     // The font index of a style (-1: the default), within the two sizes.
     int32_t StyleFont(const S_text_style &style, int32_t default_font) const;
+    // What a style font of -1 is while a document is drawn (else 0).
+    void SetRunDefaultFont(int32_t font_index) { run_default_font_ = font_index; }
+
+    // One inline image of a rich-text line at x on the baseline; its advance (width, + 2 framed).
+    int32_t DrawInlineImage(const S_inline_image &element, const S_text_style &style,
+                            const S_line_info *line, int32_t x, int32_t baseline, uint32_t background);
+
+protected:
+    // Draws the inline image of that index of the document at x on the line; its advance, 0 when
+    // the document has no such image.
+    int32_t DrawInlineElement(C_rich_text *document, uint32_t index, const S_text_style &style,
+                              const S_line_info *line, int32_t x, int32_t y);
     // The surface rectangle of a box turned by quarter turns inside the extent {0, 0, w, h}.
     static S_rect TurnBox(const S_rect &box, int32_t turns, int32_t w, int32_t h);
 

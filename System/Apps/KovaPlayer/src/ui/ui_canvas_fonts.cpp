@@ -233,12 +233,13 @@ void C_ui_canvas::DrawSystemChar(int32_t x, int32_t y, uint32_t code, int32_t si
     const char16_t c = char16_t(TranslateChar(code));
     const S_font_metrics &row = sf.rows[size];
     const int32_t w = sf.GetCharWidth(c, bold, italic, size), bold_extra = bold ? row.bold_extra_advance : 0;
+    // The box and the underline turn with the character (upright: at the reference point).
     if (flags & TEXT_INVERSE) {
-        FillRect(MakeRect(px, py - l, w + 1 + bold_extra, row.line_height - 1), argb);
+        FillRect(TurnBox(MakeRect(x, y, w + 1 + bold_extra, row.line_height - 1), turns, width_, height_), argb);
         argb ^= 0x00ffffffu;
     }
     if (flags & TEXT_UNDERLINE)
-        DrawLine(px, py + 1, px + w + 1 + bold_extra, py + 1, argb);
+        FillRect(TurnBox(MakeRect(x, y + l + 1, w + 1 + bold_extra, 1), turns, width_, height_), argb);
     sf.UseFont(turns, bold, italic, size);   // measuring may have selected the upright font
     sf.SetTextColour(argb);
     sf.DrawCharAt(px, py, c);

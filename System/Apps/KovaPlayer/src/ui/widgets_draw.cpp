@@ -3,6 +3,7 @@
 
 #include "bitmap.h"
 #include "display_format.h"
+#include "file_names.h"
 #include "tick.h"
 #include "ui_application.h"
 
@@ -128,4 +129,77 @@ bool C_ui_application::DrawTrafficCounter(C_smart_ptr<C_bitmap> &saved, bool sav
     DrawUiText(sent_text.Chars(), x + m.A0, y, 0, 0, 0xff000000, w - m.A0);
     DrawUiText(received_text.Chars(), x + m.A0, y + m.L0, 0, 0, 0xff000000, w - m.A0);
     return true;
+}
+
+void C_ui_application::DrawTextBand(const S_rect &rect, const char16_t *text, uint32_t colour_id)
+{
+    const S_ui_metrics m = Metrics();
+    FillRect({rect.x, rect.y + 2 * m.L, rect.width - 26, m.L}, GetColour(colour_id));
+    DrawUiText(text, rect.x + m.A, rect.y + 2 * m.L, 1, 0, 0xff000000, rect.width - 30);
+}
+
+void C_ui_application::DrawFileName(const char16_t *path, int32_t x, int32_t y, int32_t font, uint32_t colour,
+                                    int32_t max_width)
+{
+    if (MeasureUiText(path, font, 0) <= max_width) {
+        DrawUiText(path, x, y, font, 0, colour, 0);
+        return;
+    }
+    const char16_t *extension = FindExtension(path);
+    if (!extension) {
+        DrawUiText(path, x, y, font, 0, colour, max_width);
+        return;
+    }
+    // The extension stays whole at the right; the rest of the name is cut before it.
+    const char16_t *dot = extension - 1;
+    int32_t extension_width = MeasureUiText(dot, font, 0);
+    DrawUiText(dot, x + max_width, y, font, TEXT_RIGHT, colour, 0);
+    Cstr_w name;
+    name.AssignChars(path, uint32_t(dot - path));
+    DrawUiText(name.Chars(), x, y, font, 0, colour, max_width + 1 - extension_width);
+}
+
+void C_ui_application::ClearBelow(int32_t y)
+{
+    FillRect({0, y, GetWidth(), GetHeight() - y}, GetColour(1));
+}
+
+void C_ui_application::ShowTwoSliderDialog(int32_t title_id, const char16_t *text, S_two_slider_dialog &dialog,
+                                           uint32_t maximum, int32_t second_caption)
+{
+    const S_ui_metrics m = Metrics();
+    const int32_t W = GetWidth(), H = GetHeight();
+    bool second = second_caption != int32_t(TEXT_NONE);
+    int32_t w = std::min(W - 6, 30 * m.A), h = (text ? 4 : 3) * m.L + (second ? 3 * m.L : 0);
+    S_rect panel = {(W - w) / 2, (H - h) / 2, w, h};
+    dialog.application = this;
+    Paint();
+    DimScreen();
+    DrawPanel(panel, GetColour(9), 0xffa0a0ff);
+    DrawShadow(panel);
+    DrawTitle(panel, Text(title_id));
+    dialog.bar1.area = {panel.x + m.A, panel.y + 7 * m.L / 4 + (text ? m.L : 0), w - 2 * m.A, m.L};
+    if (text)
+        DrawUiText(text, panel.x + m.A / 2, panel.y + 3 * m.L / 2, 1, 0, 0xff000000, w - m.A);
+    dialog.bar1.maximum = maximum;
+    DrawLevelBar(dialog.bar1, 0, true, GetColour(8));
+    if (second) {
+        dialog.bar2.area = dialog.bar1.area;
+        dialog.bar2.area.y += 3 * m.L;
+        DrawLevelBar(dialog.bar2, 0, true, GetColour(8));
+        DrawUiText(Text(second_caption), panel.x + m.A / 2, dialog.bar2.area.y - 3 * m.L / 2, 1, 0, 0xff000000, 0);
+    }
+}
+
+void SetSliderValue(uint32_t value, S_two_slider_dialog &dialog)
+{
+    C_ui_application &app = *dialog.application;
+    dialog.bar1.value = value;
+    app.DrawLevelBar(dialog.bar1, 0, true, app.GetColour(8));
+    if (dialog.whole_screen_pending) {
+        dialog.whole_screen_pending = 0;
+        app.C_application::display->Present(nullptr, 0);
+    } else {
+        app.C_application::display->Present(&dialog.bar1.area, 1);
+    }
 }

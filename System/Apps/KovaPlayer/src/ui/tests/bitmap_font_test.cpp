@@ -167,6 +167,43 @@ TEST(BitmapFont, OrientationsAreRotations)
     }
 }
 
+// A shipped glyph with its underline and inverse box, drawn by the canvas at the four turns on a
+// square surface: the pictures are quarter turns of one another, boxes included.
+TEST(BitmapFont, CanvasCharactersTurnWithTheirBoxes)
+{
+    C_zip_archive *archive = OpenShippedArchive(g_root);
+    ASSERT_NE(archive, nullptr);
+    const int n = 48;
+    for (int32_t flags : {int32_t(TEXT_UNDERLINE), int32_t(TEXT_INVERSE | TEXT_BOLD)}) {
+        std::set<std::pair<int, int>> sets[4];
+        for (int turn = 0; turn < 4; ++turn) {
+            S_test_screen screen(n, n, 32);
+            screen.canvas.LoadBitmapFonts(archive, 2);
+            screen.Clear(0xffffff);
+            screen.canvas.DrawChar(12, 9, u'R', 0, flags | turn << TEXT_TURN_SHIFT, 0xff000000u);
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x)
+                    if (screen.display.Pixel(x, y) != 0xffffff)
+                        sets[turn].insert({x, y});
+        }
+        ASSERT_GT(sets[0].size(), 10u);
+        for (int turn = 1; turn < 4; ++turn) {
+            std::set<std::pair<int, int>> turned;
+            for (auto p : sets[0]) {
+                int x = p.first, y = p.second;
+                for (int k = 0; k < turn; ++k) {
+                    int t = x;
+                    x = y;
+                    y = n - 1 - t;
+                }
+                turned.insert({x, y});
+            }
+            EXPECT_EQ(turned, sets[turn]) << "flags " << flags << " turn " << turn;
+        }
+    }
+    archive->Release();
+}
+
 // Blending at each depth: a full-coverage pixel in an opaque colour is the colour; translucent
 // colours and partial coverage follow the per-channel formulas; nothing outside the clip changes.
 TEST(BitmapFont, BlendingAndClipping)

@@ -8,7 +8,9 @@
 
 #include "app_host.h"
 #include "display.h"
+#include "memory_display.h"
 #include "timer.h"
+#include "archive.h"
 #include "ui_application.h"
 
 namespace fakes {
@@ -20,23 +22,30 @@ inline std::vector<std::string> &Log()
     return log;
 }
 
-class C_fake_display : public C_display {
+// A memory display that also counts what it is asked.
+class C_fake_display : public C_memory_display {
 public:
-    C_fake_display(int32_t w = 240, int32_t h = 320) : w_(w), h_(h) {}
+    C_fake_display(int32_t w = 240, int32_t h = 320) : C_memory_display(w, h, 16) {}
     ~C_fake_display() override { Log().push_back("display deleted"); }
-    void Clear(uint32_t argb) override { clears.push_back(argb); }
-    void Present(const S_rect *, uint32_t count) override { presents.push_back(count); }
-    void FillRect(const S_rect &, uint32_t) override { fills++; }
-    int32_t GetWidth() override { return w_; }
-    int32_t GetHeight() override { return h_; }
-    HWND GetWindow() override { return nullptr; }
+    void Clear(uint32_t argb) override
+    {
+        clears.push_back(argb);
+        C_memory_display::FillRect({0, 0, GetWidth(), GetHeight()}, argb | 0xff000000u);
+    }
+    void Present(const S_rect *rects, uint32_t count) override
+    {
+        presents_counted.push_back(count);
+        C_memory_display::Present(rects, count);
+    }
+    void FillRect(const S_rect &r, uint32_t argb) override
+    {
+        fills++;
+        C_memory_display::FillRect(r, argb);
+    }
 
     std::vector<uint32_t> clears;
-    std::vector<uint32_t> presents;
+    std::vector<uint32_t> presents_counted;
     int32_t fills = 0;
-
-private:
-    int32_t w_, h_;
 };
 
 class C_fake_timer : public C_timer {
@@ -87,11 +96,17 @@ public:
     bool Init() override { return true; }
     bool LoadSettings() override { return true; }
     void SaveSettings() override { saves++; }
-    C_archive *OpenResourceArchive() override { return nullptr; }
+    C_archive *OpenResourceArchive() override
+    {
+        if (!archive.IsNull())
+            archive->AddRef();
+        return archive.Get();
+    }
 
     S_app_settings record;
     C_fake_host fake_host;
     C_fake_display *fake_display;
+    C_smart_ptr<C_archive> archive;   // none unless a test gives one
     int32_t saves = 0;
 };
 

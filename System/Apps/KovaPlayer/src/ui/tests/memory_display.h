@@ -80,6 +80,12 @@ public:
                 out.push_back(Pixel(x, y));
         return out;
     }
+    // Another layout of the same size (masks of a 32-bit display in another order).
+    void SetFormat(const S_pixel_format &format)
+    {
+        format_ = format;
+        converter_->Setup(format_, nullptr);
+    }
     const S_rect &GetDisplayClip() const { return clip_; }
 
     std::vector<S_rect> presents;

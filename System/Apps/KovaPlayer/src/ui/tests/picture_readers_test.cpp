@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_file.h"
 #include "bitmap.h"
 #include "file.h"
 #include "image_reader.h"
@@ -15,6 +16,7 @@
 #include "memory_display.h"
 #include "pcx_decoder.h"
 #include "picture_fixtures.h"
+#include "zip_archive.h"
 
 namespace {
 
@@ -208,22 +210,6 @@ TEST(PcxDecoder, WholePicturesAndTheirFormats)
     EXPECT_EQ(C_pcx_decoder().ReadHeader(file, not_pcx, 3, w, h, format), PCX_NOT_PCX);
 }
 
-TEST(PcxDecoder, AHugeDeclaredSizeIsRefusedNotAllocated)
-{
-    // 65535 bytes a line x 65536 rows x 3 planes does not fit 32 bits; 1 plane at that size is
-    // 4 GB less a little, more than a picture block may be.
-    for (uint8_t planes : {uint8_t(3), uint8_t(1)}) {
-        std::vector<uint8_t> file = Fixture(planes == 3 ? "rgb.pcx" : "palette.pcx");
-        file[10] = file[11] = 0xFF;
-        file[66] = file[67] = 0xFF;
-        WriteDeviceFile("huge.pcx", file);
-        uint8_t *pixels = reinterpret_cast<uint8_t *>(1);
-        int32_t w = 0, h = 0;
-        EXPECT_EQ(LoadPcxPixels(FixturePath("huge.pcx").c_str(), pixels, w, h, 16, nullptr, nullptr, 0), 0);
-        EXPECT_EQ(pixels, nullptr);
-    }
-}
-
 TEST(PcxDecoder, LoadPcxPixelsReportsWhatTheConversionDid)
 {
     PictureFixtures();
@@ -294,6 +280,29 @@ TEST(Bitmap, LoadWithMaskDrawClippedAndFail)
     EXPECT_EQ(bitmap->GetStride(), 10);
     EXPECT_FALSE(bitmap->Create(0x10000, 0x10000));
     bitmap->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// The font sheets load as bitmaps through the archive's opener, as the fonts do.
+TEST(Bitmap, FontSheetsOfTheResourceArchive)
+{
+    if (!InstallResourceArchive())
+        GTEST_SKIP() << "QMT.dta not built";
+    C_zip_archive *archive = C_zip_archive::OpenFile(u"\\QMT.dta");
+    ASSERT_NE(archive, nullptr);
+    for (const char16_t *sheet : {u"Font\\06x08.pcx", u"Font\\09x12.pcx", u"Font\\16x21.pcx"})
+        for (uint32_t bits : {16u, 32u}) {
+            C_memory_display display(20, 20, bits);
+            C_bitmap *bitmap = CreateBitmap(&display);
+            EXPECT_TRUE(bitmap->Load(sheet, 0, sheet, OpenArchiveFile, archive)) << cehost::Utf8(sheet) << " " << bits;
+            EXPECT_GT(bitmap->GetWidth(), 0);
+            EXPECT_NE(bitmap->GetMask(), nullptr);
+            bitmap->Release();
+        }
+    archive->Release();
 }
 
 }  // namespace

@@ -223,8 +223,10 @@ TEST_F(C_links, ForwardAndBackward)
         EXPECT_EQ(r, s.result);
         EXPECT_EQ(doc.selected_link_offset, s.offset);
         EXPECT_EQ(doc.selected_link_id, s.id);
+        // Selecting a link (or clearing the selection) ends the inverse of the first line; a
+        // navigation stop leaves it.
         if (r) {
-            EXPECT_EQ(doc.first_line_style.flags, 4);
+            EXPECT_EQ(doc.first_line_style.flags, s.id >= 0 || s.offset < 0 ? 4 : 4 | TEXT_INVERSE);
         }
     }
 }

@@ -127,7 +127,7 @@ TEST(UiInput, NoWindowDropsInputWithoutFlush)
     C_test_app app;
     app.FillRect({0, 0, 10, 10}, 0xff000000);
     app.OnInput(KEY_ENTER, false, 0, 0, 0, 0);
-    EXPECT_TRUE(app.fake_display->presents.empty());
+    EXPECT_TRUE(app.fake_display->presents_counted.empty());
 }
 
 TEST(UiInput, TranslateCtrlArrows)
