@@ -1,7 +1,7 @@
 // C_avi_reader: the AVI container level between the playback layer and the player. It has no
-// fields of its own. The container operations (headers, packets, indexes, seeking) are its
-// part of the application's table and are built with the AVI reader; until then the paused
-// picture is not redrawn here.
+// fields of its own: its operations work on the playback screen (a C_avi_screen) and forward
+// to the AVI layer (avi_container.h, avi_seek.h). The paused picture needs the renderer and is
+// not redrawn here yet.
 #pragma once
 
 #include "media_application.h"
@@ -14,6 +14,13 @@ public:
     }
 
     void ShowPausedFrame(C_window &, bool, bool, int32_t) override {}
+
+    // False: not a playable AVI; unless quiet the screen was released, the browser shown and
+    // the user told (text 64 and the file name).
+    bool OpenContainer(C_window &screen, bool quiet) override;
+    int32_t ReadPacket(C_window &screen) override;
+    int32_t GetIndexKind(C_window &screen) override;
+    void SeekTo(C_window &screen, uint32_t position_ms, S_video_frame &frame) override;
 
     // The skin's screen background and the information window's tick hook.
     virtual void DrawScreenBackground(C_window *window, bool flag) = 0;

@@ -13,6 +13,7 @@
 #include "vector.h"
 
 class C_archive;
+struct S_packet;
 
 // The four control values of the cubic curve along which overlays slide.
 struct S_ease_curve {
@@ -48,6 +49,15 @@ public:
     virtual bool OpenMedia(C_window &screen, const char16_t *path, C_archive *archive, int32_t reserved,
                            bool video_only);
     virtual void ShowPausedFrame(C_window &screen, bool restart_audio, bool update_display, int32_t caption) = 0;
+    // The container operations of the AVI level (the screen is a C_avi_screen).
+    virtual bool OpenContainer(C_window &screen, bool quiet) = 0;
+    virtual int32_t ReadPacket(C_window &screen) = 0;
+    virtual int32_t GetIndexKind(C_window &screen) = 0;
+    virtual void SeekTo(C_window &screen, uint32_t position_ms, S_video_frame &frame) = 0;
+    // The playback engine's decoder operations that seeking uses (media_decoders.cpp).
+    virtual void CreateAudioDecoder(C_window &screen);
+    virtual void OnSeekDone(C_window &screen);
+    void DecodeVideoPacket(C_window &screen, S_packet &packet, S_video_frame &frame, bool skip_b);
     virtual void ShowBrowser() = 0;
 
     // The start of the playback layer: the framework's StartUi, then the display's pixel size,
