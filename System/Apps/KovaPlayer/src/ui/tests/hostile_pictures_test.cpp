@@ -22,8 +22,9 @@
 // A damaged header may ask for a very large picture block; the program expects the allocator
 // to answer null then, as the device's does, instead of the sanitizer stopping the run. Blocks
 // above 64 MB are refused so: this 32-bit program under qemu-user has little address space the
-// sanitizer can shadow, and a large block would land where it has none.
-extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=64"; }
+// sanitizer can shadow, and a large block would land where it has none. Freed blocks wait in a
+// 16 MB quarantine (256 MB by default, which the run's many picture blocks exhaust the same way).
+extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=64:quarantine_size_mb=16"; }
 #endif
 
 namespace {
