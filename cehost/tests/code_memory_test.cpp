@@ -1,3 +1,4 @@
+// KOVA_TEST_BOTH_CPUS: runs generated code (or asks for the CPU), so it runs with and without Wireless MMX.
 // Code memory, the cache flush, the processor-feature query and the core module's exports.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// KOVA_TEST_BOTH_CPUS: runs generated code (or asks for the CPU), so it runs with and without Wireless MMX.
 // The test runner must really switch the emulated CPU: generated Wireless MMX code is only
 // meaningful when pxa270 runs report the feature and arm926 runs do not.
 #include <gtest/gtest.h>

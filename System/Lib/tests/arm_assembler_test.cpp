@@ -1,3 +1,4 @@
+// KOVA_TEST_BOTH_CPUS: runs generated code (or asks for the CPU), so it runs with and without Wireless MMX.
 // The instruction list: where hoisted words land, what they may not pass, the one-shot state,
 // labels and data, and Assemble's placement and failures.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// KOVA_TEST_BOTH_CPUS: runs generated code (or asks for the CPU), so it runs with and without Wireless MMX.
 // Every encoding of the assembler against GNU as: the table holds, per case, a few emitter calls
 // and the words that arm-linux-gnueabi-as gives for the expected instructions (regenerate with
 // tools/armasm_table/make_table.py). An empty text means the calls must emit nothing.

@@ -1,3 +1,4 @@
+// KOVA_TEST_BOTH_CPUS: runs generated code (or asks for the CPU), so it runs with and without Wireless MMX.
 // Assembled routines really run: arithmetic, loads and stores, branches and loops, PC-relative
 // data, jump tables, multiplication by constants, framed routines with several exits and hoisted
 // words, each compared with the same computation in C. Runs on every CPU (no Wireless MMX here).

@@ -1,3 +1,4 @@
+// KOVA_TEST_BOTH_CPUS: runs generated code (or asks for the CPU), so it runs with and without Wireless MMX.
 // Wireless MMX: detected at run time, and assembled routines compute what the lanes mean. The
 // routines run only where the processor has Wireless MMX (pxa270); elsewhere detection must say no.
 #include <gtest/gtest.h>
