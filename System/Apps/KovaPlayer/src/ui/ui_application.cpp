@@ -356,7 +356,7 @@ bool C_ui_application::StartUi(C_archive *archive, uint32_t display_flags, bool 
     ChooseFontIndex();
 
     if (!LoadSettings()) {
-        ReadLegacySettings(data_folder, settings_table, *settings);
+        ReadLegacySettings(data_folder, settings_table, settings, sizeof(S_app_settings));
         SaveSettings();
         Cstr_w path;
         GetSettingsPath(path);
