@@ -13,6 +13,8 @@ WCHAR FoldChar(WCHAR c);
 std::u16string Fold(const std::u16string &text);
 bool EqualNoCase(const std::u16string &a, const std::u16string &b);
 std::u16string Text(const WCHAR *text);   // null -> empty
+// The window classes every program finds ready ("EDIT"); made once, on the first window.
+void RegisterSystemClasses();
 
 // Kernel objects behind a HANDLE. CloseHandle deletes them.
 struct HandleObject {

@@ -159,3 +159,19 @@ BOOL SHSipInfo(UINT action, UINT, void *data, UINT)
     }
     return FALSE;
 }
+
+HWND SHFindMenuBar(HWND hwnd)
+{
+    HWND bar;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        bar = g_state.menu_bar;
+    }
+    return bar && hwnd && IsWindow(bar) && GetParent(bar) == hwnd ? bar : nullptr;
+}
+
+BOOL SHSipShowIM(DWORD flags)
+{
+    SetInputPanel((flags & SIPF_ON) != 0);
+    return TRUE;
+}

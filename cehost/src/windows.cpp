@@ -10,6 +10,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include "ce_edit.h"
+#include "ce_input.h"
 #include "internal.h"
 
 namespace cehost {
@@ -65,6 +68,7 @@ std::vector<Timer> g_timers;
 UINT_PTR g_next_timer_id = 1;
 HWND g_foreground = nullptr;
 HWND g_focus = nullptr;
+std::set<UINT> g_keys_down;   // as the key messages taken from the queue left the keyboard
 
 typedef std::lock_guard<std::recursive_mutex> Lock;
 
@@ -147,8 +151,13 @@ bool Take(MSG *msg, HWND hwnd, UINT lo, UINT hi, bool remove)
     for (auto it = g_posted.begin(); it != g_posted.end(); ++it) {
         if (WindowMatches(it->hwnd, hwnd) && InRange(it->message, lo, hi)) {
             *msg = *it;
-            if (remove)
+            if (remove) {
                 g_posted.erase(it);
+                if (msg->message == WM_KEYDOWN)
+                    g_keys_down.insert(UINT(msg->wParam));
+                else if (msg->message == WM_KEYUP)
+                    g_keys_down.erase(UINT(msg->wParam));
+            }
             return true;
         }
     }
@@ -271,6 +280,8 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
                      LPVOID param)
 {
     InitDevice();
+    static bool system_classes = (RegisterSystemClasses(), true);
+    (void)system_classes;
     HWND hwnd;
     CREATESTRUCTW cs;
     {
@@ -760,7 +771,8 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT r
     return Take(msg, hwnd, filter_min, filter_max, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
-// Keys that stand for a character become WM_CHAR (letters in lower case: no shift state here).
+// Keys that stand for a character become WM_CHAR: letters in upper case while shift is held,
+// control with a letter gives its control character (control-C is 3).
 BOOL TranslateMessage(const MSG *msg)
 {
     if (!msg || msg->message != WM_KEYDOWN)
@@ -772,11 +784,21 @@ BOOL TranslateMessage(const MSG *msg)
             ch = key;
     if (key >= '0' && key <= '9')
         ch = key;
-    if (key >= 'A' && key <= 'Z')
-        ch = key + 32;
+    if (key >= 'A' && key <= 'Z') {
+        if (GetKeyState(VK_CONTROL) < 0)
+            ch = key - 'A' + 1;
+        else
+            ch = GetKeyState(VK_SHIFT) < 0 ? key : key + 32;
+    }
     if (!ch)
         return FALSE;
     return PostMessageW(msg->hwnd, WM_CHAR, ch, msg->lParam);
+}
+
+SHORT GetKeyState(int vk)
+{
+    Lock lock(g_lock);
+    return g_keys_down.count(UINT(vk)) ? SHORT(0x8000) : SHORT(0);
 }
 
 LRESULT DispatchMessageW(const MSG *msg)
