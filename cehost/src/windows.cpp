@@ -792,7 +792,14 @@ BOOL TranslateMessage(const MSG *msg)
     }
     if (!ch)
         return FALSE;
-    return PostMessageW(msg->hwnd, WM_CHAR, ch, msg->lParam);
+    // First in the queue, before the key messages that came after it, as the device reads a
+    // character before the next input.
+    Lock lock(g_lock);
+    if (msg->hwnd && !Local(msg->hwnd))
+        return FALSE;
+    g_posted.push_front(MakeMsg(msg->hwnd, WM_CHAR, ch, msg->lParam));
+    g_wake.notify_all();
+    return TRUE;
 }
 
 SHORT GetKeyState(int vk)

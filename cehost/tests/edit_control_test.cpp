@@ -48,7 +48,8 @@ void Pump()
     }
 }
 
-// "a b SHIFT+LEFT CONTROL+X": keys pressed one after the other, a '+' holds the keys before it.
+// "a b SHIFT+LEFT CONTROL+X": keys pressed one after the other, a '+' holds the keys before it;
+// all of them are in the queue before the first is handled.
 void Type(const std::string &keys)
 {
     std::istringstream in(keys);
@@ -67,8 +68,8 @@ void Type(const std::string &keys)
         cehost::InjectKey(vk, false);
         for (UINT k : held)
             cehost::InjectKey(k, false);
-        Pump();
     }
+    Pump();
 }
 
 std::u16string TextOf(HWND edit)
