@@ -134,6 +134,12 @@ TEST_P(TextEntrySession, TypedTextAndScreensMatch)
     int status = 0;
     std::string log = RunDemo(m, base, Script(base + "/out"), "", status);
     EXPECT_EQ(status, 0) << log;
+    // The texts the dialog handed over: the edited name cut at 12 units, the note with its line
+    // feed; the password was cancelled and never shown.
+    EXPECT_NE(log.find("payabcdefghi\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("payabcdefghij"), std::string::npos) << log;
+    EXPECT_NE(log.find("ab\ncd"), std::string::npos) << log;
+    EXPECT_EQ(log.find("new"), std::string::npos) << log;
     CompareWithReferences(m, base + "/out");
 }
 

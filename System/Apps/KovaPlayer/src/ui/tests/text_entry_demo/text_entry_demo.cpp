@@ -114,6 +114,7 @@ private:
         s.ticks = 0;
         AskText(title, [this, keep](const Cstr_w &entered) {
                     C_demo_screen &screen = static_cast<C_demo_screen &>(*keep.Get());
+                    Log(u"accepted", entered);
                     screen.last = entered;
                     screen.accepted++;
                     screen.ticks = 0;
