@@ -153,6 +153,10 @@ bool Take(MSG *msg, HWND hwnd, UINT lo, UINT hi, bool remove)
             *msg = *it;
             if (remove) {
                 g_posted.erase(it);
+                // The keyboard's messages go to the window that has the focus when they are read.
+                bool key = msg->message == WM_KEYDOWN || msg->message == WM_KEYUP;
+                if (key && g_focus && Local(g_focus))
+                    msg->hwnd = g_focus;
                 if (msg->message == WM_KEYDOWN)
                     g_keys_down.insert(UINT(msg->wParam));
                 else if (msg->message == WM_KEYUP)
@@ -208,6 +212,30 @@ void Publish(HWND hwnd)
 }
 
 }  // namespace
+
+bool PostedMessagesWaiting(UINT except)
+{
+    Lock lock(g_lock);
+    for (const MSG &m : g_posted)
+        if (m.message != except)
+            return true;
+    return false;
+}
+
+void PaintInvalidWindows()
+{
+    std::vector<HWND> due;
+    {
+        Lock lock(g_lock);
+        for (HWND h : g_order) {
+            Window *w = Local(h);
+            if (w && w->invalid && w->visible)
+                due.push_back(h);
+        }
+    }
+    for (HWND h : due)
+        UpdateWindow(h);
+}
 
 void ActivateFromOutside(unsigned serial)
 {
@@ -361,6 +389,10 @@ BOOL DestroyWindow(HWND hwnd)
     g_timers.erase(std::remove_if(g_timers.begin(), g_timers.end(),
                                   [hwnd](const Timer &t) { return t.hwnd == hwnd; }),
                    g_timers.end());
+    // Keyboard input is not the window's until it is read: it goes on to the focus then.
+    for (MSG &m : g_posted)
+        if (m.hwnd == hwnd && (m.message == WM_KEYDOWN || m.message == WM_KEYUP))
+            m.hwnd = w->parent;
     g_posted.erase(std::remove_if(g_posted.begin(), g_posted.end(),
                                   [hwnd](const MSG &m) { return m.hwnd == hwnd; }),
                    g_posted.end());

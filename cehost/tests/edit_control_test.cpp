@@ -194,6 +194,22 @@ TEST(EditControl, ShiftStateFollowsTheQueue)
     DestroyWindow(edit);
 }
 
+TEST(EditControl, KeysGoToTheFocusWhenTheyAreRead)
+{
+    HWND first = CreateWindowW(u"EDIT", u"", WS_CHILD, 0, 0, 10, 10, Parent(), nullptr, nullptr, nullptr);
+    HWND second = CreateWindowW(u"EDIT", u"", WS_CHILD, 0, 0, 10, 10, Parent(), nullptr, nullptr, nullptr);
+    SetFocus(first);
+    cehost::InjectKey('A', true);
+    cehost::InjectKey('A', false);
+    SetFocus(second);   // before the key is read
+    cehost::InjectKey('B', true);
+    cehost::InjectKey('B', false);
+    DestroyWindow(first);   // what was posted to it still reaches the focus
+    Pump();
+    EXPECT_EQ(TextOf(second), u"ab");
+    DestroyWindow(second);
+}
+
 BOOL g_dialog_init = FALSE;
 BOOL DialogProc(HWND, UINT msg, WPARAM, LPARAM param)
 {

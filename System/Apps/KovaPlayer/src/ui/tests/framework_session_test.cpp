@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "run_command.h"
+#include "session_snapshots.h"
 
 namespace {
 
@@ -111,26 +112,7 @@ std::string RunSession(const S_mode &m, const char *suite)
 
 void CompareWithReferences(const S_mode &m, const std::string &out)
 {
-    std::string refs = std::string(KOVA_SOURCE_DIR) + "/System/Apps/KovaPlayer/src/ui/tests/snapshots";
-    bool update = std::getenv("KOVA_UPDATE_SNAPSHOTS") && std::string(std::getenv("KOVA_UPDATE_SNAPSHOTS")) == "1";
-    for (const char *name : SNAPSHOTS) {
-        std::string got = out + "/" + name + ".png";
-        std::string ref = refs + "/framework_" + m.name + "_" + name + ".png";
-        if (update) {
-            run_command::RunCommand("mkdir -p '" + refs + "' && cp '" + got + "' '" + ref + "'");
-            continue;
-        }
-        // Bitmap fonts and fills only: the pixels must match exactly.
-        std::string verdict = run_command::RunCommand(
-            "/usr/bin/python3 - <<'PYTHON_END'\n"
-            "from PIL import Image, ImageChops\n"
-            "a = Image.open('" + got + "').convert('RGB')\n"
-            "b = Image.open('" + ref + "').convert('RGB')\n"
-            "print('size' if a.size != b.size else ('same' if ImageChops.difference(a, b).getbbox() is None "
-            "else 'differs at %s' % (ImageChops.difference(a, b).getbbox(),)))\n"
-            "PYTHON_END\n");
-        EXPECT_EQ(verdict, "same\n") << m.name << " " << name << ": " << got << " vs " << ref;
-    }
+    session_snapshots::CompareWithReferences(out, std::string("framework_") + m.name + "_", SNAPSHOTS);
 }
 
 const S_mode MODES[] = {

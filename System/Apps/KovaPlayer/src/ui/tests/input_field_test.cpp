@@ -16,6 +16,16 @@ namespace {
 
 const std::string &g_root = cehost::UseFreshDevice("ui_input_field");
 
+// A test name from a case's description.
+template <typename T>
+std::string CaseName(const ::testing::TestParamInfo<T> &info)
+{
+    std::string n;
+    for (const char *p = info.param.name; *p; p++)
+        n += isalnum((unsigned char)*p) ? *p : '_';
+    return n;
+}
+
 struct S_insert_case {
     const char *name;
     const char16_t *initial;
@@ -64,12 +74,7 @@ TEST_P(InsertText, Table)
 }
 
 INSTANTIATE_TEST_SUITE_P(Field, InsertText, ::testing::ValuesIn(INSERT_CASES),
-                         [](const ::testing::TestParamInfo<S_insert_case> &info) {
-                             std::string n;
-                             for (const char *p = info.param.name; *p; p++)
-                                 n += isalnum((unsigned char)*p) ? *p : '_';
-                             return n;
-                         });
+                         CaseName<S_insert_case>);
 
 TEST(InputField, ConstructionAndSetText)
 {
@@ -179,12 +184,7 @@ TEST_P(ScrollToCaretTable, KeepsTwoAveragesRightOfTheCaret)
 }
 
 INSTANTIATE_TEST_SUITE_P(Field, ScrollToCaretTable, ::testing::ValuesIn(SCROLL_CASES),
-                         [](const ::testing::TestParamInfo<S_scroll_case> &info) {
-                             std::string n;
-                             for (const char *p = info.param.name; *p; p++)
-                                 n += isalnum((unsigned char)*p) ? *p : '_';
-                             return n;
-                         });
+                         CaseName<S_scroll_case>);
 
 TEST(InputField, NarrowFieldStopsAtTheCaret)
 {

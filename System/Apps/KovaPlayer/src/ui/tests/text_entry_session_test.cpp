@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "run_command.h"
+#include "session_snapshots.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ std::string Keys(const std::string &letters)
 std::string Script(const std::string &out)
 {
     std::ostringstream s;
-    auto snap = [&](const char *name) { s << "+400 snapshot " << out << "/" << name << ".png\n"; };
+    // Selections reach the field at its 50 ms poll: each snapshot waits well beyond it.
+    auto snap = [&](const char *name) { s << "+800 snapshot " << out << "/" << name << ".png\n"; };
     s << "@2500 key press 1\n";
     snap("opened");
     // "Kova" is selected: typing replaces it; back deletes before the caret.
@@ -55,17 +57,16 @@ std::string Script(const std::string &out)
     // At most 12 units.
     s << Keys("ABCDEFGHIJKLMN");
     snap("limit");
-    s << "key press ENTER\n+600 snapshot " << out << "/accepted.png\n";
+    s << "key press ENTER\n+1000 snapshot " << out << "/accepted.png\n";
     // The password field: the stored text as stars; delete empties it, typed text stays hidden.
     s << "key press 2\n";
     snap("password_stored");
     s << "key press DELETE\n" << Keys("NEW") << "key down SHIFT\nkey press LEFT\nkey up SHIFT\n";
     s << "key down CONTROL\nkey press C\nkey press X\nkey up CONTROL\n";
     snap("password_typed");
-    // Keys go to the window that has the focus when they are pressed: the dialog first opens.
-    s << "key press SOFT2\n+200 key press 3\n+300 " << Keys("AB") << "key press ENTER\n" << Keys("CD");
+    s << "key press SOFT2\n+200 key press 3\n" << Keys("AB") << "key press ENTER\n" << Keys("CD");
     snap("multiline");
-    s << "key press SOFT1\n+600 snapshot " << out << "/multiline_accepted.png\n";
+    s << "key press SOFT1\n+1000 snapshot " << out << "/multiline_accepted.png\n";
     s << "key press SOFT2\n";
     return s.str();
 }
@@ -93,30 +94,6 @@ std::string RunDemo(const S_mode &m, const std::string &base, const std::string 
     return run_command::RunCommand(cmd.str(), &status);
 }
 
-void CompareWithReferences(const S_mode &m, const std::string &out)
-{
-    std::string refs = std::string(KOVA_SOURCE_DIR) + "/System/Apps/KovaPlayer/src/ui/tests/snapshots";
-    bool update = std::getenv("KOVA_UPDATE_SNAPSHOTS") && std::string(std::getenv("KOVA_UPDATE_SNAPSHOTS")) == "1";
-    for (const char *name : SNAPSHOTS) {
-        std::string got = out + "/" + name + ".png";
-        std::string ref = refs + "/text_entry_" + m.name + "_" + name + ".png";
-        if (update) {
-            run_command::RunCommand("mkdir -p '" + refs + "' && cp '" + got + "' '" + ref + "'");
-            continue;
-        }
-        // Bitmap fonts and fills only: the pixels must match exactly.
-        std::string verdict = run_command::RunCommand(
-            "/usr/bin/python3 - <<'PYTHON_END'\n"
-            "from PIL import Image, ImageChops\n"
-            "a = Image.open('" + got + "').convert('RGB')\n"
-            "b = Image.open('" + ref + "').convert('RGB')\n"
-            "print('size' if a.size != b.size else ('same' if ImageChops.difference(a, b).getbbox() is None "
-            "else 'differs at %s' % (ImageChops.difference(a, b).getbbox(),)))\n"
-            "PYTHON_END\n");
-        EXPECT_EQ(verdict, "same\n") << m.name << " " << name << ": " << got << " vs " << ref;
-    }
-}
-
 const S_mode MODES[] = {
     {"240x320", 240, 320, 16},
     {"480x640", 480, 640, 16},
@@ -140,7 +117,7 @@ TEST_P(TextEntrySession, TypedTextAndScreensMatch)
     EXPECT_EQ(log.find("payabcdefghij"), std::string::npos) << log;
     EXPECT_NE(log.find("ab\ncd"), std::string::npos) << log;
     EXPECT_EQ(log.find("new"), std::string::npos) << log;
-    CompareWithReferences(m, base + "/out");
+    session_snapshots::CompareWithReferences(base + "/out", std::string("text_entry_") + m.name + "_", SNAPSHOTS);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, TextEntrySession, testing::ValuesIn(MODES),

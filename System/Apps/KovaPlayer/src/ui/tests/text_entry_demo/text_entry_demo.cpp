@@ -4,6 +4,7 @@
 // Started with any command line, the dialog is the only window and its answer ends the program
 // (logged as a message box).
 #include "app_host.h"
+#include "../demo_scheme.h"
 #include "ce_window.h"
 #include "fatal_error.h"
 #include "settings.h"
@@ -21,7 +22,7 @@ public:
     // Its timer stops while a dialog covers it.
     int32_t OnActivate(C_window *) override { return 0; }
 
-    int32_t ticks = 0;   // since it was last uncovered
+    int32_t ticks = 0;   // since it was last uncovered (0 while covered)
     Cstr_w last = u"-";
     int32_t accepted = 0, cancelled = 0;
 };
@@ -61,14 +62,8 @@ public:
     // The framework demo's scheme.
     uint32_t GetColour(uint32_t id) override
     {
-        switch (id) {
-        case 0: return 0xff80b0d0;
-        case 1: return 0xff4040ff;
-        case 3: return 0xffffffff;
-        case 4: return 0xff78a8c0;
-        case 5: return 0xffd8e4f0;
-        default: return C_ui_application::GetColour(id);
-        }
+        uint32_t argb;
+        return DemoSchemeColour(id, argb) ? argb : C_ui_application::GetColour(id);
     }
 
 private:
@@ -86,7 +81,7 @@ private:
         };
         screen->tick = [](C_window &w, uint32_t, uint8_t &redraw) {
             C_demo_screen &s = static_cast<C_demo_screen &>(w);
-            redraw = ++s.ticks == 2;
+            redraw = ++s.ticks == 1;
         };
         PushWindow(screen, true);
         StartWindowTimer(*screen, 100);
@@ -101,7 +96,7 @@ private:
         lines[0] = u"1 name, 2 password, 3 note";
         lines[1].Format(u"Last: %") << s.last;
         lines[2].Format(u"Accepted %, cancelled %") << uint32_t(s.accepted) << uint32_t(s.cancelled);
-        lines[3] = s.ticks >= 2 ? u"Timer running" : u"Timer stopped";
+        lines[3] = s.ticks >= 1 ? u"Timer running" : u"Timer stopped";
         for (int32_t i = 0; i < 4; i++)
             DrawUiText(lines[i].Chars(), m.A, m.L + 8 + i * m.L, 1, 0, 0xff000000, GetWidth() - 2 * m.A);
         DrawSoftKeys(s, TEXT_NONE, T_EXIT);
