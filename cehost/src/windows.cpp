@@ -537,6 +537,36 @@ BOOL ShowWindow(HWND hwnd, int command)
     return was_visible ? TRUE : FALSE;
 }
 
+BOOL EnableWindow(HWND hwnd, BOOL enable)
+{
+    Lock lock(g_lock);
+    Window *w = Local(hwnd);
+    if (!w)
+        return FALSE;
+    BOOL was_disabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
+    w->style = enable ? (w->style & ~WS_DISABLED) : (w->style | WS_DISABLED);
+    return was_disabled;
+}
+
+BOOL IsWindowEnabled(HWND hwnd)
+{
+    Lock lock(g_lock);
+    Window *w = Local(hwnd);
+    return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
+}
+
+HWND GetDlgItem(HWND dialog, int id)
+{
+    Lock lock(g_lock);
+    for (HWND h : g_order) {
+        Window *w = Local(h);
+        if (w && w->parent == dialog && dialog && w->id == id)
+            return h;
+    }
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+}
+
 BOOL IsWindowVisible(HWND hwnd)
 {
     Lock lock(g_lock);

@@ -12,6 +12,7 @@
 namespace {
 
 const UINT_PTR POLL_TIMER_ID = 1;
+const int CUT_BUTTON = 1000, COPY_BUTTON = 1001;
 const uint32_t FIELD_DISPLAY_FLAGS = DISPLAY_GDI | DISPLAY_KEEP_MENU_BAR;
 const int32_t LARGE_SCREEN_SIDE = 479;
 
@@ -48,6 +49,12 @@ void Poll(C_edit_field &field)
     }
     bool selection = SyncSelectionFromPlatform(field);
     ReadTextFromPlatform(field, true);
+    if (field.command_bar) {
+        // Cut and copy only with something selected.
+        BOOL selected = field.anchor != field.caret ? TRUE : FALSE;
+        EnableWindow(GetDlgItem(field.command_bar, CUT_BUTTON), selected);
+        EnableWindow(GetDlgItem(field.command_bar, COPY_BUTTON), selected);
+    }
     bool blink = CaretTick(field, 0);
     if (selection || blink || field.text_changed) {
         bool text = field.text_changed != 0;

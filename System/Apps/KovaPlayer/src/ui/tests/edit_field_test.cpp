@@ -11,6 +11,7 @@
 
 #include "ce_edit.h"
 #include "ce_input.h"
+#include "ce_resource.h"
 #include "ce_shell_ui.h"
 #include "edit_field.h"
 #include "field_fixture.h"
@@ -234,6 +235,52 @@ TEST(EditField, PasswordNeverShowsItsText)
     EXPECT_EQ(Text(*field), u"secret");
     EXPECT_EQ(cehost::GetClipboardText(), u"clip");
     field->Release();
+}
+
+TEST(EditField, CommandBarOfTheProgramsTemplate)
+{
+    C_bridge_app app;
+    SHMENUBARINFO info{};
+    info.cbSize = sizeof info;
+    info.hwndParent = MainWindow();
+    info.dwFlags = SHCMBF_EMPTYBAR;
+    ASSERT_TRUE(SHCreateMenuBar(&info));
+    const BYTE bytes[] = {1};
+    cehost::SetProgramResource(RT_DIALOG, u"CCP", bytes, sizeof bytes);
+    C_edit_field *field = CreateEditField(app, FIELD_NOT_ACTIVATED, 1, 0);
+    cehost::SetProgramResource(RT_DIALOG, u"CCP", nullptr, 0);
+    ASSERT_TRUE(field->command_bar);
+    EXPECT_EQ(GetParent(field->command_bar), info.hwndMB);
+    RECT r;
+    GetWindowRect(field->command_bar, &r);
+    EXPECT_EQ(r.right - r.left, 88);
+    EXPECT_EQ(r.bottom - r.top, 24);
+    // The template's cut and copy buttons.
+    HWND cut = CreateWindowW(u"edit_field_main", u"", WS_CHILD, 0, 0, 10, 10, field->command_bar, HMENU(1000),
+                             nullptr, nullptr);
+    HWND copy = CreateWindowW(u"edit_field_main", u"", WS_CHILD, 0, 0, 10, 10, field->command_bar, HMENU(1001),
+                              nullptr, nullptr);
+    field->Activate(true);
+    EXPECT_TRUE(IsWindowVisible(field->command_bar));
+    field->SetText(u"word", 0);
+    Pump();
+    EXPECT_TRUE(IsWindowEnabled(cut) && IsWindowEnabled(copy));   // all selected
+    field->SetSelection(4, 4);
+    Pump();
+    EXPECT_FALSE(IsWindowEnabled(cut) || IsWindowEnabled(copy));
+    field->SetSelection(4, 2);
+    SendMessageW(field->command_bar, WM_COMMAND, 1001, 0);
+    EXPECT_EQ(cehost::GetClipboardText(), u"rd");
+    SendMessageW(field->command_bar, WM_COMMAND, 1200, 0);
+    Pump();
+    EXPECT_EQ(Text(*field), u"wo");
+    SendMessageW(field->command_bar, WM_COMMAND, 1003, 0);
+    Pump();
+    EXPECT_EQ(Text(*field), u"word");
+    field->Activate(false);
+    EXPECT_FALSE(IsWindowVisible(field->command_bar));
+    field->Release();
+    DestroyWindow(info.hwndMB);
 }
 
 TEST(EditField, CopyTextToClipboard)
