@@ -104,10 +104,9 @@ const S_mode MODES[] = {
 
 class TextEntrySession : public testing::TestWithParam<S_mode> {};
 
-TEST_P(TextEntrySession, TypedTextAndScreensMatch)
+static void RunSession(const S_mode &m, const std::string &suite)
 {
-    const S_mode &m = GetParam();
-    std::string base = TempBase(std::string("session-") + m.name);
+    std::string base = TempBase(suite + "-" + m.name);
     int status = 0;
     std::string log = RunDemo(m, base, Script(base + "/out"), "", status);
     EXPECT_EQ(status, 0) << log;
@@ -118,6 +117,18 @@ TEST_P(TextEntrySession, TypedTextAndScreensMatch)
     EXPECT_NE(log.find("ab\ncd"), std::string::npos) << log;
     EXPECT_EQ(log.find("new"), std::string::npos) << log;
     session_snapshots::CompareWithReferences(base + "/out", std::string("text_entry_") + m.name + "_", SNAPSHOTS);
+}
+
+TEST_P(TextEntrySession, TypedTextAndScreensMatch)
+{
+    RunSession(GetParam(), "session");
+}
+
+// The same session in the sanitizer build: the dialog and its field go while their own window
+// procedures and callbacks run; nothing of them may be used afterwards.
+TEST(HostileTextEntrySession, ScriptedSessionRunsClean)
+{
+    RunSession(MODES[0], "hostile");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, TextEntrySession, testing::ValuesIn(MODES),
