@@ -84,7 +84,7 @@ C_display *CreateDisplay(C_application *application, int32_t, int32_t, uint32_t 
 
 C_display_window::C_display_window(C_application *application, uint32_t flags)
     : format_(), clip_left_(0), clip_top_(0), clip_right_(0), clip_bottom_(0),
-      application_(application), flags_(flags), active_(1), converter_(nullptr), width_(0),
+      application_(application), flags_(flags), requested_flags_(flags), active_(1), converter_(nullptr), width_(0),
       height_(0), raw_frame_(nullptr), back_buffer_(nullptr), keep_on_(0),
       display_off_event_(nullptr), last_kick_(0), saved_(), saved_valid_(0), rotation_(-1),
       activate_info_(), menu_bar_(nullptr), state_(0), x_pitch_(0), y_pitch_(0),
@@ -290,10 +290,12 @@ void C_display_window::GetScreenSize(int32_t &width, int32_t &height)
 void C_display_window::ChangeFlags(uint32_t value, uint32_t mask)
 {
     mask &= LAYOUT_FLAGS;
-    uint32_t new_flags = (flags_ & ~mask) | (value & mask);
-    uint32_t changed = new_flags ^ flags_;
-    if (!changed)
+    // Measured against the last request: an earlier change may still wait in the queue.
+    uint32_t new_flags = (requested_flags_ & ~mask) | (value & mask);
+    if (new_flags == requested_flags_)
         return;
+    requested_flags_ = new_flags;
+    uint32_t changed = new_flags ^ flags_;
     if (changed & BAR_FLAGS)
         PostMessageW(window_, MSG_DISPLAY_APPLY_FLAGS, new_flags, LPARAM(changed));
     else

@@ -37,7 +37,8 @@ public:
     void *GetBackBuffer() override { return back_buffer_; }
     C_pixel_converter *GetConverter() override { return converter_; }
     void KeepDisplayOn(bool on) override;
-    uint32_t GetFlags() override { return flags_; }
+    // The flags as last asked for (a change of the bars waits in the queue until it is applied).
+    uint32_t GetFlags() override { return requested_flags_; }
     void ChangeFlags(uint32_t value, uint32_t mask) override;
     HWND GetWindow() override { return window_; }
     HDC GetMemoryDC() override { return memory_dc_; }
@@ -84,6 +85,7 @@ private:
     int32_t clip_left_, clip_top_, clip_right_, clip_bottom_;
     C_application *application_;
     uint32_t flags_;
+    uint32_t requested_flags_;
     uint8_t active_;
     C_pixel_converter *converter_;
     int32_t width_, height_;

@@ -188,7 +188,7 @@ LRESULT C_display_window::WindowProc(HWND window, UINT message, WPARAM first, LP
         break;
     case MSG_DISPLAY_APPLY_FLAGS:
         if (application_)
-            ApplyFlags(uint32_t(first), uint32_t(second), true);
+            ApplyFlags(requested_flags_, requested_flags_ ^ flags_, true);   // the latest request
         return 0;
     default:
         break;

@@ -33,6 +33,9 @@ struct SHMENUBARINFO {
 };
 BOOL SHCreateMenuBar(SHMENUBARINFO *info);
 
+// The menu bar made for the window, or null.
+HWND SHFindMenuBar(HWND hwnd);
+
 // The shell's part of WM_ACTIVATE and WM_SETTINGCHANGE for a full-screen window.
 struct SHACTIVATEINFO {
     DWORD cbSize;
@@ -63,6 +66,8 @@ struct SIPINFO {
 // SPI_GETSIPINFO fills the record; SPI_SETSIPINFO shows or hides the panel (SIPF_ON) and tells
 // the foreground window with WM_SETTINGCHANGE (first parameter SPI_SETSIPINFO).
 BOOL SHSipInfo(UINT action, UINT param, void *info, UINT win_ini);
+// Raises (SIPF_ON) or lowers (SIPF_OFF) the input panel, as SHSipInfo(SPI_SETSIPINFO) does.
+BOOL SHSipShowIM(DWORD flags);
 
 namespace cehost {
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include "ce_input.h"
+#include "internal.h"
 #include "ce_screen.h"
 #include "ce_window.h"
 
@@ -53,9 +54,12 @@ void Snapshot(const ScriptEvent &e)
 const UINT MSG_SNAPSHOT = WM_APP + 0x3F00;
 const WCHAR kScriptClass[] = u"cehost_input_script";
 
+const int MAX_SNAPSHOT_DEFERRALS = 200;
+
 struct Snapshot_task {
     ScriptEvent event;
     bool done = false;
+    int deferred = 0;
 };
 
 // Never destroyed: the script thread may still wait on them while the process ends.
@@ -76,6 +80,15 @@ LRESULT ScriptWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             return 0;   // given up on: the script took it itself
         task = it->second;
     }
+    // What the input before it posted in turn (a change of the display's mode, a character) is
+    // handled first: the snapshot goes behind it, a bounded number of times; then the windows
+    // waiting for a paint are painted.
+    if (PostedMessagesWaiting(MSG_SNAPSHOT) && task->deferred < MAX_SNAPSHOT_DEFERRALS) {
+        task->deferred++;
+        PostMessageW(hwnd, MSG_SNAPSHOT, wparam, lparam);
+        return 0;
+    }
+    PaintInvalidWindows();   // the paints due come after posted messages: done here, before
     Snapshot(task->event);
     std::lock_guard<std::mutex> hold(g_tasks_lock);
     task->done = true;

@@ -13,6 +13,12 @@ WCHAR FoldChar(WCHAR c);
 std::u16string Fold(const std::u16string &text);
 bool EqualNoCase(const std::u16string &a, const std::u16string &b);
 std::u16string Text(const WCHAR *text);   // null -> empty
+// The window classes every program finds ready ("EDIT"); made once, on the first window.
+void RegisterSystemClasses();
+// True when a posted message other than one of that kind waits in the queue.
+bool PostedMessagesWaiting(UINT except);
+// Sends WM_PAINT now to every visible window that waits for it.
+void PaintInvalidWindows();
 
 // Kernel objects behind a HANDLE. CloseHandle deletes them.
 struct HandleObject {

@@ -20,8 +20,29 @@ int Scale()
 
 const WCHAR kMenuBarClass[] = u"menu_worker";
 
+const uint32_t BAR_COLOUR = 0x203048, BUTTON_COLOUR = 0x8090a8;
+
+// The shell paints its bar: a dark band with the input panel's button at the right end.
+void PaintMenuBar(HWND hwnd)
+{
+    RECT r;
+    if (!GetWindowRect(hwnd, &r))
+        return;
+    const int bits = GetScreenMode().bits, side = r.bottom - r.top;
+    const uint32_t bar = RgbToNative(BAR_COLOUR, bits), button = RgbToNative(BUTTON_COLOUR, bits);
+    for (int y = r.top; y < r.bottom; y++)
+        for (int x = r.left; x < r.right; x++) {
+            bool in_button = x >= r.right - side + side / 6 && x < r.right - side / 6 && y >= r.top + side / 4 &&
+                             y < r.bottom - side / 4;
+            SetScreenPixel(x, y, in_button ? button : bar);
+        }
+    NoteScreenChanged();
+}
+
 LRESULT MenuBarProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 {
+    if (msg == WM_PAINT)
+        PaintMenuBar(hwnd);
     return DefWindowProcW(hwnd, msg, wparam, lparam);
 }
 
@@ -158,4 +179,20 @@ BOOL SHSipInfo(UINT action, UINT, void *data, UINT)
         return TRUE;
     }
     return FALSE;
+}
+
+HWND SHFindMenuBar(HWND hwnd)
+{
+    HWND bar;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        bar = g_state.menu_bar;
+    }
+    return bar && hwnd && IsWindow(bar) && GetParent(bar) == hwnd ? bar : nullptr;
+}
+
+BOOL SHSipShowIM(DWORD flags)
+{
+    SetInputPanel((flags & SIPF_ON) != 0);
+    return TRUE;
 }

@@ -10,6 +10,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include "ce_edit.h"
+#include "ce_input.h"
 #include "internal.h"
 
 namespace cehost {
@@ -65,6 +68,7 @@ std::vector<Timer> g_timers;
 UINT_PTR g_next_timer_id = 1;
 HWND g_foreground = nullptr;
 HWND g_focus = nullptr;
+std::set<UINT> g_keys_down;   // as the key messages taken from the queue left the keyboard
 
 typedef std::lock_guard<std::recursive_mutex> Lock;
 
@@ -147,8 +151,17 @@ bool Take(MSG *msg, HWND hwnd, UINT lo, UINT hi, bool remove)
     for (auto it = g_posted.begin(); it != g_posted.end(); ++it) {
         if (WindowMatches(it->hwnd, hwnd) && InRange(it->message, lo, hi)) {
             *msg = *it;
-            if (remove)
+            if (remove) {
                 g_posted.erase(it);
+                // The keyboard's messages go to the window that has the focus when they are read.
+                bool key = msg->message == WM_KEYDOWN || msg->message == WM_KEYUP;
+                if (key && g_focus && Local(g_focus))
+                    msg->hwnd = g_focus;
+                if (msg->message == WM_KEYDOWN)
+                    g_keys_down.insert(UINT(msg->wParam));
+                else if (msg->message == WM_KEYUP)
+                    g_keys_down.erase(UINT(msg->wParam));
+            }
             return true;
         }
     }
@@ -199,6 +212,30 @@ void Publish(HWND hwnd)
 }
 
 }  // namespace
+
+bool PostedMessagesWaiting(UINT except)
+{
+    Lock lock(g_lock);
+    for (const MSG &m : g_posted)
+        if (m.message != except)
+            return true;
+    return false;
+}
+
+void PaintInvalidWindows()
+{
+    std::vector<HWND> due;
+    {
+        Lock lock(g_lock);
+        for (HWND h : g_order) {
+            Window *w = Local(h);
+            if (w && w->invalid && w->visible)
+                due.push_back(h);
+        }
+    }
+    for (HWND h : due)
+        UpdateWindow(h);
+}
 
 void ActivateFromOutside(unsigned serial)
 {
@@ -271,6 +308,8 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
                      LPVOID param)
 {
     InitDevice();
+    static bool system_classes = (RegisterSystemClasses(), true);
+    (void)system_classes;
     HWND hwnd;
     CREATESTRUCTW cs;
     {
@@ -350,6 +389,10 @@ BOOL DestroyWindow(HWND hwnd)
     g_timers.erase(std::remove_if(g_timers.begin(), g_timers.end(),
                                   [hwnd](const Timer &t) { return t.hwnd == hwnd; }),
                    g_timers.end());
+    // Keyboard input is not the window's until it is read: it goes on to the focus then.
+    for (MSG &m : g_posted)
+        if (m.hwnd == hwnd && (m.message == WM_KEYDOWN || m.message == WM_KEYUP))
+            m.hwnd = w->parent;
     g_posted.erase(std::remove_if(g_posted.begin(), g_posted.end(),
                                   [hwnd](const MSG &m) { return m.hwnd == hwnd; }),
                    g_posted.end());
@@ -492,6 +535,36 @@ BOOL ShowWindow(HWND hwnd, int command)
     if (activate)
         SetForegroundWindow(hwnd);
     return was_visible ? TRUE : FALSE;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable)
+{
+    Lock lock(g_lock);
+    Window *w = Local(hwnd);
+    if (!w)
+        return FALSE;
+    BOOL was_disabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
+    w->style = enable ? (w->style & ~WS_DISABLED) : (w->style | WS_DISABLED);
+    return was_disabled;
+}
+
+BOOL IsWindowEnabled(HWND hwnd)
+{
+    Lock lock(g_lock);
+    Window *w = Local(hwnd);
+    return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
+}
+
+HWND GetDlgItem(HWND dialog, int id)
+{
+    Lock lock(g_lock);
+    for (HWND h : g_order) {
+        Window *w = Local(h);
+        if (w && w->parent == dialog && dialog && w->id == id)
+            return h;
+    }
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
 }
 
 BOOL IsWindowVisible(HWND hwnd)
@@ -760,7 +833,8 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT r
     return Take(msg, hwnd, filter_min, filter_max, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
-// Keys that stand for a character become WM_CHAR (letters in lower case: no shift state here).
+// Keys that stand for a character become WM_CHAR: letters in upper case while shift is held,
+// control with a letter gives its control character (control-C is 3).
 BOOL TranslateMessage(const MSG *msg)
 {
     if (!msg || msg->message != WM_KEYDOWN)
@@ -772,11 +846,28 @@ BOOL TranslateMessage(const MSG *msg)
             ch = key;
     if (key >= '0' && key <= '9')
         ch = key;
-    if (key >= 'A' && key <= 'Z')
-        ch = key + 32;
+    if (key >= 'A' && key <= 'Z') {
+        if (GetKeyState(VK_CONTROL) < 0)
+            ch = key - 'A' + 1;
+        else
+            ch = GetKeyState(VK_SHIFT) < 0 ? key : key + 32;
+    }
     if (!ch)
         return FALSE;
-    return PostMessageW(msg->hwnd, WM_CHAR, ch, msg->lParam);
+    // First in the queue, before the key messages that came after it, as the device reads a
+    // character before the next input.
+    Lock lock(g_lock);
+    if (msg->hwnd && !Local(msg->hwnd))
+        return FALSE;
+    g_posted.push_front(MakeMsg(msg->hwnd, WM_CHAR, ch, msg->lParam));
+    g_wake.notify_all();
+    return TRUE;
+}
+
+SHORT GetKeyState(int vk)
+{
+    Lock lock(g_lock);
+    return g_keys_down.count(UINT(vk)) ? SHORT(0x8000) : SHORT(0);
 }
 
 LRESULT DispatchMessageW(const MSG *msg)

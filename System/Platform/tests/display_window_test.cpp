@@ -190,7 +190,8 @@ TEST_F(DisplayWindow, FlagChanges)
     EXPECT_FALSE(cehost::GetGapiState().open);
 
     d->ChangeFlags(DISPLAY_KEEP_MENU_BAR, DISPLAY_KEEP_MENU_BAR);   // posted to the window
-    EXPECT_EQ(d->GetFlags(), 0x170u);
+    EXPECT_EQ(d->GetFlags(), 0x570u);   // as asked for, while the change waits
+    EXPECT_EQ(d->GetHeight(), 320);
     PumpPendingMessages();
     EXPECT_EQ(d->GetFlags(), 0x570u);
     EXPECT_EQ(application.display_changes, 1) << "told once; the window's own size message ignored";
@@ -204,6 +205,29 @@ TEST_F(DisplayWindow, FlagChanges)
     EXPECT_EQ(d->GetHeight(), 320);
     EXPECT_FALSE(IsWindowVisible(cehost::GetShellUiState().menu_bar));
     EXPECT_FALSE(cehost::GetShellUiState().sip_button_visible);
+}
+
+// A field closed and the next one opened before the queue runs: the flags end as last asked for.
+TEST_F(DisplayWindow, FlagChangesWaitingInTheQueueCountAsMade)
+{
+    C_display_window *d = Make();
+    ASSERT_NE(d, nullptr);
+    const uint32_t bars = DISPLAY_KEEP_MENU_BAR | DISPLAY_GDI;
+    d->ChangeFlags(bars, bars);
+    d->ChangeFlags(0, bars);
+    PumpPendingMessages();
+    EXPECT_EQ(d->GetFlags(), 0x70u);
+    EXPECT_EQ(d->GetHeight(), 320);
+    d->ChangeFlags(bars, bars);
+    PumpPendingMessages();
+    d->ChangeFlags(0, bars);
+    const uint32_t saved = d->GetFlags();   // what the next field saves
+    d->ChangeFlags(bars, bars);
+    d->ChangeFlags(saved, bars);
+    PumpPendingMessages();
+    EXPECT_EQ(d->GetFlags(), 0x70u);
+    EXPECT_EQ(d->GetHeight(), 320);
+    EXPECT_FALSE(IsWindowVisible(cehost::GetShellUiState().menu_bar));
 }
 
 TEST_F(DisplayWindow, InputPanelShrinksAndRestoresTheSurface)

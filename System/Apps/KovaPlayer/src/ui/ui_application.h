@@ -25,6 +25,8 @@
 
 class C_archive;
 class C_bitmap;
+class C_input_field;
+class C_text_entry_dialog;
 struct S_date_time;
 
 // The text-font metrics the framework lays out with (larger font = font index 1).
@@ -136,6 +138,19 @@ public:
     bool ScrollDocument(C_rich_text &document, int32_t pixels, int32_t font);
     // A picture of the resource archive, fitted into max_height; null when it cannot be loaded.
     C_image_base *LoadPicture(const char16_t *name, int32_t max_height);
+
+    // The text fields (text_entry_dialog.cpp). A change of the platform's field: the field scrolls
+    // to its caret (one line), the top window's text-field callback hears of it, then a repaint.
+    void OnInputFieldEvent(C_input_field &field, bool blink_changed, bool selection_changed, bool text_changed);
+    // The text-entry dialog over the top window; the accepted text goes to accept. cancel and
+    // painter may be empty.
+    void AskText(int32_t title_id, std::function<void(const Cstr_w &)> accept, const char16_t *initial_text,
+                 int32_t maximum_length, const char16_t *text1, const char16_t *text2, int32_t left_soft_key,
+                 int32_t right_soft_key, uint32_t field_flags, T_box_painter painter = nullptr,
+                 std::function<void()> cancel = nullptr);
+    void LayoutTextEntryDialog(C_text_entry_dialog &dialog);
+    void PaintTextEntryDialog(C_text_entry_dialog &dialog);
+    int32_t TextEntryDialogInput(C_text_entry_dialog &dialog, S_input_event &event, uint8_t &redraw);
 
     // Widgets of the framework. The tool bar: the button released on, or -1 (enabled: bit i for
     // button i); drawn with an icon of the strip per button (-1 none) and a tooltip text each.

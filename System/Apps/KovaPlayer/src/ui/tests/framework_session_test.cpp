@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "run_command.h"
-#include "snapshot_compare.h"
+#include "session_snapshots.h"
 
 namespace {
 
@@ -112,13 +112,7 @@ std::string RunSession(const S_mode &m, const char *suite)
 
 void CompareWithReferences(const S_mode &m, const std::string &out)
 {
-    std::string refs = std::string(KOVA_SOURCE_DIR) + "/System/Apps/KovaPlayer/src/ui/tests/snapshots";
-    for (const char *name : SNAPSHOTS) {
-        std::string got = out + "/" + name + ".png";
-        std::string ref = refs + "/framework_" + m.name + "_" + name + ".png";
-        std::string verdict = snapshot_compare::CompareWithReference(got, ref);
-        EXPECT_EQ(verdict, "same\n") << m.name << " " << name << ": " << got << " vs " << ref;
-    }
+    session_snapshots::CompareWithReferences(out, std::string("framework_") + m.name + "_", SNAPSHOTS);
 }
 
 const S_mode MODES[] = {

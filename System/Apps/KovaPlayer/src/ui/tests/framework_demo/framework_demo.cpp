@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app_host.h"
+#include "../demo_scheme.h"
 #include "fatal_error.h"
 #include "settings.h"
 #include "ui_application.h"
@@ -54,14 +55,8 @@ public:
     // The player's scheme, with a light menu panel.
     uint32_t GetColour(uint32_t id) override
     {
-        switch (id) {
-        case 0: return 0xff80b0d0;
-        case 1: return 0xff4040ff;
-        case 3: return 0xffffffff;
-        case 4: return 0xff78a8c0;
-        case 5: return 0xffd8e4f0;
-        default: return C_ui_application::GetColour(id);
-        }
+        uint32_t argb;
+        return DemoSchemeColour(id, argb) ? argb : C_ui_application::GetColour(id);
     }
 
 private:

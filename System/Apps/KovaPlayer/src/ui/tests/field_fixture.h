@@ -1,0 +1,56 @@
+// A framework application with the shipped archive's texts and fonts for the field tests, and a
+// field without a platform behind it.
+#pragma once
+
+#include <string>
+
+#include "cehost.h"
+#include "framework_fakes.h"
+#include "input_field.h"
+#include "run_command.h"
+#include "zip_archive.h"
+
+namespace field_fixture {
+
+inline uint32_t &Now()
+{
+    static uint32_t now = 1000;
+    return now;
+}
+inline uint32_t Clock() { return Now(); }
+
+class C_field_app : public fakes::C_test_app {
+public:
+    explicit C_field_app(const std::string &root)
+    {
+        run_command::RunCommand("cp '" + std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer/QMT.dta' '" + root +
+                                "/QMT.dta'");
+        C_zip_archive *zip = C_zip_archive::OpenFile(u"\\QMT.dta");
+        archive = zip;
+        if (zip)
+            zip->Release();
+        LoadTexts(texts, record, archive.Get());
+        LoadBitmapFonts(archive.Get(), 1);
+        LayoutSoftKeys();
+        clock = Clock;
+    }
+};
+
+// The base field's own behaviour; the platform operations do nothing.
+class C_plain_field : public C_input_field {
+public:
+    using C_input_field::C_input_field;
+    const char16_t *GetText() const override { return TextUnits(); }
+    int32_t GetLength() const override { return TextLength(); }
+    void Cut() override {}
+    void Copy() override {}
+    bool CanEdit() override { return !masked; }
+    void Paste() override {}
+};
+
+inline std::u16string Text(const C_input_field &field)
+{
+    return std::u16string(field.TextUnits(), size_t(field.TextLength()));
+}
+
+}  // namespace field_fixture

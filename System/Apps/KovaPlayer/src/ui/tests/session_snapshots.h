@@ -1,0 +1,26 @@
+// Scripted sessions on the emulated device: their snapshots against the committed references in
+// tests/snapshots (<prefix><name>.png). KOVA_UPDATE_SNAPSHOTS=1 copies the snapshots over the
+// references instead (look at them before committing).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "snapshot_compare.h"
+
+namespace session_snapshots {
+
+// Bitmap fonts and fills only: the pixels must match exactly.
+template <size_t N>
+void CompareWithReferences(const std::string &out, const std::string &prefix, const char *const (&names)[N])
+{
+    std::string refs = std::string(KOVA_SOURCE_DIR) + "/System/Apps/KovaPlayer/src/ui/tests/snapshots";
+    for (const char *name : names) {
+        std::string got = out + "/" + name + ".png";
+        std::string ref = refs + "/" + prefix + name + ".png";
+        EXPECT_EQ(snapshot_compare::CompareWithReference(got, ref), "same\n") << prefix << name << ": " << got << " vs " << ref;
+    }
+}
+
+}  // namespace session_snapshots
