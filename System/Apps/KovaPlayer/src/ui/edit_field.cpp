@@ -11,7 +11,7 @@
 
 namespace {
 
-const UINT_PTR POLL_TIMER_ID = 1;
+const UINT_PTR EDIT_POLL_TIMER_ID = 1;
 const int CUT_BUTTON = 1000, COPY_BUTTON = 1001;
 const uint32_t FIELD_DISPLAY_FLAGS = DISPLAY_GDI | DISPLAY_KEEP_MENU_BAR;
 const int32_t LARGE_SCREEN_SIDE = 479;
@@ -286,7 +286,7 @@ void C_edit_field::Activate(bool on)
             ShowWindow(command_bar, SW_SHOW);
         RestartCaretBlink(*this);
         if (edit_control)
-            poll_timer = SetTimer(edit_control, POLL_TIMER_ID, EDIT_POLL_MS, nullptr);
+            poll_timer = SetTimer(edit_control, EDIT_POLL_TIMER_ID, EDIT_POLL_MS, nullptr);
     } else {
         if (edit_control && poll_timer)
             KillTimer(edit_control, poll_timer);
