@@ -152,6 +152,88 @@ int ReadCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *scan, int s
     return extent <= 0 || extent > 64 ? 64 : extent;
 }
 
+// One reversible code: its event (level, run, last) and sign, or false for a code that does not
+// exist. The escape is 0000 1, last, run (6 bits), a marker, level (11), a marker, 0000 and the
+// sign.
+inline bool ReadReversibleEvent(S_bit_reader &r, const uint16_t *events, int &last, int &run, int &level,
+                                bool &negative)
+{
+    const uint32_t w = r.Peek(17) << 15;    // the longest code and its sign
+    int key, length;
+    if (w >> 31) {
+        uint32_t rest = w << 1;
+        int k = rest ? __builtin_clz(rest) : 32;
+        if (k > RVLC_MAX_ONE_ZEROS)
+            return false;
+        length = k + 3;
+        key = RvlcKeyOne(k, int((w << (k + 2)) >> 31));
+    } else {
+        const uint32_t ones = ~w;
+        int a = __builtin_clz(ones << 1);    // ones holds at least the 15 low bits
+        int b = a + 2 < 32 && (ones << (a + 2)) ? __builtin_clz(ones << (a + 2)) : 32;
+        if (a + b > RVLC_MAX_ZERO_ONES)
+            return false;
+        length = a + b + 4;
+        key = RvlcKeyZero(a, b, int((w << (length - 1)) >> 31));
+    }
+    if (key == RVLC_ESCAPE_KEY) {
+        r.Skip(4);
+        if (!r.ReadBit())
+            return false;
+        last = int(r.Read(1));
+        run = int(r.Read(6));
+        r.Skip(1);
+        level = int(r.Read(11));
+        r.Skip(5);
+        negative = r.ReadBit();
+        return true;
+    }
+    const uint32_t e = events[key];
+    if (e == 0)
+        return false;
+    last = int(e >> RVLC_LAST_SHIFT);
+    run = int(e >> RVLC_RUN_SHIFT) & 63;
+    level = int(e & 31);
+    negative = (w << length) >> 31;
+    r.Skip(length + 1);
+    return true;
+}
+
+// ReadCoefficients with reversible codes, read forwards: the same results. A code that does not
+// exist, or a run past the block, ends the block.
+template <bool INTRA, bool MPEG>
+int ReadReversibleCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *scan, int start, int qp,
+                               const uint8_t *matrix, int32_t &sum, uint32_t &columns)
+{
+    const uint16_t *events = INTRA ? kRvlcTable.intra : kRvlcTable.inter;
+    const int qadd = (qp - 1) | 1;
+    for (int i = start; i < 64; ++i) {
+        int last, run, level;
+        bool negative;
+        if (!ReadReversibleEvent(r, events, last, run, level, negative))
+            return 64;
+        i += run;
+        if (i > 63)
+            return 64;
+        const int raster = scan[i];
+        int v = 0;
+        if (INTRA && IsEdge(raster)) {
+            v = negative ? -level : level;
+        } else if (level != 0) {
+            int f = Dequantise<INTRA, MPEG>(level, qp, qadd, MPEG ? matrix[raster] : 0);
+            v = negative ? (f > 2048 ? -2048 : -f) : (f > 2047 ? 2047 : f);
+            if (MPEG)
+                sum += v;
+        }
+        block[raster] = int16_t(v);
+        if (v)
+            columns |= 1u << (raster & 7);
+        if (last)
+            return i + 1;
+    }
+    return 64;
+}
+
 // A level of the first row or column, dequantised (MPEG or H.263 method) and saturated.
 inline int DequantiseEdge(int level, int qp, int qadd, bool mpeg, int weight)
 {
@@ -178,9 +260,14 @@ int C_mpeg4_decoder::ReadInterCoefficients(int16_t *b, uint32_t &columns)
 {
     const uint8_t *zigzag = kWrappedScans.raster[SCAN_ZIGZAG];
     int32_t sum = 0;
-    if (!quant_type)
+    if (texture_codes == TEXTURE_H263)
         return ReadCoefficients<false, false>(bits, b, zigzag, 0, quantiser, nullptr, sum, columns);
-    int extent = ReadCoefficients<false, true>(bits, b, zigzag, 0, quantiser, inter_matrix, sum, columns);
+    if (texture_codes == TEXTURE_REVERSIBLE)
+        return ReadReversibleCoefficients<false, false>(bits, b, zigzag, 0, quantiser, nullptr, sum, columns);
+    int extent = texture_codes == TEXTURE_MPEG
+                     ? ReadCoefficients<false, true>(bits, b, zigzag, 0, quantiser, inter_matrix, sum, columns)
+                     : ReadReversibleCoefficients<false, true>(bits, b, zigzag, 0, quantiser, inter_matrix, sum,
+                                                               columns);
     // Mismatch control: an even sum toggles the lowest bit of the last coefficient.
     if ((sum & 1) == 0) {
         b[63] ^= 1;
@@ -195,9 +282,16 @@ int C_mpeg4_decoder::ReadInterCoefficients(int16_t *b, uint32_t &columns)
 int C_mpeg4_decoder::ReadIntraCoefficients(int16_t *b, int scan, int start, int32_t &sum, uint32_t &columns)
 {
     const uint8_t *order = kWrappedScans.raster[scan];
-    if (quant_type)
+    switch (texture_codes) {
+    case TEXTURE_H263:
+        return ReadCoefficients<true, false>(bits, b, order, start, quantiser, nullptr, sum, columns);
+    case TEXTURE_MPEG:
         return ReadCoefficients<true, true>(bits, b, order, start, quantiser, intra_matrix, sum, columns);
-    return ReadCoefficients<true, false>(bits, b, order, start, quantiser, nullptr, sum, columns);
+    case TEXTURE_REVERSIBLE:
+        return ReadReversibleCoefficients<true, false>(bits, b, order, start, quantiser, nullptr, sum, columns);
+    default:
+        return ReadReversibleCoefficients<true, true>(bits, b, order, start, quantiser, intra_matrix, sum, columns);
+    }
 }
 
 int C_mpeg4_decoder::ReadIntraDc(int b)

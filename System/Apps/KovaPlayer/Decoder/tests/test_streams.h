@@ -88,7 +88,7 @@ struct S_bit_writer {
 // rate its fields end on a byte boundary.
 // partitioning: 0 none, 1 data partitioned, 2 data partitioned with reversible VLC.
 inline void PutVol(S_bit_writer &w, int width, int height, bool interlaced = false, int resolution = 25,
-                   bool fixed_rate = false, int partitioning = 0)
+                   bool fixed_rate = false, int partitioning = 0, bool resync_markers = false)
 {
     int time_bits = 1;
     while ((resolution - 1) >> time_bits)
@@ -117,7 +117,7 @@ inline void PutVol(S_bit_writer &w, int width, int height, bool interlaced = fal
     w.Put(0, 1);          // 8 bits
     w.Put(0, 1);          // H.263 quantisation
     w.Put(1, 1);          // no complexity estimation
-    w.Put(1, 1);          // no resync markers
+    w.Put(!resync_markers, 1);
     w.Put(partitioning != 0, 1);
     if (partitioning)
         w.Put(partitioning == 2, 1);
