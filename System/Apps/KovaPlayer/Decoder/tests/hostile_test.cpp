@@ -1,4 +1,4 @@
-// Bounded random mutation of real streams: truncated chunks, random bytes, flipped bits, damaged
+// Bounded random mutation of real streams (and of synthetic ones with reversible codes): truncated chunks, random bytes, flipped bits, damaged
 // headers. The decoder must neither crash, hang nor touch memory outside its buffers (the
 // sanitizer build checks the last), and must still decode the intact stream afterwards.
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "mpeg4_decoder.h"
-#include "test_streams.h"
+#include "partitioned_writer.h"
 
 #ifdef __SANITIZE_ADDRESS__
 // Every case makes and deletes a decoder: about 1.4 MB of blocks (frames, assembler nodes) go
@@ -109,6 +109,9 @@ TEST(DecoderHostile, MutatedStreamsNeverCrash)
         streams.push_back(test_streams::VideoChunks(avi));
         ASSERT_GE(streams.back().size(), 8u);
     }
+    // Reversible codes: synthetic data-partitioned streams, one packet or several a VOP.
+    for (bool packets : {false, true})
+        streams.push_back(test_streams::PartitionedStream(176, 144, 10, true, packets, 24 + packets));
     std::mt19937 random(20261215);
 #ifdef __SANITIZE_ADDRESS__
     const int kCases = 100;     // the sanitizer build runs about ten times slower under qemu

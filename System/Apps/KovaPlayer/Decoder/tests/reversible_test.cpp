@@ -304,9 +304,61 @@ std::string FfmpegDecode(const t_chunks &stream, const std::string &name)
     return yuv;
 }
 
+// 176x144 macroblocks whose blocks hold every event of the list for their kind once, with
+// alternating signs.
+std::vector<test_streams::S_test_mb> EveryEvent(bool intra)
+{
+    std::vector<S_event> more, last;
+    for (int i = 0; i < RVLC_CODE_COUNT; ++i) {
+        const uint8_t *e = intra ? kRvlcCodes[i].intra : kRvlcCodes[i].inter;
+        (e[0] ? last : more).push_back(S_event{e[0] != 0, e[1], i % 2 ? -e[2] : e[2]});
+    }
+    std::vector<test_streams::S_test_mb> mbs(99);
+    for (test_streams::S_test_mb &m : mbs) {
+        m.type = intra ? MB_INTRA : MB_INTER;
+        m.cbp = 0;
+        m.ac_pred = false;
+        for (int &dc : m.dc)
+            dc = 0;
+        m.mvd[0] = m.mvd[1] = 0;
+    }
+    size_t next = 0;
+    for (size_t i = 0; i < last.size(); ++i) {
+        test_streams::S_test_mb &m = mbs[i / 6];
+        const int b = int(i % 6);
+        int position = intra ? 1 : 0;
+        while (next < more.size() && position + more[next].run + last[i].run + 2 <= 64) {
+            m.blocks[b].push_back(more[next]);
+            position += more[next++].run + 1;
+        }
+        m.blocks[b].push_back(last[i]);
+        m.cbp |= 32 >> b;
+    }
+    EXPECT_EQ(more.size(), next);
+    return mbs;
+}
+
 TEST(Reversible, FfmpegReadsTheReversibleCodesAlike)
 {
     mkdir((std::string(KOVA_BUILD_DIR) + "/decoder-fixtures").c_str(), 0777);
+    // Every code of both lists, in an I-VOP and a P-VOP with video packets.
+    t_chunks every[2];
+    for (bool reversible : {false, true}) {
+        for (int type : {0, 1}) {
+            S_bit_writer w;
+            if (type == 0)
+                test_streams::PutVol(w, 176, 144, false, 25, false, reversible ? 2 : 1, true);
+            test_streams::PutPartitionedVop(w, type, 6, EveryEvent(type == 0), reversible, 40, 1 + type);
+            every[reversible].push_back(w.bytes);
+        }
+    }
+    std::string normal = FfmpegDecode(every[0], "rvlc_every_n"), reversible = FfmpegDecode(every[1], "rvlc_every_r");
+    ASSERT_EQ(size_t(2 * 176 * 144 * 3 / 2), normal.size());
+    EXPECT_TRUE(normal == reversible);
+    std::vector<S_picture> a = DecodeStream(every[0], 176, 144), b = DecodeStream(every[1], 176, 144);
+    ASSERT_EQ(2u, a.size());
+    ASSERT_EQ(2u, b.size());
+    EXPECT_TRUE(a[0].planes == b[0].planes && a[1].planes == b[1].planes);
     for (const S_stream_case &c : kStreams) {
         std::string name = "rvlc" + std::to_string(c.seed);
         std::string normal =
