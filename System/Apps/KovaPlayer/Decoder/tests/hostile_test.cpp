@@ -1,6 +1,7 @@
-// Bounded random mutation of real streams (and of synthetic ones with reversible codes): truncated chunks, random bytes, flipped bits, damaged
-// headers. The decoder must neither crash, hang nor touch memory outside its buffers (the
-// sanitizer build checks the last), and must still decode the intact stream afterwards.
+// Bounded random mutation of real streams and of synthetic ones with reversible codes: truncated
+// chunks, random bytes, flipped bits, damaged headers. The decoder must neither crash, hang nor
+// touch memory outside its buffers (the sanitizer build checks the last), and must still decode
+// the intact stream afterwards.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>

@@ -161,14 +161,15 @@ inline void PutDc(S_bit_writer &w, int b, int v)
         w.Put(uint32_t(v > 0 ? v : v + (1 << size) - 1), size);
 }
 
-// A data-partitioned I-VOP (type 0) or P-VOP (1, fcode 1) with intra_dc_vlc_thr 0 (every intra DC
-// in the DC VLC), its blocks in reversible or normal codes, a video packet every packet_mbs
-// macroblocks (0: one packet).
+// A data-partitioned I-VOP (type 0) or P-VOP (1, fcode 1), its blocks in reversible or normal
+// codes, a video packet every packet_mbs macroblocks (0: one packet). Intra DC: in the DC VLC of
+// the first two partitions (intra_dc_vlc_thr 0), or with dc_in_texture as the first coefficient
+// of each coded block (intra_dc_vlc_thr 7; the level is the differential, or 1 for 0).
 inline void PutPartitionedVop(S_bit_writer &w, int type, int quantiser, const std::vector<S_test_mb> &mbs,
-                              bool reversible, int packet_mbs, int increment)
+                              bool reversible, int packet_mbs, int increment, bool dc_in_texture = false)
 {
     const int count = int(mbs.size());
-    PutVop(w, type, quantiser, 1, 0, increment);
+    PutVop(w, type, quantiser, 1, 0, increment, 5, dc_in_texture ? 7 : 0);
     int number_bits = 1;
     while ((count - 1) >> number_bits)
         ++number_bits;
@@ -193,7 +194,7 @@ inline void PutPartitionedVop(S_bit_writer &w, int type, int quantiser, const st
                         PutMotionComponent(w, v);
             } else {
                 PutSmallCode(w, kMcbpcIntra, 9, MB_INTRA + 16 * (m.cbp & 3));
-                for (int b = 0; b < 6; ++b)
+                for (int b = 0; b < 6 && !dc_in_texture; ++b)
                     PutDc(w, b, m.dc[b]);
             }
         }
@@ -208,19 +209,23 @@ inline void PutPartitionedVop(S_bit_writer &w, int type, int quantiser, const st
             if (m.type == MB_INTRA)
                 w.Put(m.ac_pred, 1);
             PutSmallCode(w, kCbpy, 6, m.type == MB_INTRA ? m.cbp >> 2 : 15 - (m.cbp >> 2));
-            if (type == 1 && m.type == MB_INTRA)
+            if (type == 1 && m.type == MB_INTRA && !dc_in_texture)
                 for (int b = 0; b < 6; ++b)
                     PutDc(w, b, m.dc[b]);
         }
         for (int i = first; i < first + n; ++i) {
             const S_test_mb &m = mbs[size_t(i)];
-            for (int b = 0; b < 6; ++b)
-                for (const S_event &e : m.blocks[b]) {
+            for (int b = 0; b < 6; ++b) {
+                std::vector<S_event> events = m.blocks[b];
+                if (dc_in_texture && m.type == MB_INTRA && !events.empty())
+                    events.insert(events.begin(), S_event{false, 0, m.dc[b] ? m.dc[b] : 1});
+                for (const S_event &e : events) {
                     if (reversible)
                         PutReversible(w, m.type == MB_INTRA, e);
                     else
                         PutTcoef(w, m.type == MB_INTRA, e);
                 }
+            }
         }
         first += n;
     }
@@ -230,7 +235,8 @@ inline void PutPartitionedVop(S_bit_writer &w, int type, int quantiser, const st
 // A stream of chunks: the layer header with an I-VOP, then P-VOPs, each with the same macroblocks
 // whichever codes are chosen (the random generator is seeded alike).
 inline std::vector<std::vector<uint8_t>> PartitionedStream(int width, int height, int chunks, bool reversible,
-                                                           bool packets, uint32_t seed, int max_level = 227)
+                                                           bool packets, uint32_t seed, int max_level = 227,
+                                                           bool dc_in_texture = false)
 {
     std::mt19937 random(seed);
     const int count = ((width + 15) / 16) * ((height + 15) / 16);
@@ -241,7 +247,8 @@ inline std::vector<std::vector<uint8_t>> PartitionedStream(int width, int height
             PutVol(w, width, height, false, 25, false, reversible ? 2 : 1, packets);
         std::vector<S_test_mb> mbs = RandomMacroblocks(random, count, c == 0, max_level);
         int quantiser = 2 + int(random() % 20);
-        PutPartitionedVop(w, c == 0 ? 0 : 1, quantiser, mbs, reversible, packets ? 1 + count / 3 : 0, 1 + c % 24);
+        PutPartitionedVop(w, c == 0 ? 0 : 1, quantiser, mbs, reversible, packets ? 1 + count / 3 : 0, 1 + c % 24,
+                          dc_in_texture);
         stream.push_back(w.bytes);
     }
     return stream;

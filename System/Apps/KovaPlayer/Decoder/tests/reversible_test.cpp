@@ -205,19 +205,23 @@ std::vector<S_picture> DecodeStream(const t_chunks &stream, int width, int heigh
     return pictures;
 }
 
+// dc_in_texture: intra DC as the first coefficient, read with the intra codes.
 const struct S_stream_case {
     int width, height;
     bool packets;
     uint32_t seed;
+    bool dc_in_texture;
 } kStreams[] = {
-    {176, 144, false, 1}, {176, 144, true, 2}, {48, 32, true, 3}, {16, 16, false, 4}, {64, 48, true, 5},
+    {176, 144, false, 1, false}, {176, 144, true, 2, false}, {48, 32, true, 3, false},
+    {16, 16, false, 4, false},   {64, 48, true, 5, false},   {80, 64, true, 6, true},
 };
 
 TEST(Reversible, SameMacroblocksGiveTheSamePictures)
 {
     for (const S_stream_case &c : kStreams) {
-        t_chunks normal = test_streams::PartitionedStream(c.width, c.height, 6, false, c.packets, c.seed);
-        t_chunks reversible = test_streams::PartitionedStream(c.width, c.height, 6, true, c.packets, c.seed);
+        t_chunks normal = test_streams::PartitionedStream(c.width, c.height, 6, false, c.packets, c.seed, 227, c.dc_in_texture);
+        t_chunks reversible =
+            test_streams::PartitionedStream(c.width, c.height, 6, true, c.packets, c.seed, 227, c.dc_in_texture);
         std::vector<S_picture> a = DecodeStream(normal, c.width, c.height);
         std::vector<S_picture> b = DecodeStream(reversible, c.width, c.height);
         std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + (c.packets ? " packets" : "");
@@ -360,11 +364,17 @@ TEST(Reversible, FfmpegReadsTheReversibleCodesAlike)
     ASSERT_EQ(2u, b.size());
     EXPECT_TRUE(a[0].planes == b[0].planes && a[1].planes == b[1].planes);
     for (const S_stream_case &c : kStreams) {
+        // ffmpeg reads the DC VLC in the first partition of I-VOPs whatever intra_dc_vlc_thr says:
+        // its decode of that stream fails with the normal codes as well.
+        if (c.dc_in_texture)
+            continue;
         std::string name = "rvlc" + std::to_string(c.seed);
         std::string normal =
-            FfmpegDecode(test_streams::PartitionedStream(c.width, c.height, 6, false, c.packets, c.seed, 47), name + "n");
+            FfmpegDecode(test_streams::PartitionedStream(c.width, c.height, 6, false, c.packets, c.seed, 47, c.dc_in_texture),
+                         name + "n");
         std::string reversible =
-            FfmpegDecode(test_streams::PartitionedStream(c.width, c.height, 6, true, c.packets, c.seed, 47), name + "r");
+            FfmpegDecode(test_streams::PartitionedStream(c.width, c.height, 6, true, c.packets, c.seed, 47, c.dc_in_texture),
+                         name + "r");
         ASSERT_EQ(size_t(6 * c.width * c.height * 3 / 2), normal.size()) << name;
         EXPECT_TRUE(normal == reversible) << name;
     }

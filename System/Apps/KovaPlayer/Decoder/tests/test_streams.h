@@ -128,7 +128,7 @@ inline void PutVol(S_bit_writer &w, int width, int height, bool interlaced = fal
 // A VOP header (type 0 I, 1 P) with its quantiser and forward fcode, then data_bytes of 0x55 as
 // data. time_bits: those of the layer's resolution (5 for 25).
 inline void PutVop(S_bit_writer &w, int type, int quantiser, int fcode, int data_bytes, int increment = 1,
-                   int time_bits = 5)
+                   int time_bits = 5, int intra_dc_vlc_thr = 0)
 {
     w.Put(0x1B6, 32);
     w.Put(uint32_t(type), 2);
@@ -139,7 +139,7 @@ inline void PutVop(S_bit_writer &w, int type, int quantiser, int fcode, int data
     w.Put(1, 1);          // coded
     if (type == 1)
         w.Put(0, 1);      // rounding
-    w.Put(0, 3);          // intra_dc_vlc_thr
+    w.Put(uint32_t(intra_dc_vlc_thr), 3);
     w.Put(uint32_t(quantiser), 5);
     if (type != 0)
         w.Put(uint32_t(fcode), 3);
