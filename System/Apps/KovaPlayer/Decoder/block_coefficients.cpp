@@ -256,19 +256,12 @@ inline int Rescale(int level, int from, int qp)
 
 }    // namespace
 
-int C_mpeg4_decoder::ReadInterCoefficients(int16_t *b, uint32_t &columns)
+namespace {
+
+// Mismatch control of inter blocks with MPEG quantisation: an even sum toggles the lowest bit of
+// the last coefficient.
+inline int InterMismatchControl(int16_t *b, int32_t sum, int extent, uint32_t &columns)
 {
-    const uint8_t *zigzag = kWrappedScans.raster[SCAN_ZIGZAG];
-    int32_t sum = 0;
-    if (texture_codes == TEXTURE_H263)
-        return ReadCoefficients<false, false>(bits, b, zigzag, 0, quantiser, nullptr, sum, columns);
-    if (texture_codes == TEXTURE_REVERSIBLE)
-        return ReadReversibleCoefficients<false, false>(bits, b, zigzag, 0, quantiser, nullptr, sum, columns);
-    int extent = texture_codes == TEXTURE_MPEG
-                     ? ReadCoefficients<false, true>(bits, b, zigzag, 0, quantiser, inter_matrix, sum, columns)
-                     : ReadReversibleCoefficients<false, true>(bits, b, zigzag, 0, quantiser, inter_matrix, sum,
-                                                               columns);
-    // Mismatch control: an even sum toggles the lowest bit of the last coefficient.
     if ((sum & 1) == 0) {
         b[63] ^= 1;
         if (b[63]) {
@@ -279,19 +272,49 @@ int C_mpeg4_decoder::ReadInterCoefficients(int16_t *b, uint32_t &columns)
     return extent;
 }
 
+}    // namespace
+
+// The reversible readers are called out of line (with the callers' own arguments), so that the
+// readers of the normal codes are compiled as they are without them.
+int C_mpeg4_decoder::ReadInterCoefficients(int16_t *b, uint32_t &columns)
+{
+    const uint8_t *zigzag = kWrappedScans.raster[SCAN_ZIGZAG];
+    int32_t sum = 0;
+    if (texture_codes == TEXTURE_H263)
+        return ReadCoefficients<false, false>(bits, b, zigzag, 0, quantiser, nullptr, sum, columns);
+    if (texture_codes != TEXTURE_MPEG)
+        return ReadReversibleInterCoefficients(b, columns);
+    int extent = ReadCoefficients<false, true>(bits, b, zigzag, 0, quantiser, inter_matrix, sum, columns);
+    return InterMismatchControl(b, sum, extent, columns);
+}
+
 int C_mpeg4_decoder::ReadIntraCoefficients(int16_t *b, int scan, int start, int32_t &sum, uint32_t &columns)
 {
     const uint8_t *order = kWrappedScans.raster[scan];
-    switch (texture_codes) {
-    case TEXTURE_H263:
+    if (texture_codes == TEXTURE_H263)
         return ReadCoefficients<true, false>(bits, b, order, start, quantiser, nullptr, sum, columns);
-    case TEXTURE_MPEG:
+    if (texture_codes == TEXTURE_MPEG)
         return ReadCoefficients<true, true>(bits, b, order, start, quantiser, intra_matrix, sum, columns);
-    case TEXTURE_REVERSIBLE:
-        return ReadReversibleCoefficients<true, false>(bits, b, order, start, quantiser, nullptr, sum, columns);
-    default:
+    return ReadReversibleIntraCoefficients(b, scan, start, sum, columns);
+}
+
+int C_mpeg4_decoder::ReadReversibleInterCoefficients(int16_t *b, uint32_t &columns)
+{
+    const uint8_t *zigzag = kWrappedScans.raster[SCAN_ZIGZAG];
+    int32_t sum = 0;
+    if (!quant_type)
+        return ReadReversibleCoefficients<false, false>(bits, b, zigzag, 0, quantiser, nullptr, sum, columns);
+    int extent = ReadReversibleCoefficients<false, true>(bits, b, zigzag, 0, quantiser, inter_matrix, sum, columns);
+    return InterMismatchControl(b, sum, extent, columns);
+}
+
+int C_mpeg4_decoder::ReadReversibleIntraCoefficients(int16_t *b, int scan, int start, int32_t &sum,
+                                                     uint32_t &columns)
+{
+    const uint8_t *order = kWrappedScans.raster[scan];
+    if (quant_type)
         return ReadReversibleCoefficients<true, true>(bits, b, order, start, quantiser, intra_matrix, sum, columns);
-    }
+    return ReadReversibleCoefficients<true, false>(bits, b, order, start, quantiser, nullptr, sum, columns);
 }
 
 int C_mpeg4_decoder::ReadIntraDc(int b)

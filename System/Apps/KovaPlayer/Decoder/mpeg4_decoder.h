@@ -120,6 +120,10 @@ public:
     // Both return the extent (last scan position + 1) and add the columns that got values.
     int ReadInterCoefficients(int16_t *block, uint32_t &columns);
     int ReadIntraCoefficients(int16_t *block, int scan, int start, int32_t &sum, uint32_t &columns);
+    // The same with reversible codes.
+    __attribute__((noinline)) int ReadReversibleInterCoefficients(int16_t *block, uint32_t &columns);
+    __attribute__((noinline)) int ReadReversibleIntraCoefficients(int16_t *block, int scan, int start, int32_t &sum,
+                                                                  uint32_t &columns);
 
     S_frame_store frames;
     S_bit_reader bits;
