@@ -24,6 +24,23 @@ inline int Dequantise(int level, int qp, int qadd, int weight)
 
 inline bool IsEdge(int raster) { return raster < 8 || (raster & 7) == 0; }
 
+// The value of a coefficient read with a level of any size (escapes, reversible codes): dequantised
+// and saturated, with the MPEG method added to the mismatch sum; an intra block's first row and
+// column keep the level.
+template <bool INTRA, bool MPEG>
+inline int EscapedValue(int raster, int level, bool negative, int qp, int qadd, const uint8_t *matrix, int32_t &sum)
+{
+    if (INTRA && IsEdge(raster))
+        return negative ? -level : level;
+    if (level == 0)
+        return 0;
+    int f = Dequantise<INTRA, MPEG>(level, qp, qadd, MPEG ? matrix[raster] : 0);
+    int v = negative ? (f > 2048 ? -2048 : -f) : (f > 2047 ? 2047 : f);
+    if (MPEG)
+        sum += v;
+    return v;
+}
+
 // Shifts whole bytes into the cache until fewer than 8 consumed bits are left; past the end of
 // the chunk zero bytes, counted in the reader's overrun.
 inline void RefillBytes(S_bit_reader &r, uint32_t &cache, int &pos, const uint8_t *&next)
@@ -125,16 +142,7 @@ int ReadCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *scan, int s
             }
             i += run;
             int raster = scan[i];
-            if (INTRA && IsEdge(raster)) {
-                v = negative ? -level : level;
-            } else if (level != 0) {
-                int f = Dequantise<INTRA, MPEG>(level, qp, qadd, MPEG ? matrix[raster] : 0);
-                v = negative ? (f > 2048 ? -2048 : -f) : (f > 2047 ? 2047 : f);
-                if (MPEG)
-                    s += v;
-            } else {
-                v = 0;
-            }
+            v = EscapedValue<INTRA, MPEG>(raster, level, negative, qp, qadd, matrix, s);
             block[raster] = int16_t(v);
             if (v)
                 mask |= 1u << (raster & 7);
@@ -216,15 +224,7 @@ int ReadReversibleCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *s
         if (i > 63)
             return 64;
         const int raster = scan[i];
-        int v = 0;
-        if (INTRA && IsEdge(raster)) {
-            v = negative ? -level : level;
-        } else if (level != 0) {
-            int f = Dequantise<INTRA, MPEG>(level, qp, qadd, MPEG ? matrix[raster] : 0);
-            v = negative ? (f > 2048 ? -2048 : -f) : (f > 2047 ? 2047 : f);
-            if (MPEG)
-                sum += v;
-        }
+        const int v = EscapedValue<INTRA, MPEG>(raster, level, negative, qp, qadd, matrix, sum);
         block[raster] = int16_t(v);
         if (v)
             columns |= 1u << (raster & 7);

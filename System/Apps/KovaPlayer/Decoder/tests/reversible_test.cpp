@@ -5,7 +5,6 @@
 // KOVA_TEST_BOTH_CPUS: the decoder object generates its routines.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -239,24 +238,17 @@ TEST(Reversible, SameMacroblocksGiveTheSamePictures)
 // stream to the pictures of the normal one decoded here.
 TEST(Reversible, BothLibrariesDecodeTheReversibleStream)
 {
-    typedef void *(*t_init_codec)(int32_t, int32_t, uint32_t, int32_t, int32_t);
-    typedef int32_t (*t_decode_frame)(void *, const uint8_t *, int32_t, uint8_t **, uint8_t **, uint8_t **,
-                                      int32_t *, int32_t);
-    typedef void (*t_close_codec)(void *);
     const S_stream_case &c = kStreams[1];
     std::vector<S_picture> expected =
         DecodeStream(test_streams::PartitionedStream(c.width, c.height, 6, false, c.packets, c.seed), c.width, c.height);
     t_chunks reversible = test_streams::PartitionedStream(c.width, c.height, 6, true, c.packets, c.seed);
     ASSERT_EQ(6u, expected.size());
     for (const char *library : {"Codec_Kova_PPC.dll", "Codec_Kova_SP.dll"}) {
-        std::string path = std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer/Decoder/" + library;
-        void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(nullptr, module) << dlerror();
-        auto init = reinterpret_cast<t_init_codec>(dlsym(module, "InitCodec"));
-        auto decode = reinterpret_cast<t_decode_frame>(dlsym(module, "DecodeFrame"));
-        auto close = reinterpret_cast<t_close_codec>(dlsym(module, "CloseCodec"));
-        ASSERT_TRUE(init && decode && close);
-        void *codec = init(c.width, c.height, test_streams::Le32(reinterpret_cast<const uint8_t *>("XVID")), 92, 0);
+        test_streams::S_codec_library codec_library;
+        std::string error;
+        ASSERT_TRUE(codec_library.Load(library, error)) << error;
+        const uint32_t xvid = test_streams::Le32(reinterpret_cast<const uint8_t *>("XVID"));
+        void *codec = codec_library.init(c.width, c.height, xvid, 92, 0);
         ASSERT_NE(nullptr, codec) << library;
         size_t shown = 0;
         for (const auto &chunk : reversible) {
@@ -264,7 +256,7 @@ TEST(Reversible, BothLibrariesDecodeTheReversibleStream)
             data.resize(chunk.size() + 8, 0);
             uint8_t *y, *u, *v;
             int32_t stride;
-            if (!decode(codec, data.data(), int32_t(chunk.size()), &y, &u, &v, &stride, 0))
+            if (!codec_library.decode(codec, data.data(), int32_t(chunk.size()), &y, &u, &v, &stride, 0))
                 continue;
             ASSERT_LT(shown, expected.size());
             const std::vector<uint8_t> &e = expected[shown++].planes;
@@ -274,8 +266,7 @@ TEST(Reversible, BothLibrariesDecodeTheReversibleStream)
             EXPECT_TRUE(same) << library << " picture " << shown - 1;
         }
         EXPECT_EQ(expected.size(), shown) << library;
-        close(codec);
-        dlclose(module);
+        codec_library.close(codec);
     }
 }
 

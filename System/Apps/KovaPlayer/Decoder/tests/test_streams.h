@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +62,40 @@ inline std::vector<std::vector<uint8_t>> VideoChunks(const std::string &path)
     }
     return chunks;
 }
+
+// A build of the decoder library ("Codec_Kova_PPC.dll" or "Codec_Kova_SP.dll") loaded by name, as the
+// player loads it, with its entry points.
+struct S_codec_library {
+    typedef void *(*t_init_codec)(int32_t, int32_t, uint32_t, int32_t, int32_t);
+    typedef int32_t (*t_decode_frame)(void *, const uint8_t *, int32_t, uint8_t **, uint8_t **, uint8_t **,
+                                      int32_t *, int32_t);
+    typedef void (*t_close_codec)(void *);
+    void *module = nullptr;
+    t_init_codec init = nullptr;
+    t_decode_frame decode = nullptr;
+    t_close_codec close = nullptr;
+
+    // False with the loader's message in error.
+    bool Load(const char *library, std::string &error)
+    {
+        std::string path = std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer/Decoder/" + library;
+        module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            error = dlerror();
+            return false;
+        }
+        init = reinterpret_cast<t_init_codec>(dlsym(module, "InitCodec"));
+        decode = reinterpret_cast<t_decode_frame>(dlsym(module, "DecodeFrame"));
+        close = reinterpret_cast<t_close_codec>(dlsym(module, "CloseCodec"));
+        error = "missing exports";
+        return init && decode && close;
+    }
+    ~S_codec_library()
+    {
+        if (module)
+            dlclose(module);
+    }
+};
 
 // MSB-first bit writer for synthetic headers.
 struct S_bit_writer {
