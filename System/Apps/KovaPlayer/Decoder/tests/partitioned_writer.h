@@ -129,7 +129,9 @@ inline std::vector<S_test_mb> RandomMacroblocks(std::mt19937 &random, int count,
                 e.run = r < 12 ? int(random() % 4) : int(random() % 45);
                 if (position + e.run > 63)
                     e.run = 63 - position;
-                int magnitude = r < 10 ? 1 + int(random() % 3) : r < 14 ? 1 + int(random() % 27) : 28 + int(random() % unsigned(max_level - 27));
+                int magnitude = r < 10   ? 1 + int(random() % 3)
+                                : r < 14 ? 1 + int(random() % 27)
+                                         : 28 + int(random() % unsigned(max_level - 27));
                 e.level = random() % 2 ? -magnitude : magnitude;
                 position += e.run + 1;
                 e.last = i == n - 1 || position >= 64;

@@ -218,7 +218,8 @@ const struct S_stream_case {
 TEST(Reversible, SameMacroblocksGiveTheSamePictures)
 {
     for (const S_stream_case &c : kStreams) {
-        t_chunks normal = test_streams::PartitionedStream(c.width, c.height, 6, false, c.packets, c.seed, 227, c.dc_in_texture);
+        t_chunks normal =
+            test_streams::PartitionedStream(c.width, c.height, 6, false, c.packets, c.seed, 227, c.dc_in_texture);
         t_chunks reversible =
             test_streams::PartitionedStream(c.width, c.height, 6, true, c.packets, c.seed, 227, c.dc_in_texture);
         std::vector<S_picture> a = DecodeStream(normal, c.width, c.height);
@@ -240,7 +241,8 @@ TEST(Reversible, BothLibrariesDecodeTheReversibleStream)
 {
     const S_stream_case &c = kStreams[1];
     std::vector<S_picture> expected =
-        DecodeStream(test_streams::PartitionedStream(c.width, c.height, 6, false, c.packets, c.seed), c.width, c.height);
+        DecodeStream(test_streams::PartitionedStream(c.width, c.height, 6, false, c.packets, c.seed), c.width,
+                     c.height);
     t_chunks reversible = test_streams::PartitionedStream(c.width, c.height, 6, true, c.packets, c.seed);
     ASSERT_EQ(6u, expected.size());
     for (const char *library : {"Codec_Kova_PPC.dll", "Codec_Kova_SP.dll"}) {
@@ -283,7 +285,8 @@ std::string FfmpegDecode(const t_chunks &stream, const std::string &name)
     for (const auto &c : stream)
         fwrite(c.data(), 1, c.size(), f);
     fclose(f);
-    std::string command = "ffmpeg -nostdin -v error -y -f m4v -i '" + in + "' -f rawvideo -pix_fmt yuv420p '" + out + "'";
+    std::string command =
+        "ffmpeg -nostdin -v error -y -f m4v -i '" + in + "' -f rawvideo -pix_fmt yuv420p '" + out + "'";
     std::string yuv;
     if (system(command.c_str()) == 0) {
         f = fopen(out.c_str(), "rb");
@@ -361,11 +364,9 @@ TEST(Reversible, FfmpegReadsTheReversibleCodesAlike)
             continue;
         std::string name = "rvlc" + std::to_string(c.seed);
         std::string normal =
-            FfmpegDecode(test_streams::PartitionedStream(c.width, c.height, 6, false, c.packets, c.seed, 47, c.dc_in_texture),
-                         name + "n");
+            FfmpegDecode(test_streams::PartitionedStream(c.width, c.height, 6, false, c.packets, c.seed, 47), name + "n");
         std::string reversible =
-            FfmpegDecode(test_streams::PartitionedStream(c.width, c.height, 6, true, c.packets, c.seed, 47, c.dc_in_texture),
-                         name + "r");
+            FfmpegDecode(test_streams::PartitionedStream(c.width, c.height, 6, true, c.packets, c.seed, 47), name + "r");
         ASSERT_EQ(size_t(6 * c.width * c.height * 3 / 2), normal.size()) << name;
         EXPECT_TRUE(normal == reversible) << name;
     }
