@@ -24,6 +24,23 @@ inline int Dequantise(int level, int qp, int qadd, int weight)
 
 inline bool IsEdge(int raster) { return raster < 8 || (raster & 7) == 0; }
 
+// The value of a coefficient read with a level of any size (escapes, reversible codes): dequantised
+// and saturated, with the MPEG method added to the mismatch sum; an intra block's first row and
+// column keep the level.
+template <bool INTRA, bool MPEG>
+inline int EscapedValue(int raster, int level, bool negative, int qp, int qadd, const uint8_t *matrix, int32_t &sum)
+{
+    if (INTRA && IsEdge(raster))
+        return negative ? -level : level;
+    if (level == 0)
+        return 0;
+    int f = Dequantise<INTRA, MPEG>(level, qp, qadd, MPEG ? matrix[raster] : 0);
+    int v = negative ? (f > 2048 ? -2048 : -f) : (f > 2047 ? 2047 : f);
+    if (MPEG)
+        sum += v;
+    return v;
+}
+
 // Shifts whole bytes into the cache until fewer than 8 consumed bits are left; past the end of
 // the chunk zero bytes, counted in the reader's overrun.
 inline void RefillBytes(S_bit_reader &r, uint32_t &cache, int &pos, const uint8_t *&next)
@@ -125,16 +142,7 @@ int ReadCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *scan, int s
             }
             i += run;
             int raster = scan[i];
-            if (INTRA && IsEdge(raster)) {
-                v = negative ? -level : level;
-            } else if (level != 0) {
-                int f = Dequantise<INTRA, MPEG>(level, qp, qadd, MPEG ? matrix[raster] : 0);
-                v = negative ? (f > 2048 ? -2048 : -f) : (f > 2047 ? 2047 : f);
-                if (MPEG)
-                    s += v;
-            } else {
-                v = 0;
-            }
+            v = EscapedValue<INTRA, MPEG>(raster, level, negative, qp, qadd, matrix, s);
             block[raster] = int16_t(v);
             if (v)
                 mask |= 1u << (raster & 7);
@@ -150,6 +158,80 @@ int ReadCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *scan, int s
     columns |= mask;
     int extent = i - 64;
     return extent <= 0 || extent > 64 ? 64 : extent;
+}
+
+// One reversible code: its event (level, run, last) and sign, or false for a code that does not
+// exist. The escape is 0000 1, last, run (6 bits), a marker, level (11), a marker, 0000 and the
+// sign.
+inline bool ReadReversibleEvent(S_bit_reader &r, const uint16_t *events, int &last, int &run, int &level,
+                                bool &negative)
+{
+    const uint32_t w = r.Peek(17) << 15;    // the longest code and its sign
+    int key, length;
+    if (w >> 31) {
+        uint32_t rest = w << 1;
+        int k = rest ? __builtin_clz(rest) : 32;
+        if (k > RVLC_MAX_ONE_ZEROS)
+            return false;
+        length = k + 3;
+        key = RvlcKeyOne(k, int((w << (k + 2)) >> 31));
+    } else {
+        const uint32_t ones = ~w;
+        int a = __builtin_clz(ones << 1);    // ones holds at least the 15 low bits
+        int b = a + 2 < 32 && (ones << (a + 2)) ? __builtin_clz(ones << (a + 2)) : 32;
+        if (a + b > RVLC_MAX_ZERO_ONES)
+            return false;
+        length = a + b + 4;
+        key = RvlcKeyZero(a, b, int((w << (length - 1)) >> 31));
+    }
+    if (key == RVLC_ESCAPE_KEY) {
+        r.Skip(4);
+        if (!r.ReadBit())
+            return false;
+        last = int(r.Read(1));
+        run = int(r.Read(6));
+        r.Skip(1);
+        level = int(r.Read(11));
+        r.Skip(5);
+        negative = r.ReadBit();
+        return true;
+    }
+    const uint32_t e = events[key];
+    if (e == 0)
+        return false;
+    last = int(e >> RVLC_LAST_SHIFT);
+    run = int(e >> RVLC_RUN_SHIFT) & 63;
+    level = int(e & 31);
+    negative = (w << length) >> 31;
+    r.Skip(length + 1);
+    return true;
+}
+
+// ReadCoefficients with reversible codes, read forwards: the same results. A code that does not
+// exist, or a run past the block, ends the block.
+template <bool INTRA, bool MPEG>
+int ReadReversibleCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *scan, int start, int qp,
+                               const uint8_t *matrix, int32_t &sum, uint32_t &columns)
+{
+    const uint16_t *events = INTRA ? kRvlcTable.intra : kRvlcTable.inter;
+    const int qadd = (qp - 1) | 1;
+    for (int i = start; i < 64; ++i) {
+        int last, run, level;
+        bool negative;
+        if (!ReadReversibleEvent(r, events, last, run, level, negative))
+            return 64;
+        i += run;
+        if (i > 63)
+            return 64;
+        const int raster = scan[i];
+        const int v = EscapedValue<INTRA, MPEG>(raster, level, negative, qp, qadd, matrix, sum);
+        block[raster] = int16_t(v);
+        if (v)
+            columns |= 1u << (raster & 7);
+        if (last)
+            return i + 1;
+    }
+    return 64;
 }
 
 // A level of the first row or column, dequantised (MPEG or H.263 method) and saturated.
@@ -174,14 +256,12 @@ inline int Rescale(int level, int from, int qp)
 
 }    // namespace
 
-int C_mpeg4_decoder::ReadInterCoefficients(int16_t *b, uint32_t &columns)
+namespace {
+
+// Mismatch control of inter blocks with MPEG quantisation: an even sum toggles the lowest bit of
+// the last coefficient.
+inline int InterMismatchControl(int16_t *b, int32_t sum, int extent, uint32_t &columns)
 {
-    const uint8_t *zigzag = kWrappedScans.raster[SCAN_ZIGZAG];
-    int32_t sum = 0;
-    if (!quant_type)
-        return ReadCoefficients<false, false>(bits, b, zigzag, 0, quantiser, nullptr, sum, columns);
-    int extent = ReadCoefficients<false, true>(bits, b, zigzag, 0, quantiser, inter_matrix, sum, columns);
-    // Mismatch control: an even sum toggles the lowest bit of the last coefficient.
     if ((sum & 1) == 0) {
         b[63] ^= 1;
         if (b[63]) {
@@ -192,12 +272,49 @@ int C_mpeg4_decoder::ReadInterCoefficients(int16_t *b, uint32_t &columns)
     return extent;
 }
 
+}    // namespace
+
+// The reversible readers are called out of line (with the callers' own arguments), so that the
+// readers of the normal codes are compiled as they are without them.
+int C_mpeg4_decoder::ReadInterCoefficients(int16_t *b, uint32_t &columns)
+{
+    const uint8_t *zigzag = kWrappedScans.raster[SCAN_ZIGZAG];
+    int32_t sum = 0;
+    if (texture_codes == TEXTURE_H263)
+        return ReadCoefficients<false, false>(bits, b, zigzag, 0, quantiser, nullptr, sum, columns);
+    if (texture_codes != TEXTURE_MPEG)
+        return ReadReversibleInterCoefficients(b, columns);
+    int extent = ReadCoefficients<false, true>(bits, b, zigzag, 0, quantiser, inter_matrix, sum, columns);
+    return InterMismatchControl(b, sum, extent, columns);
+}
+
 int C_mpeg4_decoder::ReadIntraCoefficients(int16_t *b, int scan, int start, int32_t &sum, uint32_t &columns)
 {
     const uint8_t *order = kWrappedScans.raster[scan];
-    if (quant_type)
+    if (texture_codes == TEXTURE_H263)
+        return ReadCoefficients<true, false>(bits, b, order, start, quantiser, nullptr, sum, columns);
+    if (texture_codes == TEXTURE_MPEG)
         return ReadCoefficients<true, true>(bits, b, order, start, quantiser, intra_matrix, sum, columns);
-    return ReadCoefficients<true, false>(bits, b, order, start, quantiser, nullptr, sum, columns);
+    return ReadReversibleIntraCoefficients(b, scan, start, sum, columns);
+}
+
+int C_mpeg4_decoder::ReadReversibleInterCoefficients(int16_t *b, uint32_t &columns)
+{
+    const uint8_t *zigzag = kWrappedScans.raster[SCAN_ZIGZAG];
+    int32_t sum = 0;
+    if (!quant_type)
+        return ReadReversibleCoefficients<false, false>(bits, b, zigzag, 0, quantiser, nullptr, sum, columns);
+    int extent = ReadReversibleCoefficients<false, true>(bits, b, zigzag, 0, quantiser, inter_matrix, sum, columns);
+    return InterMismatchControl(b, sum, extent, columns);
+}
+
+int C_mpeg4_decoder::ReadReversibleIntraCoefficients(int16_t *b, int scan, int start, int32_t &sum,
+                                                     uint32_t &columns)
+{
+    const uint8_t *order = kWrappedScans.raster[scan];
+    if (quant_type)
+        return ReadReversibleCoefficients<true, true>(bits, b, order, start, quantiser, intra_matrix, sum, columns);
+    return ReadReversibleCoefficients<true, false>(bits, b, order, start, quantiser, nullptr, sum, columns);
 }
 
 int C_mpeg4_decoder::ReadIntraDc(int b)

@@ -13,6 +13,8 @@ const uint32_t MOTION_MARKER = 0x1F001;    // 17 bits
 void C_mpeg4_decoder::DecodePartitionedVop(int32_t type)
 {
     const int32_t count = mb_columns * mb_rows;
+    if (reversible_vlc)
+        texture_codes |= TEXTURE_REVERSIBLE;
     for (int32_t first = 0; first < count;) {
         int32_t column = first % mb_columns, row = first / mb_columns;
         if (first != 0 && resync_markers)
@@ -41,6 +43,7 @@ void C_mpeg4_decoder::DecodePartitionedVop(int32_t type)
         }
         first += n;
     }
+    texture_codes &= ~TEXTURE_REVERSIBLE;
 }
 
 int32_t C_mpeg4_decoder::ReadPartitions(int32_t type, int32_t first)

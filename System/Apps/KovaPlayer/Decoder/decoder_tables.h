@@ -56,3 +56,35 @@ extern const S_vlc_table<256> kMotionCode;
 
 // Multipliers for the rounded division by DC scalers that are not powers of two.
 extern const uint32_t kDivideRoundedMultiplier[32];
+
+// Reversible TCOEF codes (data-partitioned VOPs of layers with reversible_vlc). Each code is
+// 1 0^k 1 x or 0 1^a 0 1^b 0 x, then the sign bit: a code that starts with 1 ends at its second
+// 1, one that starts with 0 at its third 0, and one free bit x follows. Codes are up to 15 bits
+// (k <= 12, a + b <= 11) and are looked up by a key made of k, or a and b, and x.
+struct S_rvlc_code {
+    const char *bits;          // without the sign bit
+    uint8_t intra[3];          // last, run, level
+    uint8_t inter[3];
+};
+enum {
+    RVLC_CODE_COUNT = 169,
+    RVLC_MAX_ONE_ZEROS = 12,
+    RVLC_MAX_ZERO_ONES = 11,
+    RVLC_KEY_ZERO_BASE = 2 * (RVLC_MAX_ONE_ZEROS + 1),
+    RVLC_KEYS = RVLC_KEY_ZERO_BASE + (RVLC_MAX_ZERO_ONES + 1) * (RVLC_MAX_ZERO_ONES + 2),
+    RVLC_ESCAPE_KEY = RVLC_KEY_ZERO_BASE,          // 0000
+    RVLC_RUN_SHIFT = 5,
+    RVLC_LAST_SHIFT = 11,
+};
+constexpr int RvlcKeyOne(int k, int x) { return 2 * k + x; }
+constexpr int RvlcKeyZero(int a, int b, int x)
+{
+    return RVLC_KEY_ZERO_BASE + (a + b) * (a + b + 1) + 2 * a + x;
+}
+extern const S_rvlc_code *const kRvlcCodes;     // RVLC_CODE_COUNT codes, the escape not among them
+// Events by key: level + 32 x run + 2048 x last; 0 for the escape and keys without a code.
+struct S_rvlc_table {
+    uint16_t intra[RVLC_KEYS];
+    uint16_t inter[RVLC_KEYS];
+};
+extern const S_rvlc_table kRvlcTable;

@@ -48,6 +48,8 @@ bool C_mpeg4_decoder::Allocate()
     quant_precision = 5;
     probe = 16;
     quant_type = false;
+    texture_codes = TEXTURE_H263;
+    reversible_vlc = false;
     if (!frames.AllocateFrames(3))
         return false;
     mb_columns = (width + 15) / 16;

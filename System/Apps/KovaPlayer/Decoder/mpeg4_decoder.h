@@ -31,6 +31,9 @@ struct S_ac_store {
 };
 
 enum E_vop_type { VOP_I, VOP_P, VOP_B, VOP_S };
+// The codes and quantisation of the blocks being read: MPEG quantisation adds 1, reversible codes
+// (data-partitioned I- and P-VOPs of a layer with reversible_vlc) 2.
+enum E_texture_codes { TEXTURE_H263, TEXTURE_MPEG, TEXTURE_REVERSIBLE, TEXTURE_REVERSIBLE_MPEG };
 enum { NEIGHBOUR_LEFT = 1, NEIGHBOUR_TOP = 2, NEIGHBOUR_TOP_LEFT = 4 };
 // Macroblock types of I- and P-VOPs (MCBPC), and a not-coded one.
 enum E_mb_type { MB_INTER, MB_INTER_Q, MB_INTER4V, MB_INTRA, MB_INTRA_Q, MB_NOT_CODED = 7 };
@@ -117,6 +120,10 @@ public:
     // Both return the extent (last scan position + 1) and add the columns that got values.
     int ReadInterCoefficients(int16_t *block, uint32_t &columns);
     int ReadIntraCoefficients(int16_t *block, int scan, int start, int32_t &sum, uint32_t &columns);
+    // The same with reversible codes.
+    __attribute__((noinline)) int ReadReversibleInterCoefficients(int16_t *block, uint32_t &columns);
+    __attribute__((noinline)) int ReadReversibleIntraCoefficients(int16_t *block, int scan, int start, int32_t &sum,
+                                                                  uint32_t &columns);
 
     S_frame_store frames;
     S_bit_reader bits;
@@ -148,6 +155,8 @@ public:
     int32_t trb;                  // from the earlier reference to the current B-VOP
     int32_t probe;
     bool quant_type;              // MPEG quantisation with matrices
+    uint8_t texture_codes;        // E_texture_codes
+    bool reversible_vlc;          // the layer's partitioned VOPs code their blocks reversibly
     bool layer_refused;           // the latest VOL used a tool this decoder lacks
     uint32_t *vectors;            // four per macroblock of the latest P-VOP
     void *vectors_raw;

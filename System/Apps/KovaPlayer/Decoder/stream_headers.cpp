@@ -144,6 +144,7 @@ int C_mpeg4_decoder::ParseVolHeader()
         bits.Skip(4);
     }
     quant_type = bits.ReadBit();
+    texture_codes = quant_type ? TEXTURE_MPEG : TEXTURE_H263;
     if (quant_type) {
         if (bits.ReadBit())
             ReadQuantMatrix(bits, intra_matrix);
@@ -160,8 +161,7 @@ int C_mpeg4_decoder::ParseVolHeader()
         return 4;                            // complexity estimation
     resync_markers = !bits.ReadBit();
     data_partitioned = bits.ReadBit();
-    if (data_partitioned && bits.ReadBit())
-        return 4;                            // reversible VLC
+    reversible_vlc = data_partitioned && bits.ReadBit();
     if (verid != 1) {
         if (bits.ReadBit()) {
             bits.Skip(3);

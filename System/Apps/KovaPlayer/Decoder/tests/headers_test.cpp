@@ -144,16 +144,19 @@ TEST(Headers, ShortChunksWithACodedVopArePictures)
     delete d;
 }
 
-// Reversible VLC is not decoded: its layer gives no pictures, a partitioned one without it does.
-TEST(Headers, ReversibleVlcIsRefused)
+// A partitioned layer gives pictures with reversible VLC as without it, and the flag is taken
+// only from a partitioned layer.
+TEST(Headers, PartitionedLayersWithAndWithoutReversibleVlc)
 {
-    for (int partitioning : {1, 2}) {
+    for (int partitioning : {0, 1, 2}) {
         S_bit_writer w;
         test_streams::PutVol(w, 16, 16, false, 25, false, partitioning);
         test_streams::PutVop(w, 0, 4, 0, 64);
         C_mpeg4_decoder *d = CreateMpeg4Decoder(16, 16, 0, 0);
         ASSERT_NE(nullptr, d);
-        EXPECT_EQ(partitioning == 1, DecodeChunk(d, w.bytes)) << partitioning;
+        EXPECT_TRUE(DecodeChunk(d, w.bytes)) << partitioning;
+        EXPECT_EQ(partitioning == 2, d->reversible_vlc) << partitioning;
+        EXPECT_EQ(TEXTURE_H263, d->texture_codes) << partitioning;
         delete d;
     }
 }

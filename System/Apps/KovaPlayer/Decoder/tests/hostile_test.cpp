@@ -1,9 +1,9 @@
-// Bounded random mutation of real streams: truncated chunks, random bytes, flipped bits, damaged
-// headers. The decoder must neither crash, hang nor touch memory outside its buffers (the
-// sanitizer build checks the last), and must still decode the intact stream afterwards.
+// Bounded random mutation of real streams and of synthetic ones with reversible codes: truncated
+// chunks, random bytes, flipped bits, damaged headers. The decoder must neither crash, hang nor
+// touch memory outside its buffers (the sanitizer build checks the last), and must still decode
+// the intact stream afterwards.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "mpeg4_decoder.h"
-#include "test_streams.h"
+#include "partitioned_writer.h"
 
 #ifdef __SANITIZE_ADDRESS__
 // Every case makes and deletes a decoder: about 1.4 MB of blocks (frames, assembler nodes) go
@@ -109,6 +109,9 @@ TEST(DecoderHostile, MutatedStreamsNeverCrash)
         streams.push_back(test_streams::VideoChunks(avi));
         ASSERT_GE(streams.back().size(), 8u);
     }
+    // Reversible codes: synthetic data-partitioned streams, one packet or several a VOP.
+    for (bool packets : {false, true})
+        streams.push_back(test_streams::PartitionedStream(176, 144, 10, true, packets, 24 + packets));
     std::mt19937 random(20261215);
 #ifdef __SANITIZE_ADDRESS__
     const int kCases = 100;     // the sanitizer build runs about ten times slower under qemu
@@ -317,22 +320,17 @@ TEST(DecoderHostile, HugeSizesAndTimesStayInRange)
 // set-up of the platform code included) must be freed by the allocator that made it.
 TEST(DecoderHostile, LibraryLoadedByNameFreesWithItsAllocators)
 {
-    typedef void *(*t_init_codec)(int32_t, int32_t, uint32_t, int32_t, int32_t);
-    typedef int32_t (*t_decode_frame)(void *, const uint8_t *, int32_t, uint8_t **, uint8_t **, uint8_t **,
-                                      int32_t *, int32_t);
-    typedef void (*t_close_codec)(void *);
     std::string avi = test_streams::MakeAvi(kFixtures[0].name, "176x144", 10, kFixtures[0].options);
     t_chunks chunks = test_streams::VideoChunks(avi);
     ASSERT_GE(chunks.size(), 8u);
     std::mt19937 random(24);
     for (const char *library : {"Codec_Kova_PPC.dll", "Codec_Kova_SP.dll"}) {
-        std::string path = std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer/Decoder/" + library;
-        void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(nullptr, module) << dlerror();
-        auto init = reinterpret_cast<t_init_codec>(dlsym(module, "InitCodec"));
-        auto decode = reinterpret_cast<t_decode_frame>(dlsym(module, "DecodeFrame"));
-        auto close = reinterpret_cast<t_close_codec>(dlsym(module, "CloseCodec"));
-        ASSERT_TRUE(init && decode && close);
+        test_streams::S_codec_library codec_library;
+        std::string error;
+        ASSERT_TRUE(codec_library.Load(library, error)) << error;
+        auto init = codec_library.init;
+        auto decode = codec_library.decode;
+        auto close = codec_library.close;
         for (int round = 0; round < 3; ++round) {
             t_chunks stream = chunks;
             if (round > 0)
@@ -352,7 +350,6 @@ TEST(DecoderHostile, LibraryLoadedByNameFreesWithItsAllocators)
             }
             close(codec);
         }
-        dlclose(module);
     }
 }
 

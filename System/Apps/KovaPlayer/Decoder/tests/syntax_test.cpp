@@ -8,7 +8,7 @@
 
 #include "decoder_tables.h"
 #include "mpeg4_decoder.h"
-#include "test_streams.h"
+#include "partitioned_writer.h"
 
 namespace {
 
@@ -79,17 +79,6 @@ TEST(Syntax, VariableLengthCodes)
     }
 }
 
-// An escape of the fixed-length kind: last, run, level as the standard writes them.
-void PutEscape(S_bit_writer &w, bool last, int run, int level)
-{
-    PutBits(w, "0000011 11");
-    w.Put(last, 1);
-    w.Put(uint32_t(run), 6);
-    w.Put(1, 1);
-    w.Put(uint32_t(level) & 0xFFF, 12);
-    w.Put(1, 1);
-}
-
 TEST(Syntax, InterCoefficientsWithShortCodesAndEscapes)
 {
     // H.263 quantisation, quantiser 5: |F| = 2 x 5 x |level| + 5.
@@ -100,7 +89,7 @@ TEST(Syntax, InterCoefficientsWithShortCodesAndEscapes)
     PutBits(w, "10 0");       // run 0, level 1
     PutBits(w, "110 1");      // run 1, level -1
     PutBits(w, "1111 0");     // run 0, level 2
-    PutEscape(w, false, 3, -100);
+    test_streams::PutEscape(w, false, 3, -100);
     PutBits(w, "0111 0");     // last, run 0, level 1
     w.Put(0x5555, 16);
     d->bits.Init(w.bytes.data(), int32_t(w.bytes.size()));
@@ -117,23 +106,6 @@ TEST(Syntax, InterCoefficientsWithShortCodesAndEscapes)
     EXPECT_EQ(7u, columns);
     EXPECT_EQ(w.bits - 16, d->bits.BitsConsumed());
     delete d;
-}
-
-// The short intra code of (last, run, level) found in the decoder's table, or the escape.
-void PutIntraCode(S_bit_writer &w, bool last, int run, int level)
-{
-    int magnitude = level < 0 ? -level : level;
-    for (int index = 0; index < TCOEF_TABLE_SIZE; ++index) {
-        uint32_t e = kIntraTcoef.codes[index];
-        int length = int(e >> 12);
-        bool match = length != 0 && int(e & 31) == magnitude && int(e >> 5 & 127) == run + 64 * last;
-        if (!match || magnitude == TCOEF_ESCAPE_LEVEL)
-            continue;
-        w.Put(uint32_t(index) >> (12 - length), length);
-        w.Put(level < 0, 1);
-        return;
-    }
-    PutEscape(w, last, run, level);
 }
 
 // Intra luma block 0 of a 16x16 picture, MPEG quantisation with the default matrix, quantiser 4
@@ -170,6 +142,7 @@ TEST(Syntax, IntraMismatchControlSumsDequantisedValues)
         C_mpeg4_decoder *d = CreateMpeg4Decoder(16, 16, 0, 0);
         ASSERT_NE(nullptr, d);
         d->quant_type = true;
+        d->texture_codes = TEXTURE_MPEG;
         memcpy(d->intra_matrix, kDefaultIntraMatrix, 64);
         d->quantiser = 4;
         d->intra_dc_threshold = 32;
@@ -178,7 +151,7 @@ TEST(Syntax, IntraMismatchControlSumsDequantisedValues)
         PutBits(w, "011");    // DC size 0
         int previous = 0;
         for (int i = 0; i < c.count; ++i) {
-            PutIntraCode(w, i == c.count - 1, c.levels[i].position - previous - 1, c.levels[i].level);
+            test_streams::PutTcoef(w, true, {i == c.count - 1, c.levels[i].position - previous - 1, c.levels[i].level});
             previous = c.levels[i].position;
         }
         w.Put(0, 32);

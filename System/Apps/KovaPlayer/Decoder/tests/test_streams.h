@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +63,40 @@ inline std::vector<std::vector<uint8_t>> VideoChunks(const std::string &path)
     return chunks;
 }
 
+// A build of the decoder library ("Codec_Kova_PPC.dll" or "Codec_Kova_SP.dll") loaded by name, as the
+// player loads it, with its entry points.
+struct S_codec_library {
+    typedef void *(*t_init_codec)(int32_t, int32_t, uint32_t, int32_t, int32_t);
+    typedef int32_t (*t_decode_frame)(void *, const uint8_t *, int32_t, uint8_t **, uint8_t **, uint8_t **,
+                                      int32_t *, int32_t);
+    typedef void (*t_close_codec)(void *);
+    void *module = nullptr;
+    t_init_codec init = nullptr;
+    t_decode_frame decode = nullptr;
+    t_close_codec close = nullptr;
+
+    // False with the loader's message in error.
+    bool Load(const char *library, std::string &error)
+    {
+        std::string path = std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer/Decoder/" + library;
+        module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            error = dlerror();
+            return false;
+        }
+        init = reinterpret_cast<t_init_codec>(dlsym(module, "InitCodec"));
+        decode = reinterpret_cast<t_decode_frame>(dlsym(module, "DecodeFrame"));
+        close = reinterpret_cast<t_close_codec>(dlsym(module, "CloseCodec"));
+        error = "missing exports";
+        return init && decode && close;
+    }
+    ~S_codec_library()
+    {
+        if (module)
+            dlclose(module);
+    }
+};
+
 // MSB-first bit writer for synthetic headers.
 struct S_bit_writer {
     std::vector<uint8_t> bytes;
@@ -88,7 +123,7 @@ struct S_bit_writer {
 // rate its fields end on a byte boundary.
 // partitioning: 0 none, 1 data partitioned, 2 data partitioned with reversible VLC.
 inline void PutVol(S_bit_writer &w, int width, int height, bool interlaced = false, int resolution = 25,
-                   bool fixed_rate = false, int partitioning = 0)
+                   bool fixed_rate = false, int partitioning = 0, bool resync_markers = false)
 {
     int time_bits = 1;
     while ((resolution - 1) >> time_bits)
@@ -117,7 +152,7 @@ inline void PutVol(S_bit_writer &w, int width, int height, bool interlaced = fal
     w.Put(0, 1);          // 8 bits
     w.Put(0, 1);          // H.263 quantisation
     w.Put(1, 1);          // no complexity estimation
-    w.Put(1, 1);          // no resync markers
+    w.Put(!resync_markers, 1);
     w.Put(partitioning != 0, 1);
     if (partitioning)
         w.Put(partitioning == 2, 1);
@@ -128,7 +163,7 @@ inline void PutVol(S_bit_writer &w, int width, int height, bool interlaced = fal
 // A VOP header (type 0 I, 1 P) with its quantiser and forward fcode, then data_bytes of 0x55 as
 // data. time_bits: those of the layer's resolution (5 for 25).
 inline void PutVop(S_bit_writer &w, int type, int quantiser, int fcode, int data_bytes, int increment = 1,
-                   int time_bits = 5)
+                   int time_bits = 5, int intra_dc_vlc_thr = 0)
 {
     w.Put(0x1B6, 32);
     w.Put(uint32_t(type), 2);
@@ -139,7 +174,7 @@ inline void PutVop(S_bit_writer &w, int type, int quantiser, int fcode, int data
     w.Put(1, 1);          // coded
     if (type == 1)
         w.Put(0, 1);      // rounding
-    w.Put(0, 3);          // intra_dc_vlc_thr
+    w.Put(uint32_t(intra_dc_vlc_thr), 3);
     w.Put(uint32_t(quantiser), 5);
     if (type != 0)
         w.Put(uint32_t(fcode), 3);
