@@ -8,6 +8,23 @@ namespace {
 
 const int32_t UNITY = 0x10000;
 
+// What a stream keeps from its first frame to its last, from a raw frame header: MPEG version,
+// layer, sample-rate index, and whether it is mono (the other channel modes change per frame).
+inline uint32_t StreamIdentity(const unsigned char *h)
+{
+    return ((uint32_t(h[1]) << 8 | h[2]) & 0x1E0C) | ((h[3] >> 6) == 3 ? 1 : 0);
+}
+
+// Bytes of a Layer III frame at bit-rate index (0 for the free and the bad index).
+inline uint32_t LayerThreeBytes(uint32_t index, bool lsf, uint32_t sample_rate, bool padding)
+{
+    static const uint16_t kbit[2][15] = {{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+                                         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}};
+    if (index == 0 || index >= 15 || sample_rate == 0)
+        return 0;
+    return (lsf ? 72 : 144) * 1000 * uint32_t(kbit[lsf][index]) / sample_rate + (padding ? 1 : 0);
+}
+
 // One libmad sample (28 fraction bits) as 16-bit PCM at volume (16.16). The rounding shift
 // ((s + 4096) >> 13 without the addition, which could overflow) leaves a 19-bit value, and the
 // product with the volume needs more than 32 bits once the material is loud and the volume high:
@@ -26,7 +43,8 @@ C_mp3_decoder::C_mp3_decoder(C_audio_out *output)
       write_pos_(0), last_mix_tick_(0), reported_position_(0), current_(nullptr), channels_(0),
       sample_rate_(0), out_channels_(output ? output->GetChannels() : 0),
       out_rate_(output ? output->GetSampleRate() : 0), bit_rate_(0), state_(STATE_READY),
-      pending_left_(nullptr), pending_right_(nullptr), pending_count_(0), budget_(0), decoded_frames_(0)
+      pending_left_(nullptr), pending_right_(nullptr), pending_count_(0), budget_(0), decoded_frames_(0),
+      stream_identity_(0), resuming_(0)
 {
     output_ = output;
     for (C_buffer<uint8_t> *&p : queue_)
@@ -217,6 +235,57 @@ void C_mp3_decoder::ForgetLostFrame()
     stream_.md_len = 0;
     mad_frame_mute(&frame_);
     mad_synth_mute(&synth_);
+    // Two granules are played as silence after the loss (see Decode).
+    resuming_ = 2;
+}
+
+// A stream does not change its version, layer, rate or channel count: a header that does has a
+// damaged bit that left its frame's length as it was (a mono bit: the side information is
+// read at the wrong size) and decodes into noise. The first frame is taken for the stream only
+// when the frame behind it agrees, so that one damaged first frame cannot lock out the rest.
+bool C_mp3_decoder::IsStreamFrame()
+{
+    uint32_t identity = StreamIdentity(stream_.this_frame);
+    if (stream_identity_)
+        return identity == stream_identity_;
+    // libmad took the header only with a sync word where it puts the next frame, and with the
+    // guard bytes behind that in the buffer: the next header is there to compare with.
+    if (identity != StreamIdentity(stream_.next_frame))
+        return false;
+    stream_identity_ = identity;
+    return true;
+}
+
+// A bit-rate bit that makes a frame longer can make it span its successors exactly, and libmad's
+// check then finds the header behind them where the damaged header says: the successors would
+// be decoded as part of the frame and be missing from the sound, with no loss seen. Such a frame
+// is told by a chain of headers of this stream inside it, the first at the length of one of the
+// single-bit neighbours of its rate, each at the end of the one before and the last ending the
+// span exactly.
+uint32_t C_mp3_decoder::FirstOfSpannedFrames() const
+{
+    const mad_header &header = frame_.header;
+    if (header.layer != MAD_LAYER_III)
+        return 0;
+    bool lsf = (header.flags & MAD_FLAG_LSF_EXT) != 0;
+    const unsigned char *h = stream_.this_frame;
+    uint32_t span = uint32_t(stream_.next_frame - h);
+    for (uint32_t bit = 1; bit < 16; bit <<= 1) {
+        uint32_t first = LayerThreeBytes((h[2] >> 4) ^ bit, lsf, header.samplerate, (h[2] & 2) != 0);
+        uint32_t at = first;
+        while (at != 0 && at + 4 <= span) {
+            const unsigned char *next = h + at;
+            if (next[0] != 0xFF || (next[1] & 0xE0) != 0xE0 || StreamIdentity(next) != stream_identity_)
+                break;
+            uint32_t bytes = LayerThreeBytes(next[2] >> 4, lsf, header.samplerate, (next[2] & 2) != 0);
+            if (bytes == 0)
+                break;
+            at += bytes;
+            if (at == span)
+                return first;
+        }
+    }
+    return 0;
 }
 
 void C_mp3_decoder::Decode(uint32_t elapsed_ms)
@@ -254,6 +323,15 @@ void C_mp3_decoder::Decode(uint32_t elapsed_ms)
             state_ = STATE_FAILED;
             return;
         }
+        if (!IsStreamFrame()) {
+            ForgetLostFrame();
+            continue;   // next_frame is behind the frame
+        }
+        if (uint32_t first = FirstOfSpannedFrames()) {
+            ForgetLostFrame();
+            stream_.next_frame = stream_.this_frame + first;   // its successor is whole
+            continue;
+        }
         if (mad_frame_decode(&frame_, &stream_) == -1) {
             if (stream_.error == MAD_ERROR_BUFLEN || stream_.error == MAD_ERROR_BUFPTR)
                 return;
@@ -262,6 +340,11 @@ void C_mp3_decoder::Decode(uint32_t elapsed_ms)
                 state_ = STATE_FAILED;
                 return;
             }
+            // A frame behind a lost one that refers to bytes of it is skipped while libmad
+            // refills its reservoir. Any other error came from damaged side information: what
+            // libmad kept of the frame for its successors and its overlap are unsound.
+            if (stream_.error != MAD_ERROR_BADDATAPTR)
+                ForgetLostFrame();
             continue;
         }
         if (frame_.header.samplerate >= 2 * out_rate_)
@@ -270,6 +353,17 @@ void C_mp3_decoder::Decode(uint32_t elapsed_ms)
             frame_.options &= ~MAD_OPTION_HALFSAMPLERATE;
         mad_synth_frame(&synth_, &frame_);
         decoded_frames_++;
+        if (resuming_) {
+            // The first granule after a loss overlaps silence where the lost frame's tail
+            // belongs: without it the transform's aliasing is not cancelled and comes out louder
+            // than the material, and the synthesis filter carries that into most of the second.
+            // Both prime the overlap and the filter bank and are played as silence (one frame,
+            // or two of one granule each).
+            uint32_t granules = frame_.header.flags & MAD_FLAG_LSF_EXT ? 1 : 2;
+            resuming_ = uint8_t(resuming_ > granules ? resuming_ - granules : 0);
+            for (int c = 0; c < synth_.pcm.channels; c++)
+                MemSet(synth_.pcm.samples[c], 0, synth_.pcm.length * sizeof synth_.pcm.samples[c][0]);
+        }
         SetUpOutput(frame_.header, synth_.pcm);
         budget_ = int32_t(uint32_t(budget_) - pending_count_);
         if (!WritePending())

@@ -56,6 +56,12 @@ private:
     // The oldest queued packet becomes libmad's input, behind what is left of the current one.
     void NextPacket();
     void ForgetLostFrame();
+    // Whether the header just found belongs to this stream (and, before the stream is known,
+    // agrees with the header behind it); a frame that does not is lost.
+    bool IsStreamFrame();
+    // Bytes of the first of the frames that the header just found spans with a damaged bit-rate
+    // bit (0: it spans one).
+    uint32_t FirstOfSpannedFrames() const;
     void SetUpOutput(const mad_header &header, const mad_pcm &pcm);
     bool WritePending();
     void WriteSamples(int16_t *to, uint32_t from, uint32_t count);
@@ -91,6 +97,8 @@ private:
     uint32_t pending_count_;
     int32_t budget_;             // output samples
     uint32_t decoded_frames_;
+    uint32_t stream_identity_;   // version, layer, sample-rate index and mono bit; 0 until known
+    uint8_t resuming_;           // granules after a lost frame that only prime the filters
 };
 
 // The decoder, registered with the output and playing, with one reference.

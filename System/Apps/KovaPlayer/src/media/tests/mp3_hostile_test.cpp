@@ -26,6 +26,22 @@ int Peak(const std::vector<int16_t> &pcm)
     return peak;
 }
 
+size_t ValuesAbove(const std::vector<int16_t> &pcm, int level)
+{
+    size_t n = 0;
+    for (int16_t v : pcm)
+        n += std::abs(int(v)) > level;
+    return n;
+}
+
+// Whether a frame is read as mid/side stereo: joint stereo with the mode extension's bit.
+bool IsMidSide(const std::vector<uint8_t> &frame) { return frame.size() >= 4 && (frame[3] & 0xE0) == 0x60; }
+
+bool ChangesMidSide(const std::vector<uint8_t> &clean, const std::vector<uint8_t> &damaged)
+{
+    return IsMidSide(clean) != IsMidSide(damaged);
+}
+
 std::vector<int16_t> Decode(const t_packets &packets, uint32_t channels)
 {
     C_fake_audio_out out(22050, channels);
@@ -130,11 +146,9 @@ TEST(Mp3Hostile, DamagedStreamsDecodeWithoutCrashing)
 
 // Random bytes find no frame at all; empty packets between (and after) the frames change
 // nothing; a packet far larger than the ring, frames behind random bytes, plays the frames.
-// Cut-off frames and headers with damaged rates are skipped and the sound resumes from
-// silence: what libmad makes of the frames around them stays near the material's level. A
-// flipped channel-mode bit leaves the frame's length as it was and cannot be told from the
-// stream's own choice: such frames are decoded, and what they give above the material's peak
-// stays within two frames in all.
+// Cut-off frames and damaged headers are skipped and the sound resumes from silence, never
+// louder than the material; only a flip of mid/side coding (see below) gives up to two frames'
+// worth above it.
 TEST(Mp3Hostile, DamageIsNeverMuchLouderThanTheMaterial)
 {
     for (const S_stream &s : STREAMS) {
@@ -161,17 +175,63 @@ TEST(Mp3Hostile, DamageIsNeverMuchLouderThanTheMaterial)
             huge_loud += Peak(pcm) > loudest;
             t_packets cut = clean;
             TruncateFrames(random, cut);
-            EXPECT_LE(Peak(Decode(cut, channels)), 1.25 * loudest);
+            EXPECT_LE(Peak(Decode(cut, channels)), loudest);
             t_packets headers = clean;
             MutateHeaders(random, headers);
-            size_t over = 0;
-            for (int16_t v : Decode(headers, channels))
-                over += std::abs(int(v)) > loudest;
-            EXPECT_LE(over, 2 * 576 * channels);
+            size_t mid_side_changes = 0;
+            for (size_t i = 0; i < clean.size(); i++)
+                mid_side_changes += ChangesMidSide(clean[i], headers[i]);
+            EXPECT_LE(ValuesAbove(Decode(headers, channels), loudest), mid_side_changes * 2 * 576 * channels);
         }
         // A sync word with a valid header and a second one where the first says can still occur
         // in random bytes: rarely.
         EXPECT_LE(huge_loud, 1);
+    }
+}
+
+// Every field of one frame's header flipped, one bit at a time, in a few frames of each stream:
+// the frame is lost or decoded, but nothing comes out louder than the material. The one flip
+// that cannot be told without a checksum is the one that turns mid/side coding on or off (the
+// mode extension's bit, or joint stereo against plain stereo under it): the frame stays a valid
+// frame of the stream with the same length and layout, and its two channels are read as sum and
+// difference, or the other way round. Its sound is bounded to two frames' worth above the peak.
+struct S_header_bit {
+    const char *field;
+    int bit;   // of the 32-bit header, 0 the last
+};
+const S_header_bit HEADER_BITS[] = {
+    {"version", 19},        {"version", 20},     {"layer", 17},       {"layer", 18},         {"protection", 16},
+    {"bit-rate index", 12}, {"bit-rate index", 13}, {"bit-rate index", 14}, {"bit-rate index", 15},
+    {"sample-rate index", 10}, {"sample-rate index", 11}, {"padding", 9}, {"channel mode", 6},
+    {"channel mode", 7},    {"mode extension", 4}, {"mode extension", 5}, {"emphasis", 0}, {"emphasis", 1},
+};
+
+TEST(Mp3Hostile, EachHeaderFieldFlippedInOneFrame)
+{
+    const S_stream streams[] = {
+        STREAMS[0], STREAMS[1], STREAMS[2],
+        {"hs44", {44100, STEREO, 128, "0.5*sin(2*PI*440*t)|0.5*sin(2*PI*660*t)", 1.5}},
+        {"hd32", {32000, DUAL, 96, "0.5*sin(2*PI*440*t)|0.3*sin(2*PI*660*t)", 1.5}},
+    };
+    for (const S_stream &s : streams) {
+        SCOPED_TRACE(s.name);
+        t_packets clean = ReadAudio(MakeAvi(s.name, s.media)).chunks;
+        ASSERT_GT(clean.size(), 16u);
+        uint32_t channels = s.media.mode == MONO ? 1 : 2;
+        std::vector<int16_t> material = Decode(clean, channels);
+        const int loudest = Peak(material);
+        for (const S_header_bit &h : HEADER_BITS) {
+            for (size_t frame : {clean.size() / 4, clean.size() / 2, clean.size() * 3 / 4}) {
+                t_packets packets = clean;
+                ASSERT_GT(FrameBytes(packets[frame].data()), 0u) << "a chunk is one frame";
+                packets[frame][3 - h.bit / 8] ^= uint8_t(1u << (h.bit % 8));
+                std::vector<int16_t> pcm = Decode(packets, channels);
+                if (ChangesMidSide(clean[frame], packets[frame]))
+                    EXPECT_LE(ValuesAbove(pcm, loudest), 2 * 576 * channels) << h.field << " bit " << h.bit;
+                else
+                    EXPECT_LE(Peak(pcm), loudest) << h.field << " bit " << h.bit << " frame " << frame;
+            }
+        }
     }
 }
 
