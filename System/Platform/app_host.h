@@ -20,8 +20,8 @@ public:
     // Activate(true). False when no application was created.
     bool StartApplication(const char16_t *command_line);
     void DeleteApplication();
-    // A started timer on the main window; the caller owns it.
-    C_timer *CreateTimer(int32_t period_ms, void *user);
+    // A started timer on the main window; the caller owns it. Virtual: tests count timers.
+    virtual C_timer *CreateTimer(int32_t period_ms, void *user);
 
     HWND window;                 // the display's window once the application has started
     C_application *application;  // owned by the host's caller

@@ -30,6 +30,12 @@ struct S_scroll_bar {
     int32_t page;
     int32_t position;
     int32_t pressed;   // 0 none, 1 the page area before the thumb, 2 the one after it
+    // The widgets' pen tracking (TrackScrollBar, widgets.h).
+    int32_t grab = -1;              // pen coordinate where the thumb was taken, -1 = not dragging
+    int32_t position_at_grab = 0;
+    uint8_t repeating = 0;          // the pen is held in the track
+    int32_t last_tick = 0;
+    int32_t repeat_delay = 0;
 };
 
 class C_canvas {

@@ -1,0 +1,91 @@
+// C_media_application: the playback level of the player's application object. Over the
+// framework it keeps the overlay ease curve, the Wireless MMX flag, the media settings, the
+// display's pixel size and the file list, binds the video decoder library, and adds the media
+// operations that the AVI and player levels fill in.
+#pragma once
+
+#include <cstdint>
+
+#include "codec_binding.h"
+#include "fixed.h"
+#include "player_settings.h"
+#include "ui_application.h"
+#include "vector.h"
+
+class C_archive;
+
+// The four control values of the cubic curve along which overlays slide.
+struct S_ease_curve {
+    C_fixed p[4];
+};
+
+// One file-list entry.
+struct S_file_entry {
+    Cstr_w path;
+    uint32_t size = 0;
+    int32_t duration = -1;   // ms; -1 not probed yet
+    uint32_t time = 0;       // last write, seconds since 1980 (local); 0 unknown
+};
+
+// The extensions the device scan looks for: zero-ended texts, ended by an empty text.
+extern const char16_t VIDEO_EXTENSIONS[];
+
+class C_media_application : public C_ui_application {
+public:
+    C_media_application(S_media_settings *settings_record, const char16_t *data_folder_name,
+                        const S_setting_desc *table);
+    ~C_media_application() override;
+
+    // A full-screen playback screen that is paused shows its paused picture again on activation.
+    void Activate(bool active) override;
+    // Plays a file given by path (the command line), adding it to the file list when new.
+    void OpenFile(const char16_t *path) override;
+
+    // The decoder library bound for one file; null when it cannot be had (nothing is shown).
+    virtual S_codec_library *CreateVideoDecoder(int32_t width, int32_t height, uint32_t fourcc);
+    // The new full-screen playback screen, now the top window; null while playback cannot be had.
+    virtual C_window *CreatePlaybackScreen() = 0;
+    virtual bool OpenMedia(C_window &screen, const char16_t *path, C_archive *archive, int32_t reserved,
+                           bool video_only);
+    virtual void ShowPausedFrame(C_window &screen, bool restart_audio, bool update_display, int32_t caption) = 0;
+    virtual void ShowBrowser() = 0;
+
+    // The start of the playback layer: the framework's StartUi, then the display's pixel size,
+    // the rotation rule of wide screens and the file list. False when StartUi failed.
+    bool InitMedia(C_archive *archive);
+
+    // CreateVideoDecoder for a file being opened; when it fails and the open is not for a
+    // picture only, the screens are released, the browser shown and the user told which FourCC
+    // could not be decoded.
+    S_codec_library *BindVideoDecoder(int32_t width, int32_t height, uint32_t fourcc, bool video_only);
+
+    // The pause state of a playback screen (the playback engine's).
+    void SetPaused(C_window &screen, bool paused, bool show, int32_t caption);
+    bool IsScreenPaused(C_window &screen);
+
+    // The file list (file_list.cpp): "FileList.ini" in the data folder, the device scan.
+    bool LoadFileList();
+    void SaveFileList();
+    bool MergeFolderScan(const char16_t *extensions);
+    void GetFileListPath(Cstr_w &out) const;
+
+    S_ease_curve ease_curve;
+    uint8_t wireless_mmx;
+    S_media_settings *media_settings;
+    int32_t display_bytes_per_pixel;
+    C_vector<S_file_entry> file_list;
+    int32_t current_index;
+    // The decoder library's name, beside the program (tests bind others).
+    const char16_t *decoder_library;
+    // The background of the player's message boxes (the player level sets it).
+    T_box_painter box_background;
+};
+
+class C_file;
+// The file-list helpers (file_list.cpp).
+// The text's UTF-16 units and a line feed (the list files' lines).
+void WriteWideLine(C_file &file, const Cstr_w &text);
+bool MatchExtensionList(const char16_t *extension, const char16_t *list);
+// Appends every matching file below folder (ending in '\'), depth first; system folders and
+// folders whose names begin with '.' are not entered.
+void ScanFolder(const Cstr_w &folder, C_vector<S_file_entry> &out, const char16_t *extensions);

@@ -1,0 +1,85 @@
+// C_player_application: the final level of the player's application object. It owns the
+// settings record, the resource archive's use, the logo, the recent and resume lists and the
+// temporary folder; it starts the player (Init), saves its state when it ends, and gives the
+// user interface its colours, soft-key layout and panel painting.
+#pragma once
+
+#include <cstdint>
+
+#include "avi_reader.h"
+#include "resume_list.h"
+
+// Where the file browser would hear of changes of the device's files: this system keeps none.
+struct S_change_hook {
+    void Start() {}
+    void Finish() {}
+    void Register(void *callback, void *application, C_window *window) { (void)callback, (void)application, (void)window; }
+    bool HasChanged() const { return false; }
+};
+
+// What the file browser keeps in the application (its own fields come with it).
+struct S_browser_state {
+};
+
+// Commands of the browser's and the player window's menus.
+enum {
+    COMMAND_SETTINGS = 12,
+    COMMAND_ABOUT = 13,
+    COMMAND_RECENT = 0x10000,   // + the recent entry's index
+};
+
+class C_player_application : public C_avi_reader {
+public:
+    C_player_application();
+    ~C_player_application() override;
+
+    bool Init() override;
+    void Activate(bool active) override;
+    bool LoadSettings() override;
+    void SaveSettings() override;
+    void DrawMenuPanel(C_menu &menu) override;
+    // A new reference to "QMT.dta"; a missing or damaged archive is fatal.
+    C_archive *OpenResourceArchive() override;
+
+    // The canvas part: the player's scheme, soft keys and button faces.
+    uint32_t GetColour(uint32_t id) override;
+    void LayoutSoftKeys() override;
+    void DrawButtonFace(const S_button &button) override;
+
+    C_window *CreatePlaybackScreen() override;
+    void ShowBrowser() override { OpenBrowser(); }
+    void DrawScreenBackground(C_window *window, bool flag) override;
+
+    // The background of the player's message and question boxes.
+    void PaintBoxBackground(const S_rect &rect);
+    // Settings, about and a separator, after a menu's own items.
+    void AddCommonMenuItems(C_menu &menu);
+    // The list commands shared by the browser and the player window.
+    void HandleCommand(int32_t command);
+    void LoadLogo(C_archive *archive);
+
+    // The first window; the file browser takes this place once it is built.
+    void OpenBrowser();
+    void SortFileList();
+    // The recent list: "recent.txt" in the program folder.
+    void LoadRecentList();
+    void SaveRecentList();
+    // Plays the current entry (the playback screens').
+    void PlayListEntry(bool continuing);
+    // Stores the playing position of the top window's file (the playback screens').
+    void SavePlayPosition(bool at_end);
+    // Empties and removes the temporary folder; a name that is empty or names the program folder
+    // itself removes nothing.
+    void RemoveTemporaryFolder();
+
+    const char16_t *temp_folder;
+    S_change_hook change_hook;
+    S_browser_state browser;
+    C_vector<Cstr_w> recent_list;
+    S_player_settings settings_record;
+    C_smart_ptr<C_image_base> logo;
+    S_resume_list resume_list;
+
+private:
+    void PaintSkinPanel(const S_rect &rect);
+};
