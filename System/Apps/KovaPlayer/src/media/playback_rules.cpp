@@ -25,13 +25,6 @@ const S_rotation_arrows ROTATION_ARROWS[] = {
 
 }  // namespace
 
-uint32_t AudioBytesToMs(uint32_t bytes, uint32_t bit_rate)
-{
-    if (bit_rate == 0)
-        return 0;
-    return uint32_t(uint64_t(bytes) * 8000 / bit_rate);
-}
-
 uint32_t AudioPlaybackClock(uint32_t decoder_position, int32_t audio_start, uint32_t duration)
 {
     int64_t t = int64_t(decoder_position) + audio_start;

@@ -1,15 +1,10 @@
-// The playback engine's decisions that depend on numbers only: the compressed-audio byte clock,
-// the playback clock, how many queued pictures are due, when a file has ended, the volume gains,
+// The playback engine's decisions that depend on numbers only: the playback clock, how many queued pictures are due, when a file has ended, the volume gains,
 // the held-key seek's steps and the arrows that mean forward and back in each rotation.
 #pragma once
 
 #include <cstdint>
 
 #include "fixed.h"
-
-// Compressed audio bytes as ms at a constant bit rate (bits per second); 64-bit product. A stream
-// whose header gave no bit rate has no byte clock: 0.
-uint32_t AudioBytesToMs(uint32_t bytes, uint32_t bit_rate);
 
 // The audio decoder's position moved by the audio start time, never beyond the duration; a
 // position before the start time (after a seek) counts from 0.

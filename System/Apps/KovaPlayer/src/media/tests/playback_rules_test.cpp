@@ -1,4 +1,4 @@
-// The playback engine's numeric decisions: the audio byte clock, the playback clock, due pictures,
+// The playback engine's numeric decisions: the playback clock, due pictures,
 // the end of a file, the volume gains, the held-key seek's steps and arrows.
 #include <gtest/gtest.h>
 
@@ -8,22 +8,6 @@
 #include "playback_rules.h"
 
 namespace {
-
-TEST(PlaybackRules, AudioBytesToMs)
-{
-    struct S_case {
-        uint32_t bytes, bit_rate, ms;
-    } cases[] = {
-        {16000, 128000, 1000},
-        {0, 128000, 0},
-        {4000, 32000, 1000},
-        {0xFFFFFFFFu, 8000, 0xFFFFFFFFu},   // needs the 64-bit product
-        {1000000000, 64000, 125000000},
-        {5000, 0, 0},                        // no bit rate, no byte clock
-    };
-    for (const S_case &c : cases)
-        EXPECT_EQ(AudioBytesToMs(c.bytes, c.bit_rate), c.ms) << c.bytes << " " << c.bit_rate;
-}
 
 TEST(PlaybackRules, Clocks)
 {
