@@ -1,7 +1,6 @@
 // C_avi_reader: the AVI container level between the playback layer and the player. It has no
-// fields of its own. The container operations (headers, packets, indexes, seeking) are its
-// part of the application's table and are built with the AVI reader; until then the paused
-// picture is not redrawn here.
+// fields of its own: its operations forward to the AVI layer (avi_container, avi_seek) on the
+// screen they are given.
 #pragma once
 
 #include "media_application.h"
@@ -13,7 +12,15 @@ public:
     {
     }
 
-    void ShowPausedFrame(C_window &, bool, bool, int32_t) override {}
+    bool OpenContainer(C_media_screen &screen, bool quiet) override;
+    int32_t ReadPacket(C_media_screen &screen) override;
+    int32_t GetIndexKind(C_media_screen &screen) override;
+    void SeekTo(C_media_screen &screen, uint32_t position_ms, S_video_frame &frame) override;
+    // While paused: the next picture (with the caption), and with restart_audio its sound up to
+    // that picture's time, waited for at most a bounded time.
+    void ShowPausedFrame(C_window &screen, bool restart_audio, bool update_display, int32_t caption) override;
+    // Back to the file's start without an index (the repeat of a file that cannot seek).
+    void RewindToStart(C_media_screen &screen);
 
     // The skin's screen background and the information window's tick hook.
     virtual void DrawScreenBackground(C_window *window, bool flag) = 0;

@@ -208,22 +208,6 @@ void C_player_application::HandleCommand(int32_t command)
     }
 }
 
-C_window *C_player_application::CreatePlaybackScreen()
-{
-    // The playback screens are not built yet: nothing plays.
-    return nullptr;
-}
-
-void C_player_application::PlayListEntry(bool)
-{
-    // Plays the current entry once the playback screens exist.
-}
-
-void C_player_application::SavePlayPosition(bool)
-{
-    // A playing file's position goes into the resume list once the playback screens exist.
-}
-
 void C_player_application::RemoveTemporaryFolder()
 {
     if (!temp_folder || !temp_folder[0])

@@ -64,10 +64,19 @@ public:
     // The recent list: "recent.txt" in the program folder.
     void LoadRecentList();
     void SaveRecentList();
-    // Plays the current entry (the playback screens').
+    // Plays the current entry; continuing: playback moves on by itself after a file's end.
     void PlayListEntry(bool continuing);
-    // Stores the playing position of the top window's file (the playback screens').
+    // Stores the playing file's position in the resume list (at the end: drops it).
     void SavePlayPosition(bool at_end);
+    // The screen of the file playing: the top window of kind 4 (or a player window's screen).
+    C_media_screen *FindPlayingScreen();
+    int32_t OnPlaybackEnd(C_media_screen &screen, S_video_frame &frame) override;
+    // The answers to the resume question.
+    void OnResumeYes();
+    void OnResumeNo();
+    void DrawOverlays(C_media_screen &screen, int32_t position_ms) override;
+    // The full-screen screen's keys.
+    int32_t OnPlaybackInput(C_media_screen &screen, S_input_event &event, uint8_t &redraw);
     // Empties and removes the temporary folder; a name that is empty or names the program folder
     // itself removes nothing.
     void RemoveTemporaryFolder();

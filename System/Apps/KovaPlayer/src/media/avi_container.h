@@ -1,0 +1,45 @@
+// The AVI container on a playback screen: the header walk that fills the screen's AVI state,
+// the movi list read one chunk at a time into the packet ring and the audio decoder, and which
+// index the file offers. The application's AVI level forwards its operations here.
+#pragma once
+
+#include <cstdint>
+
+#include "media_screen.h"
+
+// FourCCs as little-endian words ("movi" is 0x69766F6D).
+constexpr uint32_t FourCc(const char (&s)[5])
+{
+    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
+           uint32_t(uint8_t(s[3])) << 24;
+}
+
+// The chosen audio stream's bytes as ms (bytes x 8000 / bit rate, in 64 bits); 0 when the
+// stream gave no bit rate (its bytes then say nothing about time).
+uint32_t AudioBytesToMs(const C_media_screen &screen, uint64_t bytes);
+bool HasAudioBitRate(const C_media_screen &screen);
+
+// Reads the file (positioned at 0) up to its movi list. True: the AVI state, frame size,
+// streams, duration and A/V offset are filled and the file stands at movi start; false: not
+// a playable AVI (nothing is shown).
+bool ParseAviContainer(C_avi_screen &screen);
+
+// One chunk at the current position with its sublists; stream_type is the enclosing strl's
+// (null outside one). True: go on with the next chunk; false: stop (a failed read, or the
+// movi list was reached).
+bool ParseAviChunk(C_avi_screen &screen, uint32_t *stream_type);
+
+enum E_read_packet { PACKET_READ = 0, PACKET_FULL = 1, PACKET_END = 2, PACKET_ERROR = 3 };
+
+// The next chunk of the movi list: a video chunk into the ring, audio of the chosen stream to
+// the audio decoder, anything else passed over. audio_preroll is the setting in ms.
+int32_t ReadAviPacket(C_avi_screen &screen, int32_t audio_preroll);
+
+// 1 idx1, 2 OpenDML (video pages, and audio pages when there is audio), 0 none.
+int32_t GetAviIndexKind(const C_avi_screen &screen);
+
+// A video chunk's id ends in "dc" or "db"; an audio chunk's in "wb". The stream number is the
+// id's first two characters as decimal digits (-1 when they are not digits).
+bool IsVideoChunkId(uint32_t fourcc);
+bool IsAudioChunkId(uint32_t fourcc);
+int32_t ChunkStreamNumber(uint32_t fourcc);
