@@ -1,0 +1,116 @@
+// Video output state of the playback screen and the functions that set it up: colour tables for
+// the picture settings, the destination rectangle (crop or zoom, after rotation), the generated
+// conversion routines and their zoom step tables. Kept as a plain record so that the playback
+// screen can hold it as it stands.
+#pragma once
+
+#include <cstdint>
+
+#include "buffer.h"
+#include "display_pixel_format.h"
+#include "display_rect.h"
+
+class C_arm_emitter;
+struct S_media_settings;
+
+// One colour table set (4864 bytes): the generated routines address it by these offsets.
+struct S_colour_table_set {
+    int32_t luma[256];           // 0: L[y]
+    uint8_t clamp1[896];         // 1024: 320 below, body at 1344, 320 above
+    uint8_t clamp2[896];         // 1920: body at 2240
+    uint32_t chroma_a[256];      // 2816: indexed by Cr
+    uint32_t chroma_b[256];      // 3840: indexed by Cb
+
+    // The byte at a table offset (the routines' channel index).
+    uint8_t At(uint32_t offset) const { return reinterpret_cast<const uint8_t *>(this)[offset]; }
+};
+static_assert(sizeof(S_colour_table_set) == 4864, "offsets built into the routines");
+
+enum {
+    COLOUR_SET_ROUNDED = 0,
+    COLOUR_SET_RIGHT_ALIGNED = 1,
+    COLOUR_CLAMP1_BODY = 1344,
+    COLOUR_CLAMP2_BODY = 2240,
+    COLOUR_CHROMA_A = 2816,
+    COLOUR_CHROMA_B = 3840,
+};
+
+// Where a display channel sits: mask bits and the position just above the mask's top bit.
+struct S_channel_layout {
+    int32_t bits;
+    int32_t top;
+};
+
+// The display facts the routines are built for.
+struct S_display_layout {
+    int32_t bytes_per_pixel;     // 2 or 4
+    int32_t bits_per_pixel;      // 12 marks 4-4-4 in 2 bytes
+    S_channel_layout red, green, blue;
+};
+S_display_layout DisplayLayoutOf(const S_pixel_format &format);
+
+// Zoom step tables of the two zoomed routines and the step values they were built for.
+struct S_zoom_tables {
+    C_buffer<uint8_t> columns[2];
+    C_buffer<uint8_t> rows[2];
+    int32_t key[4];              // luma x step, luma y step, chroma x step, chroma y step
+};
+
+// The display the video goes to.
+struct S_video_canvas {
+    S_pixel_format format;
+    int32_t width, height;       // in pixels
+    uint8_t *back_buffer;
+};
+
+struct S_video_output {
+    int32_t rotation;            // 0, 1, -1, 2
+    S_rect area;                 // x and y both 0: the whole canvas
+    uint8_t zoom;
+    int32_t dst_x, dst_y, dst_width, dst_height;
+    int32_t x_step, y_step, diagonal_step;   // 16.16, when zoomed
+    int32_t crop_x, crop_y;
+    int32_t frame_width, frame_height;       // of the decoded picture
+    int32_t brightness;          // of the last BuildColourTables (the Wireless MMX routine's offsets)
+    S_colour_table_set tables[2];
+    S_zoom_tables zoom_tables;
+    C_arm_emitter *emitter;      // created on first use, kept for the screen's life
+    uint8_t wmmx_in_use;
+    uint8_t has_wmmx;            // asked of the processor once when the application starts
+    uint8_t routines_ready;      // the last generation assembled
+    int32_t routines_rotation;   // what the routines were generated for
+    int32_t routines_zoomed;
+    int32_t routines_bytes_per_pixel;
+    void *routines[2];
+
+    S_video_output();
+    ~S_video_output();
+    S_video_output(const S_video_output &) = delete;
+    S_video_output &operator=(const S_video_output &) = delete;
+};
+
+// Both table sets from the picture settings and the display format.
+void BuildColourTables(S_video_output &out, const S_media_settings &settings, const S_pixel_format &format);
+// Destination rectangle, crop, zoom flag and steps; empties the zoom step tables.
+void ComputeVideoRect(S_video_output &out, const S_media_settings &settings, bool force_zoom);
+// Row count rows of bytes_per_row zero bytes, stride bytes apart.
+void ClearRows(uint8_t *dst, int32_t bytes_per_row, int32_t row_count, int32_t stride);
+
+// Generates and assembles the routines for the current state. False (and no routine usable)
+// when the code could not be made, e.g. without executable memory.
+bool GenerateYuvConverters(S_video_output &out, const S_video_canvas &canvas);
+// One plain or Wireless MMX conversion of width x height destination pixels (even sizes).
+// Nothing happens when no routine is available.
+bool ConvertFrame(S_video_output &out, uint8_t *dst, int32_t dst_stride, int32_t width, int32_t height,
+                  const uint8_t *y, const uint8_t *u, const uint8_t *v, int32_t luma_x_step,
+                  int32_t luma_y_step, int32_t routine);
+// The zoomed conversion of the whole destination rectangle in strips.
+bool ConvertFrameZoomed(S_video_output &out, uint8_t *dst, int32_t dst_stride, int32_t src_width,
+                        int32_t src_height, const uint8_t *y, const uint8_t *u, const uint8_t *v,
+                        int32_t luma_x_step, int32_t luma_y_step, int32_t routine);
+// Column and row tables of both zoomed routines for the given steps (bytes), recorded as the key.
+void BuildZoomTables(S_video_output &out, int32_t src_width, int32_t src_height, int32_t luma_x_step,
+                     int32_t luma_y_step, int32_t chroma_x_step, int32_t chroma_y_step);
+
+// The chroma step that goes with a luma step: the same for 1 and -1, else half.
+inline int32_t ChromaStep(int32_t luma_step) { return luma_step == 1 || luma_step == -1 ? luma_step : luma_step / 2; }
