@@ -62,6 +62,7 @@ void C_player_application::PlayListEntry(bool continuing)
     C_window *screen = CreatePlaybackScreen();
     if (!OpenMedia(*screen, path.Chars(), nullptr, 0, false))
         return;
+    AddRecent(path);
     if (continuing && settings_record.play_mode != PLAY_MODE_BROWSER)
         return;
     C_media_screen *playing = FindPlayingScreen();

@@ -64,6 +64,8 @@ public:
     // The recent list: "recent.txt" in the program folder.
     void LoadRecentList();
     void SaveRecentList();
+    // Puts a path at the front of the recent list (at most 8 entries, each path once).
+    void AddRecent(const Cstr_w &path);
     // Plays the current entry; continuing: playback moves on by itself after a file's end.
     void PlayListEntry(bool continuing);
     // Stores the playing file's position in the resume list (at the end: drops it).

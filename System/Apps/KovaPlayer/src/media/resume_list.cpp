@@ -45,10 +45,9 @@ void S_resume_list::Load()
     C_file file;
     uint32_t version = 0, count = 0;
     if (!file.Open(RESUME_FILE, FILE_READ) || !file.ReadDword(version) || version != RESUME_VERSION ||
-        !file.ReadDword(count))
+        !file.ReadDword(count) || count > RESUME_MAX_ENTRIES)
         return;
-    // The writer stores at most 10 entries; a larger count is damage, read only as far as the
-    // entries are really there.
+    // The writer stores at most 10 entries: a larger count is damage, and the file is not used.
     for (uint32_t i = 0; i < count; i++) {
         S_resume_entry entry;
         uint32_t position = 0;

@@ -12,6 +12,7 @@
 #include "cehost.h"
 #include "file.h"
 #include "player_application.h"
+#include "run_command.h"
 #include "zip_archive.h"
 #include "../../ui/tests/framework_fakes.h"
 #include "../../ui/tests/memory_display.h"
@@ -393,4 +394,231 @@ TEST(PlayerListsHostile, MutatedListFilesLoad)
         player.LoadRecentList();
         EXPECT_LE(player.recent_list.Size(), 3u);
     }
+}
+
+namespace {
+
+std::string ReadHost(const std::string &device_path)
+{
+    std::ifstream in(Host(device_path), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Dword(std::string &bytes, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        bytes += char(v >> (8 * i) & 0xFF);
+}
+
+// A "SaveFilePos.bin" entry: the length word, the units and the position.
+void ResumeEntry(std::string &bytes, uint32_t length_word, const std::string &path, int32_t position)
+{
+    Dword(bytes, length_word);
+    for (char c : path)
+        bytes += std::string{c, '\0'};
+    Dword(bytes, uint32_t(position));
+}
+
+std::u16string Recent(const C_player_application &app)
+{
+    std::u16string all;
+    for (uint32_t i = 0; i < app.recent_list.Size(); i++)
+        all += std::u16string(app.recent_list[i].Chars()) + u"|";
+    return all;
+}
+
+}  // namespace
+
+TEST_F(PlayerApplication, RecentListHoldsEachPathOnceNewestFirstAtMostEight)
+{
+    C_test_player player;
+    for (const char16_t *p : {u"A", u"B", u"A"})
+        player.AddRecent(Cstr_w(p));
+    EXPECT_EQ(Recent(player), u"A|B|");
+    // The path may be the list's own entry.
+    player.AddRecent(player.recent_list[1]);
+    EXPECT_EQ(Recent(player), u"B|A|");
+    player.recent_list.Clear();
+    for (char16_t c = u'0'; c <= u'9'; c++)
+        player.AddRecent(Cstr_w(std::u16string(1, c).c_str()));
+    EXPECT_EQ(Recent(player), u"9|8|7|6|5|4|3|2|");
+    player.recent_list.Clear();
+}
+
+TEST_F(PlayerApplication, ResumePositionsFoundWithoutCaseEvictedOldestFirstAndKeptAcrossRuns)
+{
+    unlink(Host("Prog/Kova/SaveFilePos.bin").c_str());
+    {
+        S_resume_list list;
+        // No file and nothing stored: nothing to write.
+        list.Update(0, Cstr_w(u"\\V\\x.avi"));
+        EXPECT_FALSE(list.valid);
+        list.Update(120000, Cstr_w(u"\\V\\Clip.AVI"));
+        EXPECT_EQ(list.Find(Cstr_w(u"\\v\\clip.avi")), 120000);
+        list.Update(0, Cstr_w(u"\\v\\clip.avi"));
+        EXPECT_EQ(list.Find(Cstr_w(u"\\V\\Clip.AVI")), 0);
+        for (int i = 0; i < 11; i++)
+            list.Update(1000 + i, Cstr_w((std::u16string(u"\\f") + char16_t(u'a' + i)).c_str()));
+        ASSERT_EQ(list.entries.Size(), 10u);
+        EXPECT_EQ(list.Find(Cstr_w(u"\\fa")), 0);   // the oldest went
+        list.Update(5, Cstr_w(u"\\fb"));            // moves to the newest end
+        EXPECT_TRUE(list.entries.Back()->path.EqualsText(u"\\fb"));
+        list.Save();
+    }
+    S_resume_list next_run;
+    EXPECT_EQ(next_run.Find(Cstr_w(u"\\FB")), 5);
+    EXPECT_EQ(next_run.Find(Cstr_w(u"\\fk")), 1010);
+    EXPECT_TRUE(next_run.valid);
+    EXPECT_EQ(next_run.entries.Size(), 10u);
+    next_run.entries.Clear();
+}
+
+TEST_F(PlayerApplication, DamagedResumeFilesGiveAnEmptyListThatIsNotWritten)
+{
+    std::string head;
+    Dword(head, 1);
+    std::string good_entry;
+    ResumeEntry(good_entry, 0x80000003, "\\ab", 700);
+    struct {
+        const char *name;
+        std::string bytes;
+    } cases[] = {
+        {"second length word without bit 31", [&] {
+             std::string b = head;
+             Dword(b, 2);
+             ResumeEntry(b, 0x80000003, "\\ab", 700);
+             ResumeEntry(b, 5, "\\abcd", 900);
+             return b;
+         }()},
+        {"a count of a million", [&] {
+             std::string b = head;
+             Dword(b, 1000000);
+             return b + good_entry;
+         }()},
+        {"eleven entries", [&] {
+             std::string b = head;
+             Dword(b, 11);
+             for (int i = 0; i < 11; i++)
+                 b += good_entry;
+             return b;
+         }()},
+        {"cut inside an entry", [&] {
+             std::string b = head;
+             Dword(b, 1);
+             return b + good_entry.substr(0, 9);
+         }()},
+        {"length beyond the file", [&] {
+             std::string b = head;
+             Dword(b, 1);
+             ResumeEntry(b, 0x80000000 | 600, "\\ab", 1);
+             return b;
+         }()},
+        {"version 2", [&] {
+             std::string b;
+             Dword(b, 2);
+             Dword(b, 1);
+             return b + good_entry;
+         }()},
+        {"three bytes", std::string("\x01\0\0", 3)},
+    };
+    for (auto &c : cases) {
+        std::ofstream(Host("Prog/Kova/SaveFilePos.bin"), std::ios::binary) << c.bytes;
+        S_resume_list list;
+        EXPECT_EQ(list.Find(Cstr_w(u"\\ab")), 0) << c.name;
+        EXPECT_FALSE(list.valid) << c.name;
+        EXPECT_EQ(list.entries.Size(), 0u) << c.name;
+        list.Save();
+        EXPECT_EQ(ReadHost("Prog/Kova/SaveFilePos.bin"), c.bytes) << c.name << ": rewritten";
+    }
+    // Sound: its entry is found.
+    std::string sound = head;
+    Dword(sound, 1);
+    std::ofstream(Host("Prog/Kova/SaveFilePos.bin"), std::ios::binary) << sound + good_entry;
+    S_resume_list list;
+    EXPECT_EQ(list.Find(Cstr_w(u"\\AB")), 700);
+    list.entries.Clear();
+}
+
+// One run's exit writes the list, its order, the recent files and the resume positions; the next
+// run's start reads them back, and each damaged file is ignored without losing the others.
+TEST_F(PlayerApplication, StateFilesReadBackByTheNextRunEachDamagedOneAlone)
+{
+    mkdir(Host("v").c_str(), 0777);
+    for (const char *name : {"v/a.avi", "v/b.avi", "v/c.avi"})
+        Touch(name);
+    auto first_run = [] {
+        C_test_player player;
+        for (const char16_t *path : {u"\\v\\c.avi", u"\\v\\a.avi", u"\\v\\b.avi"}) {
+            S_file_entry entry;
+            entry.path = path;
+            player.file_list.PushBack(entry);
+        }
+        player.current_index = 2;
+        player.AddRecent(Cstr_w(u"\\v\\a.avi"));
+        player.AddRecent(Cstr_w(u"\\v\\c.avi"));
+        player.resume_list.Update(4500, Cstr_w(u"\\v\\B.avi"));
+    };
+    const std::string damage[] = {"", "Prog/Kova/FileList.ini", "Prog/recent.txt", "Prog/Kova/SaveFilePos.bin"};
+    for (const std::string &damaged : damage) {
+        unlink(Host("Prog/Kova/SaveFilePos.bin").c_str());
+        first_run();
+        if (!damaged.empty()) {
+            std::string bytes = ReadHost(damaged);
+            // A line of 600 units at the front (read as two lines that name no file, each of
+            // which moves the stored index down as a vanished file would); the resume file's
+            // count becomes a million.
+            if (damaged == "Prog/Kova/SaveFilePos.bin")
+                bytes.replace(4, 4, std::string("\x40\x42\x0f\x00", 4));
+            else
+                bytes.insert(damaged == "Prog/recent.txt" ? 0 : 6, std::string(1200, 'x') + std::string("\n\0", 2));
+            std::ofstream(Host(damaged), std::ios::binary) << bytes;
+        }
+        C_test_player player;
+        bool listed = player.LoadFileList();
+        player.LoadRecentList();
+        EXPECT_TRUE(listed) << damaged;
+        EXPECT_EQ(Paths(player), u"\\v\\c.avi|\\v\\a.avi|\\v\\b.avi|") << damaged;
+        EXPECT_EQ(player.current_index, damaged == "Prog/Kova/FileList.ini" ? 0 : 2) << damaged;
+        EXPECT_EQ(Recent(player), u"\\v\\c.avi|\\v\\a.avi|") << damaged;
+        int32_t expected = damaged == "Prog/Kova/SaveFilePos.bin" ? 0 : 4500;
+        EXPECT_EQ(player.resume_list.Find(Cstr_w(u"\\v\\b.avi")), expected) << damaged;
+        player.resume_list.Update(4500, Cstr_w(u"\\v\\b.avi"));
+    }
+    // The damaged resume file was rewritten sound at the last exit.
+    S_resume_list list;
+    EXPECT_EQ(list.Find(Cstr_w(u"\\v\\b.avi")), 4500);
+    list.entries.Clear();
+}
+
+TEST_F(PlayerApplication, SortingAnEmptyListKeepsNoIndex)
+{
+    C_test_player player;
+    player.current_index = -1;
+    player.SortFileList();
+    EXPECT_EQ(player.current_index, -1);
+}
+
+TEST_F(PlayerApplication, TheDurationOrderProbesTheAviHeaders)
+{
+    mkdir(Host("d").c_str(), 0777);
+    for (auto &m : {std::make_pair("d/long.avi", "3"), std::make_pair("d/short.avi", "1")}) {
+        std::string command = std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=64x48:rate=10 -t ") +
+                              m.second + " -vtag XVID -c:v mpeg4 '" + Host(m.first) + "' 2>&1";
+        ASSERT_EQ(run_command::RunCommand(command), "") << command;
+    }
+    Touch("d/text.avi");   // not RIFF
+    C_test_player player;
+    for (const char16_t *path : {u"\\d\\text.avi", u"\\d\\short.avi", u"\\d\\long.avi", u"\\d\\gone.avi"}) {
+        S_file_entry entry;
+        entry.path = path;
+        player.file_list.PushBack(entry);
+    }
+    player.file_list[3].duration = 1500;   // known already: not probed again
+    player.settings->flags = (player.settings->flags & ~(7 << 16)) | 3 << 16;
+    player.SortFileList();
+    EXPECT_EQ(Paths(player), u"\\d\\long.avi|\\d\\gone.avi|\\d\\short.avi|\\d\\text.avi|");
+    EXPECT_EQ(player.file_list[0].duration, 3000);
+    EXPECT_EQ(player.file_list[2].duration, 1000);
+    EXPECT_EQ(player.file_list[3].duration, 0);
+    player.settings->flags &= ~(7 << 16);
 }
