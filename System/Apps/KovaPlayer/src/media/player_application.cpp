@@ -189,7 +189,7 @@ void C_player_application::AddCommonMenuItems(C_menu &menu)
 void C_player_application::HandleCommand(int32_t command)
 {
     if (command == COMMAND_SETTINGS) {
-        // The settings screen comes with its own window.
+        OpenSettings();
         return;
     }
     if (command == COMMAND_ABOUT) {

@@ -9,6 +9,8 @@
 #include "avi_reader.h"
 #include "resume_list.h"
 
+class C_settings_screen;
+
 // Where the file browser would hear of changes of the device's files: this system keeps none.
 struct S_change_hook {
     void Start() {}
@@ -49,6 +51,8 @@ public:
     C_window *CreatePlaybackScreen() override;
     void ShowBrowser() override { OpenBrowser(); }
     void DrawScreenBackground(C_window *window, bool flag) override;
+    // The about window in the player's panel style.
+    void PaintInfoWindow(C_info_window &window) override;
 
     // The background of the player's message and question boxes.
     void PaintBoxBackground(const S_rect &rect);
@@ -57,6 +61,22 @@ public:
     // The list commands shared by the browser and the player window.
     void HandleCommand(int32_t command);
     void LoadLogo(C_archive *archive);
+
+    // The settings screen (settings_screen.cpp).
+    void OpenSettings();
+    void LayOutSettings(C_settings_screen &screen);
+    void PaintSettings(C_settings_screen &screen);
+    int32_t OnSettingsInput(C_settings_screen &screen, S_input_event &event, uint8_t &redraw);
+    // A row's label and value as shown.
+    void SettingsRowText(int32_t id, Cstr_w &out);
+    // Select (0), left (-1) or right (1) on the item; true when its setting changed.
+    bool ChangeSetting(int32_t id, int32_t direction);
+    // What follows a change: saved at once (the language reloads its texts instead), and the
+    // playing screen takes picture settings and the rotation.
+    void ApplySetting(C_settings_screen &screen, int32_t id);
+    void SetSettingsDescription(C_settings_screen &screen);
+    // The playing screen rebuilds its colour tables and conversion routines.
+    void ApplyPictureSettings(C_media_screen &screen);
 
     // The first window; the file browser takes this place once it is built.
     void OpenBrowser();

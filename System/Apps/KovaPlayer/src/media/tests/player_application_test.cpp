@@ -12,7 +12,9 @@
 #include "cehost.h"
 #include "file.h"
 #include "player_application.h"
+#include "media_screen.h"
 #include "run_command.h"
+#include "settings_screen.h"
 #include "zip_archive.h"
 #include "../../ui/tests/framework_fakes.h"
 #include "../../ui/tests/memory_display.h"
@@ -621,4 +623,138 @@ TEST_F(PlayerApplication, TheDurationOrderProbesTheAviHeaders)
     EXPECT_EQ(player.file_list[2].duration, 1000);
     EXPECT_EQ(player.file_list[3].duration, 0);
     player.settings->flags &= ~(7 << 16);
+}
+
+namespace {
+
+// Presses a key on the settings screen with the item of that id selected.
+void PressOn(C_test_player &player, C_settings_screen &screen, int32_t id, int32_t key)
+{
+    for (uint32_t i = 0; i < screen.items.Size(); i++)
+        if (screen.items[i] == id)
+            screen.view.selected = int32_t(i);
+    S_input_event event;
+    event.key = key;
+    uint8_t redraw = 0;
+    player.OnSettingsInput(screen, event, redraw);
+}
+
+C_settings_screen &OpenedSettings(C_test_player &player)
+{
+    player.OpenSettings();
+    EXPECT_EQ(player.GetTopWindow()->kind, WINDOW_SETTINGS);
+    return *static_cast<C_settings_screen *>(player.GetTopWindow());
+}
+
+}  // namespace
+
+TEST_F(PlayerApplication, SettingsStepWithinTheirRangesAndAreSavedAtOnce)
+{
+    C_test_player player;
+    C_settings_screen &screen = OpenedSettings(player);
+    ASSERT_EQ(screen.items.Size(), 12u);
+    S_media_settings &media = player.settings_record.media;
+    struct {
+        int32_t id, key;
+        int32_t *value;
+        int32_t before, after;
+    } steps[] = {
+        {26, KEY_ENTER, &media.brightness, 190, 50},  {26, KEY_ENTER, &media.brightness, 180, 190},
+        {26, KEY_RIGHT, &media.brightness, 300, 300}, {26, KEY_RIGHT, &media.brightness, 295, 300},
+        {26, KEY_LEFT, &media.brightness, 20, 20},    {28, KEY_LEFT, &media.contrast, 100, 90},
+        {30, KEY_SPACE, &media.saturation, 250, 50},  {46, KEY_ENTER, &media.audio_preroll, 2400, -2400},
+        {46, KEY_RIGHT, &media.audio_preroll, 2400, 2400}, {46, KEY_LEFT, &media.audio_preroll, -2380, -2400},
+        {46, KEY_ENTER, &media.audio_preroll, -100, -50},
+    };
+    for (auto &s : steps) {
+        *s.value = s.before;
+        unlink(Host("Prog/Kova/config.txt").c_str());
+        PressOn(player, screen, s.id, s.key);
+        EXPECT_EQ(*s.value, s.after) << s.id << " key " << s.key << " from " << s.before;
+        // Written at once when it changed.
+        EXPECT_EQ(Exists("Prog/Kova/config.txt"), s.before != s.after) << s.id << " from " << s.before;
+    }
+    std::string config = ReadHost("Prog/Kova/config.txt");
+    EXPECT_NE(config.find("audio_preroll=-50"), std::string::npos) << config;
+    Cstr_w row;
+    player.SettingsRowText(46, row);
+    EXPECT_TRUE(row.EqualsText((std::u16string(player.Text(46)) + u" -0.05 sec").c_str()));
+    media.audio_preroll = 2400;
+    player.SettingsRowText(46, row);
+    EXPECT_TRUE(row.EqualsText((std::u16string(player.Text(46)) + u"  2.40 sec").c_str()));
+    player.SettingsRowText(26, row);
+    EXPECT_TRUE(row.EqualsText((std::u16string(player.Text(26)) + u" 20%").c_str()));
+    // Toggles and cycles.
+    int8_t rotations[] = {1, -1, 0};
+    media.play_rotation = 0;
+    for (int8_t r : rotations) {
+        PressOn(player, screen, 24, KEY_ENTER);
+        EXPECT_EQ(media.play_rotation, r);
+    }
+    player.SettingsRowText(24, row);
+    EXPECT_TRUE(row.EqualsText((std::u16string(player.Text(24)) + u" " + player.Text(74)).c_str()));
+    media.play_rotation = 2;   // only from an edited file: no value text
+    player.SettingsRowText(24, row);
+    EXPECT_TRUE(row.EqualsText(player.Text(24)));
+    for (uint8_t mode : {1, 2, 0}) {
+        PressOn(player, screen, 52, KEY_ENTER);
+        EXPECT_EQ(player.settings_record.play_mode, mode);
+    }
+    uint8_t thumbnails = player.settings_record.show_thumbnails;
+    PressOn(player, screen, 56, KEY_ENTER);
+    EXPECT_EQ(player.settings_record.show_thumbnails, thumbnails ? 0 : 1);
+    PressOn(player, screen, 56, KEY_LEFT);   // left and right do nothing here
+    EXPECT_EQ(player.settings_record.show_thumbnails, thumbnails ? 0 : 1);
+    // Up from the first row wraps to the last; the right soft key closes the screen.
+    PressOn(player, screen, 56, KEY_UP);
+    EXPECT_EQ(screen.view.selected, 11);
+    PressOn(player, screen, 46, KEY_DOWN);
+    EXPECT_EQ(screen.view.selected, 0);
+    C_smart_ptr<C_window> hold(&screen);
+    PressOn(player, screen, 56, KEY_SOFT_RIGHT);
+    EXPECT_NE(player.GetTopWindow(), &screen);
+}
+
+TEST_F(PlayerApplication, TheLanguageItemSwitchesTheTexts)
+{
+    C_test_player player;
+    C_settings_screen &screen = OpenedSettings(player);
+    std::u16string before = player.Text(11);
+    std::string language = player.settings_record.media.app.app_language;
+    PressOn(player, screen, 50, KEY_RIGHT);
+    EXPECT_NE(std::string(player.settings_record.media.app.app_language), language);
+    EXPECT_NE(std::u16string(player.Text(11)), before);
+    PressOn(player, screen, 50, KEY_LEFT);
+    EXPECT_EQ(std::string(player.settings_record.media.app.app_language), language);
+    EXPECT_EQ(std::u16string(player.Text(11)), before);
+}
+
+TEST_F(PlayerApplication, ASmallScreenScrollsTheSettingsAndKeepsTheSelectionVisible)
+{
+    C_test_player player;
+    player.SetMetrics(1, {9, 12, 4, 7, 40, 0, 1, 2, 1, 0, {}});   // tall rows: few fit
+    C_settings_screen &screen = OpenedSettings(player);
+    S_scroll_bar &bar = screen.view.bar;
+    ASSERT_LT(bar.page, 12);
+    EXPECT_TRUE(bar.shown);
+    for (int i = 0; i < 13; i++) {
+        PressOn(player, screen, screen.items[uint32_t(screen.view.selected)], KEY_UP);
+        EXPECT_GE(screen.view.selected, bar.position);
+        EXPECT_LT(screen.view.selected, bar.position + bar.page);
+    }
+}
+
+TEST_F(PlayerApplication, ARotationChangeLaysOutTheFullScreenScreenUnderTheSettings)
+{
+    C_test_player player;
+    int laid_out = 0;
+    C_playback_screen *playing = new C_playback_screen(nullptr, WINDOW_FULL_SCREEN_PLAYBACK, nullptr, nullptr);
+    playing->layout = [&laid_out](C_window &) { laid_out++; };
+    player.PushWindow(playing, false);
+    C_settings_screen &screen = OpenedSettings(player);
+    player.settings_record.media.play_rotation = 0;
+    laid_out = 0;
+    PressOn(player, screen, 24, KEY_ENTER);
+    EXPECT_EQ(playing->rotation, 1);
+    EXPECT_EQ(laid_out, 1);
 }

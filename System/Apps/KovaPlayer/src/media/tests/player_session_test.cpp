@@ -213,3 +213,55 @@ TEST(HostilePlayerSession, StartMenuAndExitRunClean)
     EXPECT_EQ(Narrow(Read(device.State("Kova/FileList.ini")).substr(6)),
               "\\Videos\\b.kova\n\\Videos\\Clip.AVI\n\\.hidden\\x.avi\n");
 }
+
+namespace {
+
+struct S_screen_case {
+    const char *screen;
+    const char *rotation;   // KOVA_SCREEN_ROTATION
+    const char *name;
+};
+
+std::string ScreenEnv(const S_screen_case &c)
+{
+    return std::string("KOVA_SCREEN_ROTATION=") + c.rotation;
+}
+
+class PlayerSettingsScreen : public testing::TestWithParam<S_screen_case> {};
+
+}  // namespace
+
+// The settings screen from the first window's menu; the language switched and the brightness
+// raised, both kept in "config.txt" for the next run, which shows them.
+TEST_P(PlayerSettingsScreen, ChangesAreKeptForTheNextRun)
+{
+    const S_screen_case &c = GetParam();
+    S_device device(std::string("settings-") + c.name);
+    std::string o = device.out, script = "@3000 key press SOFT1\n+400 key press ENTER\n+600 snapshot " + o +
+                                         "/settings.png\n";
+    for (int i = 0; i < 7; i++)
+        script += "+150 key press DOWN\n";
+    script += "+300 key press RIGHT\n+300 key press DOWN\n+200 key press RIGHT\n+600 snapshot " + o +
+              "/changed.png\n+300 key press SOFT2\n+400 key press SOFT2\n+3000 quit\n";
+    std::string log;
+    ASSERT_EQ(device.Run(script, c.screen, "", ScreenEnv(c), &log), 0) << log;
+    CompareWithReference(o + "/settings.png", std::string("settings_") + c.name + ".png");
+    CompareWithReference(o + "/changed.png", std::string("settings_") + c.name + "_changed.png");
+    std::string config = Read(device.State("Kova/config.txt"));
+    EXPECT_NE(config.find("brightness=110"), std::string::npos) << config;
+    EXPECT_NE(config.find("app_language=Deutsch"), std::string::npos) << config;
+    // The next run opens the settings in German with the raised brightness.
+    ASSERT_EQ(device.Run("@3000 key press SOFT1\n+400 key press ENTER\n+600 snapshot " + o +
+                             "/next.png\n+300 key press SOFT2\n+400 key press SOFT2\n+3000 quit\n",
+                         c.screen, "", ScreenEnv(c), &log),
+              0)
+        << log;
+    CompareWithReference(o + "/next.png", std::string("settings_") + c.name + "_next.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PlayerSettingsScreen,
+                         testing::Values(S_screen_case{"240x320", "0", "240x320"},
+                                         S_screen_case{"480x640", "0", "480x640"},
+                                         S_screen_case{"240x320", "90", "240x320_turned"},
+                                         S_screen_case{"480x640", "270", "480x640_turned"}),
+                         [](const testing::TestParamInfo<S_screen_case> &info) { return std::string(info.param.name); });
