@@ -103,6 +103,8 @@ public:
     bool LoadFileList();
     void SaveFileList();
     bool MergeFolderScan(const char16_t *extensions);
+    // MergeFolderScan; when the list changed, the view follows it (total, bar, selection) and true.
+    bool RefreshFileList(S_list_view &view, const char16_t *extensions);
     void GetFileListPath(Cstr_w &out) const;
 
     S_ease_curve ease_curve;

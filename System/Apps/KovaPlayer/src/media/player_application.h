@@ -9,7 +9,16 @@
 #include "avi_reader.h"
 #include "resume_list.h"
 
+class C_avi_index;
+class C_image;
+class C_file_browser;
+class C_playback_screen;
 class C_settings_screen;
+
+// The file offset of the thumbnail's key frame: within the first half of the playing time, the
+// largest size times closeness to a quarter of it (the first of equal scores; the index's first
+// entry when none scores).
+uint32_t ChooseThumbnailFrame(C_avi_index &index, uint32_t duration_ms, uint32_t frame_time);
 
 // Where the file browser would hear of changes of the device's files: this system keeps none.
 struct S_change_hook {
@@ -78,8 +87,28 @@ public:
     // The playing screen rebuilds its colour tables and conversion routines.
     void ApplyPictureSettings(C_media_screen &screen);
 
-    // The first window; the file browser takes this place once it is built.
+    // The file browser (file_browser.cpp, thumbnail.cpp).
     void OpenBrowser();
+    void LayOutBrowser(C_file_browser &browser);
+    void PaintBrowser(C_file_browser &browser);
+    int32_t OnBrowserInput(C_file_browser &browser, S_input_event &event, uint8_t &redraw);
+    void OnBrowserCommand(C_file_browser &browser, int32_t command);
+    void OnBrowserTick(C_file_browser &browser, uint32_t elapsed, uint8_t &redraw);
+    // Creates the 50 ms timer when there is none; runs it only while the browser is on top.
+    void StartBrowserTimer(C_file_browser &browser);
+    void RefreshBrowserList(C_file_browser &browser);
+    void OnBrowserChanged(C_file_browser &browser);
+    void OpenBrowserMenu(C_file_browser &browser);
+    void PlayBrowserSelection(C_file_browser &browser);
+    void AskDeleteSelection(C_file_browser &browser);
+    // The yes answer of the delete question.
+    void DeleteSelectedFile();
+    // A new image of the video's chosen key frame at most width x height, and its playing time
+    // in whole seconds; null when the file gives none.
+    C_image *MakeThumbnail(const char16_t *path, int32_t width, int32_t height, int32_t &seconds);
+    C_image *ThumbnailOfScreen(C_playback_screen &screen, int32_t width, int32_t height);
+    // Saves the real show_thumbnails value again after a run of extractions.
+    void EndThumbnailRun();
     void SortFileList();
     // The recent list: "recent.txt" in the program folder.
     void LoadRecentList();
@@ -110,6 +139,8 @@ public:
     S_player_settings settings_record;
     C_smart_ptr<C_image_base> logo;
     S_resume_list resume_list;
+    // "config.txt" holds show_thumbnails off while thumbnails are being made.
+    uint8_t thumbnail_guard_saved = 0;
 
 private:
     void PaintSkinPanel(const S_rect &rect);

@@ -86,8 +86,8 @@ struct S_device {
 // Takes the first window's snapshot, opens and closes the menu, then ends by the right soft key.
 std::string FirstWindowScript(const std::string &out)
 {
-    return "@3000 snapshot " + out + "/first.png\n+300 key press SOFT1\n+400 snapshot " + out +
-           "/menu.png\n+200 key press SOFT2\n+300 key press SOFT2\n+3000 quit\n";
+    return "@3000 snapshot " + out + "/first.png\n+300 key press SOFT2\n+400 snapshot " + out +
+           "/menu.png\n+200 key press SOFT2\n+300 key press ESCAPE\n+3000 quit\n";
 }
 
 void CompareWithReference(const std::string &got, const std::string &name)
@@ -131,7 +131,7 @@ TEST(PlayerExit, WritesTheStateFilesInOrderAndRemovesTheTemporaryFolder)
     std::ofstream(device.State("recent.txt"), std::ios::binary) << wide;
     std::ofstream(device.State("Kova/config.txt")) << "play_rotation=1\n";
     std::string log;
-    ASSERT_EQ(device.Run("@3000 key press SOFT2\n+3000 quit\n", "320x240", "", "QEMU_STRACE=1", &log), 0);
+    ASSERT_EQ(device.Run("@3000 key press ESCAPE\n+3000 quit\n", "320x240", "", "QEMU_STRACE=1", &log), 0);
     std::vector<std::string> order;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
@@ -148,7 +148,14 @@ TEST(PlayerExit, WritesTheStateFilesInOrderAndRemovesTheTemporaryFolder)
     }
     std::vector<std::string> expected = {"write FileList.ini", "write recent.txt", "write config.txt",
                                          "delete tmp file", "remove tmp folder"};
-    EXPECT_EQ(order, expected) << log.substr(0, 2000);
+    // Before the exit only "config.txt" is written: thumbnails off while the browser makes its
+    // pictures, then on again.
+    ASSERT_GE(order.size(), expected.size()) << log.substr(0, 2000);
+    std::vector<std::string> at_exit(order.end() - long(expected.size()), order.end());
+    EXPECT_EQ(at_exit, expected) << log.substr(0, 2000);
+    for (size_t i = 0; i + expected.size() < order.size(); i++)
+        EXPECT_EQ(order[i], "write config.txt");
+    EXPECT_NE(Read(device.State("Kova/config.txt")).find("show_thumbnails=1\n"), std::string::npos);
     EXPECT_EQ(Read(device.State("recent.txt")), wide);
     EXPECT_NE(Read(device.State("Kova/config.txt")).find("play_rotation=0\n"), std::string::npos);
     EXPECT_FALSE(Exists(device.State("Kova/tmp")));
@@ -195,7 +202,7 @@ TEST(PlayerCommandLine, ANamedFileJoinsTheListAndNothingElseDoes)
     for (const S_case &c : cases) {
         S_device device("cmdline");
         std::string log;
-        ASSERT_EQ(device.Run("@3000 key press SOFT2\n+3000 quit\n", "240x320", c.args, "", &log), 0) << log;
+        ASSERT_EQ(device.Run("@3000 key press ESCAPE\n+3000 quit\n", "240x320", c.args, "", &log), 0) << log;
         std::string list = Read(device.State("Kova/FileList.ini"));
         ASSERT_GE(list.size(), 6u) << c.args;
         EXPECT_EQ(Narrow(list.substr(6)), c.list) << c.args;
@@ -209,7 +216,8 @@ TEST(HostilePlayerSession, StartMenuAndExitRunClean)
     S_device device("hostile");
     std::string log;
     ASSERT_EQ(device.Run(FirstWindowScript(device.out), "240x320", "'\\.hidden\\X.avi'", "", &log), 0) << log;
-    CompareWithReference(device.out + "/first.png", "player_240x320_first.png");
+    // The named file played (five frames) and the browser came back with it listed.
+    CompareWithReference(device.out + "/first.png", "player_240x320_named.png");
     EXPECT_EQ(Narrow(Read(device.State("Kova/FileList.ini")).substr(6)),
               "\\Videos\\b.kova\n\\Videos\\Clip.AVI\n\\.hidden\\x.avi\n");
 }
@@ -237,12 +245,12 @@ TEST_P(PlayerSettingsScreen, ChangesAreKeptForTheNextRun)
 {
     const S_screen_case &c = GetParam();
     S_device device(std::string("settings-") + c.name);
-    std::string o = device.out, script = "@3000 key press SOFT1\n+400 key press ENTER\n+600 snapshot " + o +
+    std::string o = device.out, script = "@3000 key press 0\n+600 snapshot " + o +
                                          "/settings.png\n";
     for (int i = 0; i < 7; i++)
         script += "+150 key press DOWN\n";
     script += "+300 key press RIGHT\n+300 key press DOWN\n+200 key press RIGHT\n+600 snapshot " + o +
-              "/changed.png\n+300 key press SOFT2\n+400 key press SOFT2\n+3000 quit\n";
+              "/changed.png\n+300 key press SOFT2\n+400 key press ESCAPE\n+3000 quit\n";
     std::string log;
     ASSERT_EQ(device.Run(script, c.screen, "", ScreenEnv(c), &log), 0) << log;
     CompareWithReference(o + "/settings.png", std::string("settings_") + c.name + ".png");
@@ -251,8 +259,8 @@ TEST_P(PlayerSettingsScreen, ChangesAreKeptForTheNextRun)
     EXPECT_NE(config.find("brightness=110"), std::string::npos) << config;
     EXPECT_NE(config.find("app_language=Deutsch"), std::string::npos) << config;
     // The next run opens the settings in German with the raised brightness.
-    ASSERT_EQ(device.Run("@3000 key press SOFT1\n+400 key press ENTER\n+600 snapshot " + o +
-                             "/next.png\n+300 key press SOFT2\n+400 key press SOFT2\n+3000 quit\n",
+    ASSERT_EQ(device.Run("@3000 key press 0\n+600 snapshot " + o +
+                             "/next.png\n+300 key press SOFT2\n+400 key press ESCAPE\n+3000 quit\n",
                          c.screen, "", ScreenEnv(c), &log),
               0)
         << log;
