@@ -4,17 +4,22 @@
 // FourCC over a fresh first window and the program goes on.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "cehost.h"
 #include "file.h"
 #include "player_application.h"
+#include "avi_index.h"
+#include "file_browser.h"
 #include "media_screen.h"
 #include "run_command.h"
 #include "settings_screen.h"
+#include "text_tokens.h"
 #include "zip_archive.h"
 #include "../../ui/tests/framework_fakes.h"
 #include "../../ui/tests/memory_display.h"
@@ -48,6 +53,13 @@ public:
         LoadTexts(texts, *settings, archive.Get());
     }
     ~C_test_player() override { top_window = nullptr; }
+    void SaveSettings() override
+    {
+        settings_saves++;
+        C_player_application::SaveSettings();
+    }
+
+    int32_t settings_saves = 0;
 
     fakes::C_fake_host fake_host;
     C_turnable_display *fake_display;
@@ -757,4 +769,220 @@ TEST_F(PlayerApplication, ARotationChangeLaysOutTheFullScreenScreenUnderTheSetti
     PressOn(player, screen, 24, KEY_ENTER);
     EXPECT_EQ(playing->rotation, 1);
     EXPECT_EQ(laid_out, 1);
+}
+
+namespace {
+
+// An index over made-up entries: (time in frames, size, key frame).
+class C_table_index : public C_avi_index {
+public:
+    struct S_entry {
+        uint32_t frame, size;
+        bool key;
+    };
+    C_table_index(C_file &file, std::vector<S_entry> entries) : C_avi_index(file), entries_(std::move(entries))
+    {
+        entry_number = entries_.empty() ? 0 : int32_t(entries_[0].frame);
+    }
+    uint32_t GetOffset() override { return 1000 + uint32_t(at_) * 16; }
+    uint32_t GetSize() override { return entries_[at_].size; }
+    bool IsKeyFrame() override { return entries_[at_].key; }
+    bool AtFirst() override { return at_ == 0; }
+    bool AtEnd() override { return at_ >= entries_.size(); }
+    void Next() override
+    {
+        if (++at_ < entries_.size())
+            entry_number = int32_t(entries_[at_].frame);
+    }
+    uint32_t Previous() override { return 0; }
+
+private:
+    std::vector<S_entry> entries_;
+    size_t at_ = 0;
+};
+
+// Files named in the device's "\v\" folder as the file list, and the browser opened over it.
+C_file_browser &BrowserOver(C_test_player &player, const std::vector<std::string> &names)
+{
+    mkdir(Host("v").c_str(), 0777);
+    player.file_list.Clear();
+    for (const std::string &name : names) {
+        Touch("v/" + name);
+        S_file_entry entry;
+        std::u16string path = u"\\v\\";
+        for (char ch : name)
+            path += char16_t(ch);
+        entry.path = path.c_str();
+        player.file_list.PushBack(entry);
+    }
+    player.current_index = names.empty() ? -1 : 0;
+    player.OpenBrowser();
+    EXPECT_EQ(player.GetTopWindow()->kind, WINDOW_PLAIN);
+    return *static_cast<C_file_browser *>(player.GetTopWindow());
+}
+
+int32_t Press(C_test_player &player, C_file_browser &browser, int32_t key)
+{
+    S_input_event event;
+    event.key = key;
+    uint8_t redraw = 0;
+    return player.OnBrowserInput(browser, event, redraw);
+}
+
+}  // namespace
+
+TEST_F(PlayerApplication, TheThumbnailFrameIsTheLargestKeyFrameNearAQuarterOfTheTime)
+{
+    C_file file;
+    // 100 s at one frame a second; key frames at 0, 10, 20, 30 s: scores 0, 1600, 4800, 2400.
+    std::vector<C_table_index::S_entry> entries = {{0, 5000, true}, {5, 9000, false}, {10, 4000, true},
+                                                   {20, 6000, true}, {30, 3000, true}, {60, 99999, true}};
+    C_table_index index(file, entries);
+    EXPECT_EQ(ChooseThumbnailFrame(index, 100000, 16000), 1000u + 3 * 16);
+    // A zero duration takes the first entry; equal scores keep the first.
+    C_table_index first(file, entries);
+    EXPECT_EQ(ChooseThumbnailFrame(first, 0, 16000), 1000u);
+    C_table_index equal(file, {{10, 4000, true}, {30, 4000, true}});
+    EXPECT_EQ(ChooseThumbnailFrame(equal, 80000, 16000), 1000u);
+}
+
+TEST_F(PlayerApplication, TheBrowserWrapsItsSelectionAndAnEmptyListIgnoresTheListKeys)
+{
+    C_test_player player;
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; i++)
+        names.push_back(std::string(1, char('a' + i)) + ".avi");
+    C_file_browser &browser = BrowserOver(player, names);
+    EXPECT_EQ(browser.view.selected, 0);
+    Press(player, browser, KEY_UP);
+    EXPECT_EQ(browser.view.selected, 9);
+    EXPECT_GE(browser.view.selected, browser.view.First());
+    Press(player, browser, KEY_DOWN);
+    EXPECT_EQ(browser.view.selected, 0);
+
+    C_test_player empty_player;
+    C_file_browser &empty = BrowserOver(empty_player, {});
+    for (int32_t key : {KEY_SOFT_LEFT, KEY_DELETE, KEY_ENTER, KEY_UP, KEY_DOWN, KEY_SPACE}) {
+        Press(empty_player, empty, key);
+        EXPECT_EQ(empty_player.GetTopWindow(), &empty) << key;
+        EXPECT_TRUE(empty.menu.IsNull()) << key;
+    }
+    Press(empty_player, empty, KEY_SOFT_RIGHT);
+    ASSERT_FALSE(empty.menu.IsNull());
+    // No play and no delete: refresh comes first.
+    EXPECT_EQ(empty.menu->items[0].text_id, 80);
+    EXPECT_EQ(empty.menu->items[empty.menu->item_count - 1].text_id, 7);   // the root's exit
+}
+
+TEST_F(PlayerApplication, DeletingTheCurrentFileFromTheRootBrowser)
+{
+    C_test_player player;
+    C_file_browser &browser = BrowserOver(player, {"a.avi", "b.avi", "c.avi"});
+    C_smart_ptr<C_window> hold(&browser);
+    browser.view.selected = 2;
+    player.current_index = 2;
+    // The browser has no parent: nothing to close before the file goes.
+    player.DeleteSelectedFile();
+    EXPECT_FALSE(Exists("v/c.avi"));
+    EXPECT_EQ(Paths(player), u"\\v\\a.avi|\\v\\b.avi|");
+    EXPECT_EQ(player.current_index, 1);
+    EXPECT_EQ(browser.view.selected, 1);
+    EXPECT_EQ(browser.view.bar.total, 2);
+    EXPECT_EQ(browser.thumbnails.Size(), 2u);
+    // A file that cannot be deleted: the list is refreshed and an error box tells.
+    unlink(Host("v/b.avi").c_str());
+    player.DeleteSelectedFile();
+    EXPECT_EQ(player.GetTopWindow()->kind, WINDOW_MESSAGE_BOX);
+}
+
+TEST_F(PlayerApplication, DeletingTheFilePlayingUnderTheBrowserClosesItsScreenFirst)
+{
+    C_test_player player;
+    C_playback_screen *playing = new C_playback_screen(nullptr, WINDOW_FULL_SCREEN_PLAYBACK, nullptr, nullptr);
+    C_smart_ptr<C_window> watch(playing);
+    player.PushWindow(playing, false);
+    C_file_browser &browser = BrowserOver(player, {"a.avi", "b.avi"});
+    C_smart_ptr<C_window> hold(&browser);
+    ASSERT_EQ(browser.parent.Get(), playing);
+    browser.view.selected = 0;
+    player.current_index = 0;
+    player.DeleteSelectedFile();
+    EXPECT_TRUE(browser.parent.IsNull());
+    EXPECT_FALSE(Exists("v/a.avi"));
+}
+
+TEST_F(PlayerApplication, ThumbnailTicksSaveTheSettingOncePerRunAndIdleWithoutRepaintWhenOff)
+{
+    C_test_player player;
+    player.settings_record.show_thumbnails = 1;
+    C_file_browser &browser = BrowserOver(player, {"a.avi", "b.avi", "c.avi"});   // not videos: placeholders
+    player.settings_saves = 0;
+    uint8_t redraw = 0;
+    for (int i = 0; i < 3; i++) {
+        redraw = 0;
+        player.OnBrowserTick(browser, 50, redraw);
+        EXPECT_TRUE(redraw);
+        EXPECT_EQ(browser.thumbnails[uint32_t(i)].image.Get(), browser.placeholder.Get());
+        EXPECT_EQ(browser.thumbnails[uint32_t(i)].duration, -1);
+    }
+    EXPECT_EQ(player.settings_saves, 1);   // off, once, while the pictures were made
+    EXPECT_NE(ReadHost("Prog/Kova/config.txt").find("show_thumbnails=0"), std::string::npos);
+    redraw = 0;
+    player.OnBrowserTick(browser, 50, redraw);
+    EXPECT_FALSE(redraw);
+    EXPECT_EQ(player.settings_saves, 2);   // on again when all are made
+    EXPECT_NE(ReadHost("Prog/Kova/config.txt").find("show_thumbnails=1"), std::string::npos);
+    EXPECT_FALSE(browser.periodic_timer);   // nothing left to make
+
+    player.settings_record.show_thumbnails = 0;
+    player.StartBrowserTimer(browser);
+    browser.ResetThumbnails(3);
+    for (int i = 0; i < 5; i++) {
+        redraw = 0;
+        player.OnBrowserTick(browser, 50, redraw);
+        EXPECT_FALSE(redraw);
+    }
+    EXPECT_TRUE(browser.periodic_timer);   // the timer keeps running, without repaints
+    EXPECT_TRUE(browser.thumbnails[0].image.IsNull());
+    EXPECT_EQ(player.settings_saves, 2);
+}
+
+TEST_F(PlayerApplication, ChoosingASortOrderSortsAgainFromTheFirstRow)
+{
+    C_test_player player;
+    C_file_browser &browser = BrowserOver(player, {"c.avi", "a.avi", "b.avi"});
+    browser.view.selected = 2;
+    for (int32_t command : {83, 82, 82}) {
+        player.OnBrowserCommand(browser, command);
+        EXPECT_EQ((uint32_t(player.settings->flags) >> 16) & 7, uint32_t(command - 82));
+        EXPECT_EQ(browser.view.selected, 0);
+        EXPECT_EQ(player.current_index, 0);
+    }
+    EXPECT_EQ(Paths(player), u"\\v\\a.avi|\\v\\b.avi|\\v\\c.avi|");
+}
+
+// A device with a few thousand files in nested folders: the scan and the sort (the time is
+// printed, not tested).
+TEST_F(PlayerApplication, ManyFilesScanAndSort)
+{
+    run_command::RunCommand("mkdir -p '" + Host("many") + "' && cd '" + Host("many") +
+                            "' && for a in 0 1 2 3 4 5 6 7 8 9; do for b in 0 1 2 3 4 5 6 7 8 9; do mkdir -p f$a/g$b; "
+                            "for c in 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29; do "
+                            "echo x > f$a/g$b/v$c$b$a.avi; done; done; done");
+    C_test_player player;
+    timespec t0, t1, t2;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    EXPECT_TRUE(player.MergeFolderScan(VIDEO_EXTENSIONS));
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    player.SortFileList();
+    clock_gettime(CLOCK_MONOTONIC, &t2);
+    EXPECT_GE(player.file_list.Size(), 3000u);
+    auto ms = [](timespec a, timespec b) { return (b.tv_sec - a.tv_sec) * 1000 + (b.tv_nsec - a.tv_nsec) / 1000000; };
+    printf("scan of %u files: %ld ms, sort: %ld ms (emulated)\n", player.file_list.Size(), long(ms(t0, t1)),
+           long(ms(t1, t2)));
+    for (uint32_t i = 1; i < player.file_list.Size(); i++)
+        ASSERT_LE(CompareNoCase(player.file_list[i - 1].path.Chars() + player.file_list[i - 1].path.FindLast('\\') + 1,
+                                player.file_list[i].path.Chars() + player.file_list[i].path.FindLast('\\') + 1),
+                  0);
+    run_command::RunCommand("rm -rf '" + Host("many") + "'");
 }
