@@ -273,3 +273,60 @@ INSTANTIATE_TEST_SUITE_P(Screens, PlayerSettingsScreen,
                                          S_screen_case{"240x320", "90", "240x320_turned"},
                                          S_screen_case{"480x640", "270", "480x640_turned"}),
                          [](const testing::TestParamInfo<S_screen_case> &info) { return std::string(info.param.name); });
+
+namespace {
+
+class PlayerBrowser : public testing::TestWithParam<S_screen_case> {};
+
+}  // namespace
+
+// The browser over real videos: thumbnails and times, the sort menu, the size and duration
+// orders, a deletion asked and answered; the list, its order and the sort mode are there for
+// the next run.
+TEST_P(PlayerBrowser, SortsDeletesAndKeepsItsListForTheNextRun)
+{
+    const S_screen_case &c = GetParam();
+    S_device device(std::string("browser-") + c.name);
+    const std::string videos = device.root + "/Videos/";
+    std::string made = run_command::RunCommand(
+        "cd '" + videos + "' && ffmpeg -nostdin -v error -f lavfi -i testsrc=size=160x120:rate=10 -t 3 -c:v mpeg4 -vtag XVID "
+        "Long.avi && ffmpeg -nostdin -v error -f lavfi -i mandelbrot=size=320x240:rate=10 -t 1 -c:v mpeg4 -q:v 2 "
+        "-vtag XVID Big.avi && ffmpeg -nostdin -v error -f lavfi -i smptebars=size=1280x720:rate=10 -t 1 -c:v mpeg4 "
+        "-vtag XVID Wide.avi 2>&1");
+    ASSERT_EQ(made, "");
+    const std::string o = device.out;
+    std::string open_sort = "+300 key press SOFT2\n+300 key press DOWN\n+150 key press DOWN\n+150 key press DOWN\n"
+                            "+200 key press RIGHT\n";
+    std::string script = "@6000 snapshot " + o + "/browser.png\n" + open_sort + "+500 snapshot " + o +
+                         "/sort_menu.png\n+200 key press DOWN\n+200 key press ENTER\n+4000 snapshot " + o +
+                         "/by_size.png\n" + open_sort + "+200 key press DOWN\n+150 key press DOWN\n+200 key press ENTER\n"
+                         "+4000 snapshot " + o + "/by_duration.png\n+300 key press DELETE\n+500 snapshot " + o +
+                         "/delete_question.png\n+300 key press SOFT1\n+3000 snapshot " + o +
+                         "/deleted.png\n+300 key press ESCAPE\n+3000 quit\n";
+    std::string log;
+    ASSERT_EQ(device.Run(script, c.screen, "", ScreenEnv(c), &log), 0) << log;
+    for (const char *shot : {"browser", "sort_menu", "by_size", "by_duration", "delete_question", "deleted"})
+        CompareWithReference(o + "/" + shot + ".png", std::string("browser_") + c.name + "_" + shot + ".png");
+    // The longest video was first in the duration order and is the one deleted.
+    EXPECT_FALSE(Exists(videos + "Long.avi"));
+    std::string list = Narrow(Read(device.State("Kova/FileList.ini")).substr(6));
+    EXPECT_EQ(list.find("Long.avi"), std::string::npos) << list;
+    EXPECT_NE(list.find("Wide.avi"), std::string::npos) << list;
+    std::string config = Read(device.State("Kova/config.txt"));
+    size_t flags = config.find("\nflags=");
+    ASSERT_NE(flags, std::string::npos) << config;
+    EXPECT_EQ((std::stol(config.substr(flags + 7)) >> 16) & 7, 3) << config;   // the duration order
+    // The next run shows the same list in the duration order.
+    ASSERT_EQ(device.Run("@6000 snapshot " + o + "/next.png\n+300 key press ESCAPE\n+3000 quit\n", c.screen, "",
+                         ScreenEnv(c), &log),
+              0)
+        << log;
+    CompareWithReference(o + "/next.png", std::string("browser_") + c.name + "_deleted.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PlayerBrowser,
+                         testing::Values(S_screen_case{"240x320", "0", "240x320"},
+                                         S_screen_case{"480x640", "0", "480x640"},
+                                         S_screen_case{"240x320", "90", "240x320_turned"},
+                                         S_screen_case{"480x640", "270", "480x640_turned"}),
+                         [](const testing::TestParamInfo<S_screen_case> &info) { return std::string(info.param.name); });
