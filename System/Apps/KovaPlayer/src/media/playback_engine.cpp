@@ -8,7 +8,6 @@
 #include "media_screen.h"
 #include "charset.h"
 #include "message_box.h"
-#include "mp3_decoder.h"
 #include "playback_rules.h"
 
 namespace {
@@ -93,20 +92,6 @@ bool C_media_application::OpenMedia(C_window &window, const char16_t *path, C_ar
     return true;
 }
 
-void C_media_application::CreateAudioDecoder(C_media_screen &screen)
-{
-    screen.audio_decoder = nullptr;
-    if (screen.chosen_audio < 0 || uint32_t(screen.chosen_audio) >= screen.audio_streams.Count() ||
-        screen.audio_out.IsNull())
-        return;
-    if (screen.audio_streams[uint32_t(screen.chosen_audio)].format_tag != AUDIO_FORMAT_MP3)
-        return;
-    C_mp3_decoder *decoder = CreateMp3Decoder(screen.audio_out.Get(), 0);
-    screen.audio_decoder = decoder;
-    decoder->Release();
-    ApplyVolume(screen);
-}
-
 void C_media_application::ApplyVolume(C_media_screen &screen)
 {
     if (!screen.audio_decoder.IsNull())
@@ -118,17 +103,6 @@ uint32_t C_media_application::GetPlaybackClock(C_media_screen &screen)
     if (screen.audio_decoder.IsNull())
         return screen.clock;
     return AudioPlaybackClock(screen.audio_decoder->GetPosition(), screen.audio_start_time, screen.duration);
-}
-
-void C_media_application::DecodeVideoPacket(C_media_screen &screen, S_packet &packet, S_video_frame &frame,
-                                            bool skip_b)
-{
-    screen.decode_counter++;
-    uint32_t size = packet.data.Count();
-    int32_t ready = DecodeVideoFrame(screen.video_decoder, packet.data.Data(), int32_t(size >= 8 ? size - 8 : 0),
-                                     &frame, skip_b ? 1 : 0);
-    if (ready)
-        frame.ready = ready;
 }
 
 int32_t C_media_application::AdvancePlayback(C_media_screen &screen, uint32_t elapsed, S_video_frame &frame)

@@ -11,6 +11,7 @@
 
 #include "cehost.h"
 #include "file.h"
+#include "media_screen.h"
 #include "player_application.h"
 #include "zip_archive.h"
 #include "../../ui/tests/framework_fakes.h"
@@ -45,6 +46,7 @@ public:
         LoadTexts(texts, *settings, archive.Get());
     }
     ~C_test_player() override { top_window = nullptr; }
+    void SetTopWindow(C_window *window) { top_window = window; }
 
     fakes::C_fake_host fake_host;
     C_turnable_display *fake_display;
@@ -354,4 +356,33 @@ TEST_F(PlayerApplication, RecentListKeepsFilesThatOpenAndAnEmptyListDeletesItsFi
         C_test_player player;   // nothing loaded: the empty list deletes the file
     }
     EXPECT_FALSE(Exists("Prog/recent.txt"));
+}
+
+TEST_F(PlayerApplication, AFileThatIsNotAnAviIsRefusedWithItsName)
+{
+    C_test_player player;
+    Touch("Prog/clip.avi");
+    C_smart_ptr<C_window> held;
+    C_avi_screen *screen = new C_avi_screen(nullptr, WINDOW_FULL_SCREEN_PLAYBACK, nullptr, nullptr);
+    held = screen;
+    screen->Release();
+    screen->path = u"\\Prog\\clip.avi";
+    ASSERT_TRUE(screen->file.Open(screen->path.Chars(), nullptr));
+    player.SetTopWindow(screen);
+    // Opened for its picture only: nothing is shown and the screen stays.
+    EXPECT_FALSE(player.OpenContainer(*screen, true));
+    EXPECT_EQ(player.GetTopWindow(), screen);
+    screen->file.GetStream()->Seek(0);
+    EXPECT_FALSE(player.OpenContainer(*screen, false));
+    C_window *top = player.GetTopWindow();
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->kind, WINDOW_MESSAGE_BOX);
+    C_message_box *box = static_cast<C_message_box *>(top);
+    EXPECT_EQ(box->title, 61);
+    std::u16string text(box->text.wide_text.Chars());
+    EXPECT_EQ(text, std::u16string(player.Text(64)) + u" clip.avi");
+    // Over the browser, the screen gone from the stack.
+    ASSERT_NE(top->parent.Get(), nullptr);
+    EXPECT_NE(top->parent.Get(), screen);
+    EXPECT_EQ(top->parent->parent.Get(), nullptr);
 }
