@@ -82,6 +82,7 @@ public:
     void OnPlaybackTick(C_media_screen &screen, uint32_t elapsed_ms, uint8_t &redraw);
     void ApplyVolume(C_media_screen &screen);
     void CountDownOverlays(C_media_screen &screen, uint32_t elapsed_ms);
+    void GiveUpAudio(C_media_screen &screen, uint32_t now_ms);
     // The caption text centred on the screen, turned with its rotation, then presented.
     void DrawCentredCaption(C_media_screen &screen, int32_t text_id, bool present);
 

@@ -105,6 +105,16 @@ uint32_t C_media_application::GetPlaybackClock(C_media_screen &screen)
     return AudioPlaybackClock(screen.audio_decoder->GetPosition(), screen.audio_start_time, screen.duration);
 }
 
+// The audio clock has stood too long: the file plays on without sound, from where it stood.
+void C_media_application::GiveUpAudio(C_media_screen &screen, uint32_t now)
+{
+    screen.audio_decoder = nullptr;
+    screen.audio_out = nullptr;
+    screen.chosen_audio = -1;
+    screen.clock = now;
+    screen.end_stalled_ms = 0;
+}
+
 int32_t C_media_application::AdvancePlayback(C_media_screen &screen, uint32_t elapsed, S_video_frame &frame)
 {
     screen.clock = AdvanceOwnClock(screen.clock, elapsed, screen.duration, screen.paused != 0);
@@ -112,6 +122,12 @@ int32_t C_media_application::AdvancePlayback(C_media_screen &screen, uint32_t el
     if (audio)
         audio->Decode(elapsed);
     uint32_t now = GetPlaybackClock(screen);
+    screen.end_stalled_ms = now != screen.end_last_clock || screen.paused ? 0 : screen.end_stalled_ms + elapsed;
+    screen.end_last_clock = now;
+    if (audio && screen.end_stalled_ms >= AUDIO_STALL_LIMIT_MS) {
+        GiveUpAudio(screen, now);
+        audio = nullptr;
+    }
     for (;;) {
         int32_t result = ReadPacket(screen);
         if (result == 0)
@@ -120,19 +136,16 @@ int32_t C_media_application::AdvancePlayback(C_media_screen &screen, uint32_t el
             return 2;
         if (result == 2) {
             // The end of the movi list: the file has ended once the queued pictures are shown and
-            // the sound has played out (or the clock has stood still for too long).
-            audio = screen.audio_decoder.Get();
+            // the sound has played out.
             bool holds_sound = audio && (audio->GetQueuedCount() > 0 || audio->GetUnplayedMs() > 0);
             screen.end_drained_ms = holds_sound ? 0 : screen.end_drained_ms + elapsed;
-            screen.end_stalled_ms = now != screen.end_last_clock ? 0 : screen.end_stalled_ms + elapsed;
             S_end_state state = {screen.packet_ring.count, audio != nullptr, audio ? audio->GetQueuedCount() : 0,
-                                 audio ? audio->GetUnplayedMs() : 0, screen.end_drained_ms, screen.end_stalled_ms};
+                                 audio ? audio->GetUnplayedMs() : 0, screen.end_drained_ms};
             if (DecideAtMoviEnd(state) == END_OF_FILE)
                 return 1;
         }
         break;
     }
-    screen.end_last_clock = now;
     S_packet_ring &ring = screen.packet_ring;
     int32_t due = CountDuePackets(ring.count, now, [&ring](int32_t i) { return ring.At(i).time; });
     frame.ready = 0;
@@ -157,6 +170,7 @@ void C_media_application::SetPaused(C_window &window, bool paused, bool show, in
             screen.audio_decoder->Start();
     }
     screen.info_overlay_time = INFO_OVERLAY_MS;
+    screen.end_stalled_ms = 0;
     if (paused) {
         ShowPausedFrame(screen, false, show, caption);
     } else if (!screen.in_window) {
