@@ -122,8 +122,10 @@ int32_t C_media_application::AdvancePlayback(C_media_screen &screen, uint32_t el
     if (audio)
         audio->Decode(elapsed);
     uint32_t now = GetPlaybackClock(screen);
-    screen.end_stalled_ms = now != screen.end_last_clock || screen.paused ? 0 : screen.end_stalled_ms + elapsed;
-    screen.end_last_clock = now;
+    // The decoder's own position (not held to the duration) shows whether sound still plays.
+    uint32_t sound = audio ? audio->GetPosition() : now;
+    screen.end_stalled_ms = sound != screen.end_last_clock || screen.paused ? 0 : screen.end_stalled_ms + elapsed;
+    screen.end_last_clock = sound;
     if (audio && screen.end_stalled_ms >= AUDIO_STALL_LIMIT_MS) {
         GiveUpAudio(screen, now);
         audio = nullptr;
@@ -137,10 +139,9 @@ int32_t C_media_application::AdvancePlayback(C_media_screen &screen, uint32_t el
         if (result == 2) {
             // The end of the movi list: the file has ended once the queued pictures are shown and
             // the sound has played out.
-            bool holds_sound = audio && (audio->GetQueuedCount() > 0 || audio->GetUnplayedMs() > 0);
+            bool holds_sound = audio && audio->GetUnplayedMs() > 0;
             screen.end_drained_ms = holds_sound ? 0 : screen.end_drained_ms + elapsed;
-            S_end_state state = {screen.packet_ring.count, audio != nullptr, audio ? audio->GetQueuedCount() : 0,
-                                 audio ? audio->GetUnplayedMs() : 0, screen.end_drained_ms};
+            S_end_state state = {screen.packet_ring.count, audio != nullptr, screen.end_drained_ms};
             if (DecideAtMoviEnd(state) == END_OF_FILE)
                 return 1;
         }

@@ -47,7 +47,7 @@ E_end_decision DecideAtMoviEnd(const S_end_state &state)
         return END_STOP_READING;
     if (!state.has_audio)
         return END_OF_FILE;
-    if (state.queued_audio_packets > 0 || state.unplayed_sound_ms > 0 || state.drained_ms < OUTPUT_TAIL_MS)
+    if (state.drained_ms < OUTPUT_TAIL_MS)
         return END_STOP_READING;
     return END_OF_FILE;
 }

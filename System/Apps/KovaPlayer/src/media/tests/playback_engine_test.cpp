@@ -97,7 +97,7 @@ std::u16string Wide(const std::string &s)
 
 // The media of these tests (made once per test program).
 struct S_media_files {
-    std::string tone, rate44, rate8, silent, no_index, adpcm;
+    std::string tone, rate44, rate8, silent, no_index, adpcm, long_sound;
 };
 
 const S_media_files &Media()
@@ -113,6 +113,11 @@ const S_media_files &Media()
     m.silent = avi_test::Make({"silent", "160x120", "25", 1.2, "-c:v mpeg4 -g 12 -bf 0 -an"});
     m.adpcm = avi_test::Make({"adpcm", "160x120", "25", 0.8, "-c:v mpeg4 -c:a adpcm_ms"});
     m.no_index = avi_test::Rewrite(m.tone, "noindex", "noidx1");
+    // 0.8 s of pictures and 2 s of sound.
+    m.long_sound = Root() + "/longsound.avi";
+    run_command::RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=160x120:rate=25:duration=0.8 -f lavfi"
+                            " -i sine=frequency=440:sample_rate=22050:duration=2 -threads 1 -vtag XVID -c:v mpeg4"
+                            " -c:a libmp3lame -b:a 64k '" + m.long_sound + "'");
     return m;
 }
 
@@ -242,7 +247,11 @@ TEST_F(PlaybackEngine, PlaysToItsEndAfterTheSoundHasPlayedOut)
     struct S_case {
         const char16_t *path;
         const char *fault;
-    } cases[] = {{u"\\tone.avi", nullptr}, {u"\\silent.avi", nullptr}, {u"\\tone.avi", "wave-out-missing"}};
+        uint32_t sound_ms;   // the soundtrack's length when it outlasts the pictures
+    } cases[] = {{u"\\tone.avi", nullptr, 0},
+                 {u"\\longsound.avi", nullptr, 2000},
+                 {u"\\silent.avi", nullptr, 0},
+                 {u"\\tone.avi", "wave-out-missing", 0}};
     for (const S_case &c : cases) {
         SCOPED_TRACE(c.fault ? c.fault : "");
         cehost::SetFault("wave-out-missing", c.fault ? "" : nullptr);
@@ -255,20 +264,22 @@ TEST_F(PlaybackEngine, PlaysToItsEndAfterTheSoundHasPlayedOut)
         bool sound = !screen->audio_decoder.IsNull();
         HWAVEOUT device = cehost::LastOpenedWaveOut();
         C_smart_ptr<C_window> hold(screen);
-        uint32_t took = player.PlayToEnd(duration + 4000);
+        const uint32_t length = c.sound_ms ? c.sound_ms : duration;
+        uint32_t took = player.PlayToEnd(length + 4000);
         EXPECT_EQ(player.Screen(), nullptr) << "did not end";
-        EXPECT_GE(took + 50, duration);
-        EXPECT_LE(took, duration + 1500);
+        EXPECT_GE(took + 50, length);
+        EXPECT_LE(took, length + 1500);
         EXPECT_EQ(screen->decode_counter, total_frames);
         EXPECT_EQ(screen->packet_ring.count, 0);
         if (sound) {
             EXPECT_EQ(screen->audio_decoder->GetQueuedCount(), 0);
             EXPECT_EQ(screen->audio_decoder->GetUnplayedMs(), 0u);
-            // What the device has played by the end: the soundtrack, less at most a buffer.
+            // What the device has played by the end: the soundtrack (the encoder's padding
+            // makes it a little longer).
             MMTIME t;
             t.wType = TIME_SAMPLES;
             ASSERT_EQ(waveOutGetPosition(device, &t, sizeof t), MMSYSERR_NOERROR);
-            EXPECT_GE(t.u.sample * 1000.0 / 22050, duration - 100.0);
+            EXPECT_GE(t.u.sample * 1000.0 / 22050, length);
         }
         // Play mode 0: back to the browser.
         ASSERT_NE(player.GetTopWindow(), nullptr);
