@@ -1,6 +1,7 @@
-// A minimal AVI reader for the developer tools, benchmarks and tests: the first video stream's
-// format and its chunks, or the first audio stream's format and its chunks, in file order (until
-// the player's own AVI layer exists).
+// The AVI files of the developer tools, benchmarks and tests, read through the player's AVI
+// layer (avi_container.h): the video stream's format and its chunks (the stream's global
+// header in front of the first one, as the player hands it to the decoder), or the first audio
+// stream's format and its chunks, in file order. Host paths are accepted anywhere.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 struct S_avi_video {
     int32_t width;
     int32_t height;
-    uint32_t fourcc;                        // biCompression, first character in the low byte
+    uint32_t fourcc;                        // first character in the low byte
     std::vector<std::vector<uint8_t>> chunks;
 };
 
@@ -22,7 +23,8 @@ struct S_avi_audio {
     std::vector<std::vector<uint8_t>> chunks;
 };
 
-// False (with a reason) when the file cannot be read or has no video stream.
+// False (with a reason) when the file cannot be read or the player would not play it.
 bool ReadAviVideo(const std::string &path, S_avi_video &video, std::string &error);
-// False (with a reason) when the file cannot be read or has no audio stream.
+// False (with a reason) when the file cannot be read or has no audio stream (audio-only files,
+// which the player refuses, are read too).
 bool ReadAviAudio(const std::string &path, S_avi_audio &audio, std::string &error);

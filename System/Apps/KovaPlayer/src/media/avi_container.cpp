@@ -355,7 +355,7 @@ bool ParseAviChunk(C_avi_screen &screen, uint32_t *stream_type)
     return ParseChunkIn(screen, stream_type, walk);
 }
 
-bool ParseAviContainer(C_avi_screen &screen)
+bool ParseAviHeaders(C_avi_screen &screen)
 {
     C_file &f = screen.file;
     uint32_t riff, riff_size, form;
@@ -365,12 +365,37 @@ bool ParseAviContainer(C_avi_screen &screen)
     walk.limit = Size(f);
     while (!f.AtEnd() && ParseChunkIn(screen, nullptr, walk)) {
     }
-    if (!screen.movi_start || !screen.main_header.width || !screen.main_header.height || !screen.duration)
-        return false;
     if (walk.video_strl >= 0)
         screen.video_stream_number = walk.video_strl;
     if (walk.audio_strl >= 0)
         screen.audio_stream_number = walk.audio_strl;
+    return true;
+}
+
+bool NextMoviChunk(C_avi_screen &screen, uint32_t &id, uint32_t &size)
+{
+    C_file &f = screen.file;
+    for (;;) {
+        S_chunk c;
+        if (Position(f) + 8 > screen.movi_end || !ReadChunkHeader(screen, c) || c.body + c.size > screen.movi_end)
+            return false;
+        uint32_t type;
+        if (c.id != ID_LIST) {
+            id = c.id;
+            size = c.size;
+            return true;
+        }
+        if (!f.ReadDword(type) || (type != ID_REC && !SeekTo(f, c.next)))
+            return false;
+    }
+}
+
+bool ParseAviContainer(C_avi_screen &screen)
+{
+    if (!ParseAviHeaders(screen))
+        return false;
+    if (!screen.movi_start || !screen.main_header.width || !screen.main_header.height || !screen.duration)
+        return false;
     screen.chosen_audio = screen.audio_streams.Count() ? 0 : -1;
     if (screen.chosen_audio == 0 && screen.audio_streams[0].channels == 0)
         screen.chosen_audio = -1;

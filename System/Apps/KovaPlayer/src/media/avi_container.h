@@ -24,6 +24,14 @@ bool HasAudioBitRate(const C_media_screen &screen);
 // a playable AVI (nothing is shown).
 bool ParseAviContainer(C_avi_screen &screen);
 
+// The header walk alone (RIFF form, headers, streams, indexes, movi bounds), for readers of
+// files the player would refuse (an audio-only file); false when it is not RIFF "AVI ".
+bool ParseAviHeaders(C_avi_screen &screen);
+// The next data chunk of movi (rec lists are entered): its id and size, the file at its body.
+// False at the end of movi, at a chunk that runs past it, or on a failed read. The caller
+// moves to the next chunk (body + size, rounded up to even).
+bool NextMoviChunk(C_avi_screen &screen, uint32_t &id, uint32_t &size);
+
 // One chunk at the current position with its sublists; stream_type is the enclosing strl's
 // (null outside one). True: go on with the next chunk; false: stop (a failed read, or the
 // movi list was reached).

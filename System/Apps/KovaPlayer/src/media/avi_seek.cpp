@@ -135,13 +135,19 @@ void SeekAviTo(C_avi_screen &screen, uint32_t target, S_video_frame &frame, C_av
     screen.video_clock = clock * 16;
     const int32_t end = decode_current ? n + 1 : n;
     S_packet packet;
+    int32_t last = key;
     if (DecodeChunk(screen, *v, packet, frame, host)) {
         for (int32_t e = key + 1; e < end; ++e) {
             v->Next();
             if (v->AtEnd() || !DecodeChunk(screen, *v, packet, frame, host))
                 break;
+            last = e;
         }
     }
+    // Without audio reading goes on behind the last decoded chunk: when that is the due frame
+    // itself (a key frame at the very start), the clock is the next frame's time.
+    if (!with_audio && last == n)
+        screen.video_clock = uint32_t((uint64_t(uint32_t(n + 1)) * screen.frame_time) & 0xFFFFFFF0u);
     packet.data.Resize(0);
     if (with_audio) {
         screen.audio_decoder = nullptr;

@@ -55,19 +55,20 @@ public:
     // The container's operations (the AVI level): opening (false: not playable; told unless
     // quiet), the next chunk (E_read_packet), the index kind (0 none, 1 idx1, 2 OpenDML) and
     // seeking (paused on its way, resumed at its end).
-    virtual bool OpenContainer(C_media_screen &screen, bool quiet) = 0;
-    virtual int32_t ReadPacket(C_media_screen &screen) = 0;
-    virtual int32_t GetIndexKind(C_media_screen &screen) = 0;
-    virtual void SeekTo(C_media_screen &screen, uint32_t position_ms, S_video_frame &frame) = 0;
+    virtual bool OpenContainer(C_window &screen, bool quiet) = 0;
+    virtual int32_t ReadPacket(C_window &screen) = 0;
+    virtual int32_t GetIndexKind(C_window &screen) = 0;
+    virtual void SeekTo(C_window &screen, uint32_t position_ms, S_video_frame &frame) = 0;
     // The picture on the canvas (the renderer's); the engine keeps it as the screen's shown frame.
     virtual void RenderFrame(C_media_screen &screen, S_video_frame &frame);
     // The overlays at a position (-1: the clock's), drawn by the player level.
     virtual void DrawOverlays(C_media_screen &screen, int32_t position_ms) = 0;
-    // A new audio decoder for the chosen stream (MP3 only), with the volume applied.
-    virtual void CreateAudioDecoder(C_media_screen &screen);
+    // A new audio decoder for the chosen stream (MP3 only), with the volume applied
+    // (media_decoders.cpp, with DecodeVideoPacket and OnSeekDone).
+    virtual void CreateAudioDecoder(C_window &screen);
     virtual void BeginSeek(C_media_screen &screen);
     virtual void FinishSeek(C_media_screen &screen);
-    virtual void OnSeekDone(C_media_screen &) {}
+    virtual void OnSeekDone(C_window &screen);
     // The end of the file in each play mode; 0 playback goes on (repeat), 1 the screen is gone.
     virtual int32_t OnPlaybackEnd(C_media_screen &screen, S_video_frame &frame) = 0;
     // The intro's end (the playback screens').
@@ -77,10 +78,11 @@ public:
     uint32_t GetPlaybackClock(C_media_screen &screen);
     // 0 go on, 1 the file has ended, 2 read error.
     int32_t AdvancePlayback(C_media_screen &screen, uint32_t elapsed_ms, S_video_frame &frame);
-    void DecodeVideoPacket(C_media_screen &screen, S_packet &packet, S_video_frame &frame, bool skip_b);
+    void DecodeVideoPacket(C_window &screen, S_packet &packet, S_video_frame &frame, bool skip_b);
     void OnPlaybackTick(C_media_screen &screen, uint32_t elapsed_ms, uint8_t &redraw);
     void ApplyVolume(C_media_screen &screen);
     void CountDownOverlays(C_media_screen &screen, uint32_t elapsed_ms);
+    void GiveUpAudio(C_media_screen &screen, uint32_t now_ms);
     // The caption text centred on the screen, turned with its rotation, then presented.
     void DrawCentredCaption(C_media_screen &screen, int32_t text_id, bool present);
 

@@ -125,8 +125,8 @@ public:
     int32_t info_overlay_time = 4000;
     int32_t brightness_overlay_time = 0;
     int32_t last_frame_tick = 0;
-    // The end of the file (the playback engine's): how long the decoder has held no more sound,
-    // how long the clock has stood, and where it stood.
+    // The playback engine's watch: how long the decoder has held no more sound at the end of the
+    // file, how long the clock has stood while playing, and where it stood.
     uint32_t end_drained_ms = 0;
     uint32_t end_stalled_ms = 0;
     uint32_t end_last_clock = 0;

@@ -8,7 +8,6 @@
 #include "media_screen.h"
 #include "charset.h"
 #include "message_box.h"
-#include "mp3_decoder.h"
 #include "playback_rules.h"
 
 namespace {
@@ -93,20 +92,6 @@ bool C_media_application::OpenMedia(C_window &window, const char16_t *path, C_ar
     return true;
 }
 
-void C_media_application::CreateAudioDecoder(C_media_screen &screen)
-{
-    screen.audio_decoder = nullptr;
-    if (screen.chosen_audio < 0 || uint32_t(screen.chosen_audio) >= screen.audio_streams.Count() ||
-        screen.audio_out.IsNull())
-        return;
-    if (screen.audio_streams[uint32_t(screen.chosen_audio)].format_tag != AUDIO_FORMAT_MP3)
-        return;
-    C_mp3_decoder *decoder = CreateMp3Decoder(screen.audio_out.Get(), 0);
-    screen.audio_decoder = decoder;
-    decoder->Release();
-    ApplyVolume(screen);
-}
-
 void C_media_application::ApplyVolume(C_media_screen &screen)
 {
     if (!screen.audio_decoder.IsNull())
@@ -120,15 +105,14 @@ uint32_t C_media_application::GetPlaybackClock(C_media_screen &screen)
     return AudioPlaybackClock(screen.audio_decoder->GetPosition(), screen.audio_start_time, screen.duration);
 }
 
-void C_media_application::DecodeVideoPacket(C_media_screen &screen, S_packet &packet, S_video_frame &frame,
-                                            bool skip_b)
+// The audio clock has stood too long: the file plays on without sound, from where it stood.
+void C_media_application::GiveUpAudio(C_media_screen &screen, uint32_t now)
 {
-    screen.decode_counter++;
-    uint32_t size = packet.data.Count();
-    int32_t ready = DecodeVideoFrame(screen.video_decoder, packet.data.Data(), int32_t(size >= 8 ? size - 8 : 0),
-                                     &frame, skip_b ? 1 : 0);
-    if (ready)
-        frame.ready = ready;
+    screen.audio_decoder = nullptr;
+    screen.audio_out = nullptr;
+    screen.chosen_audio = -1;
+    screen.clock = now;
+    screen.end_stalled_ms = 0;
 }
 
 int32_t C_media_application::AdvancePlayback(C_media_screen &screen, uint32_t elapsed, S_video_frame &frame)
@@ -138,6 +122,14 @@ int32_t C_media_application::AdvancePlayback(C_media_screen &screen, uint32_t el
     if (audio)
         audio->Decode(elapsed);
     uint32_t now = GetPlaybackClock(screen);
+    // The decoder's own position (not held to the duration) shows whether sound still plays.
+    uint32_t sound = audio ? audio->GetPosition() : now;
+    screen.end_stalled_ms = sound != screen.end_last_clock || screen.paused ? 0 : screen.end_stalled_ms + elapsed;
+    screen.end_last_clock = sound;
+    if (audio && screen.end_stalled_ms >= AUDIO_STALL_LIMIT_MS) {
+        GiveUpAudio(screen, now);
+        audio = nullptr;
+    }
     for (;;) {
         int32_t result = ReadPacket(screen);
         if (result == 0)
@@ -146,19 +138,15 @@ int32_t C_media_application::AdvancePlayback(C_media_screen &screen, uint32_t el
             return 2;
         if (result == 2) {
             // The end of the movi list: the file has ended once the queued pictures are shown and
-            // the sound has played out (or the clock has stood still for too long).
-            audio = screen.audio_decoder.Get();
-            bool holds_sound = audio && (audio->GetQueuedCount() > 0 || audio->GetUnplayedMs() > 0);
+            // the sound has played out.
+            bool holds_sound = audio && audio->GetUnplayedMs() > 0;
             screen.end_drained_ms = holds_sound ? 0 : screen.end_drained_ms + elapsed;
-            screen.end_stalled_ms = now != screen.end_last_clock ? 0 : screen.end_stalled_ms + elapsed;
-            S_end_state state = {screen.packet_ring.count, audio != nullptr, audio ? audio->GetQueuedCount() : 0,
-                                 audio ? audio->GetUnplayedMs() : 0, screen.end_drained_ms, screen.end_stalled_ms};
+            S_end_state state = {screen.packet_ring.count, audio != nullptr, screen.end_drained_ms};
             if (DecideAtMoviEnd(state) == END_OF_FILE)
                 return 1;
         }
         break;
     }
-    screen.end_last_clock = now;
     S_packet_ring &ring = screen.packet_ring;
     int32_t due = CountDuePackets(ring.count, now, [&ring](int32_t i) { return ring.At(i).time; });
     frame.ready = 0;
@@ -183,6 +171,7 @@ void C_media_application::SetPaused(C_window &window, bool paused, bool show, in
             screen.audio_decoder->Start();
     }
     screen.info_overlay_time = INFO_OVERLAY_MS;
+    screen.end_stalled_ms = 0;
     if (paused) {
         ShowPausedFrame(screen, false, show, caption);
     } else if (!screen.in_window) {

@@ -45,9 +45,9 @@ E_end_decision DecideAtMoviEnd(const S_end_state &state)
 {
     if (state.queued_pictures > 0)
         return END_STOP_READING;
-    if (!state.has_audio || state.stalled_ms >= END_STALL_LIMIT_MS)
+    if (!state.has_audio)
         return END_OF_FILE;
-    if (state.queued_audio_packets > 0 || state.unplayed_sound_ms > 0 || state.drained_ms < OUTPUT_TAIL_MS)
+    if (state.drained_ms < OUTPUT_TAIL_MS)
         return END_STOP_READING;
     return END_OF_FILE;
 }

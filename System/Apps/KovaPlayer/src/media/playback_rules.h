@@ -26,20 +26,20 @@ int32_t CountDuePackets(int32_t queued, uint32_t now, T_time_of time_of)
 }
 
 // What the reader's end of the movi list means for the step: the file has ended only when no
-// picture is queued and the audio decoder (when there is one) holds neither compressed packets
-// nor sound that the output has not taken, and the output's own buffers have had the time to
-// play out. A clock that has stood still that long at the end (a decoder that failed, a device
-// that takes no more sound) ends the file as well, so playback never waits for ever.
+// picture is queued and the audio decoder (when there is one) has held no sound that the output
+// has not taken for long enough that the output's own buffers have played out. (Compressed
+// packets that a failed decoder keeps give no sound and do not hold the end.)
 const uint32_t OUTPUT_TAIL_MS = 250;     // the output's three buffers of 1/16 s, and a margin
-const uint32_t END_STALL_LIMIT_MS = 2000;
 struct S_end_state {
     int32_t queued_pictures;
     bool has_audio;
-    int32_t queued_audio_packets;
-    uint32_t unplayed_sound_ms;
-    uint32_t drained_ms;   // since the decoder held nothing more
-    uint32_t stalled_ms;   // since the clock last moved
+    uint32_t drained_ms;   // since the decoder last held sound the output had not taken
 };
+
+// An audio decoder whose position has stood this long while playing (a decoder that failed, a
+// device that takes no more sound) is given up: the file plays on silently on the screen's own clock. The
+// decoder's position runs on for up to a second after the output last took sound.
+const uint32_t AUDIO_STALL_LIMIT_MS = 1500;
 enum E_end_decision { END_KEEP_PLAYING, END_STOP_READING, END_OF_FILE };
 E_end_decision DecideAtMoviEnd(const S_end_state &state);
 

@@ -54,20 +54,15 @@ TEST(PlaybackRules, EndOfMoviList)
         S_end_state state;
         E_end_decision decision;
     } cases[] = {
-        {{0, false, 0, 0, 0, 0}, END_OF_FILE},
-        {{1, false, 0, 0, 0, 0}, END_STOP_READING},
-        {{1, true, 0, 0, 1000, 0}, END_STOP_READING},
-        {{0, true, 3, 0, 0, 0}, END_STOP_READING},           // compressed sound still queued
-        {{0, true, 0, 700, 0, 0}, END_STOP_READING},         // PCM not yet taken by the output
-        {{0, true, 0, 0, OUTPUT_TAIL_MS - 10, 0}, END_STOP_READING},   // the output still plays it
-        {{0, true, 0, 0, OUTPUT_TAIL_MS, 0}, END_OF_FILE},
-        {{0, true, 3, 700, 0, END_STALL_LIMIT_MS}, END_OF_FILE},       // a clock that stands
-        {{1, true, 3, 700, 0, END_STALL_LIMIT_MS}, END_STOP_READING},  // pictures go first
+        {{0, false, 0}, END_OF_FILE},
+        {{1, false, 0}, END_STOP_READING},
+        {{1, true, 1000}, END_STOP_READING},
+        {{0, true, 0}, END_STOP_READING},                    // sound not yet taken by the output
+        {{0, true, OUTPUT_TAIL_MS - 10}, END_STOP_READING},  // the output still plays it
+        {{0, true, OUTPUT_TAIL_MS}, END_OF_FILE},
     };
     for (const S_case &c : cases)
-        EXPECT_EQ(DecideAtMoviEnd(c.state), c.decision)
-            << c.state.queued_pictures << " " << c.state.queued_audio_packets << " " << c.state.unplayed_sound_ms
-            << " " << c.state.drained_ms << " " << c.state.stalled_ms;
+        EXPECT_EQ(DecideAtMoviEnd(c.state), c.decision) << c.state.queued_pictures << " " << c.state.drained_ms;
 }
 
 TEST(PlaybackRules, VolumeGains)

@@ -13,6 +13,7 @@
 
 #include "cehost.h"
 #include "file.h"
+#include "media_screen.h"
 #include "player_application.h"
 #include "avi_index.h"
 #include "file_browser.h"
@@ -58,6 +59,8 @@ public:
         settings_saves++;
         C_player_application::SaveSettings();
     }
+
+    void SetTopWindow(C_window *window) { top_window = window; }
 
     int32_t settings_saves = 0;
 
@@ -985,4 +988,33 @@ TEST_F(PlayerApplication, ManyFilesScanAndSort)
                                 player.file_list[i].path.Chars() + player.file_list[i].path.FindLast('\\') + 1),
                   0);
     run_command::RunCommand("rm -rf '" + Host("many") + "'");
+}
+
+TEST_F(PlayerApplication, AFileThatIsNotAnAviIsRefusedWithItsName)
+{
+    C_test_player player;
+    Touch("Prog/clip.avi");
+    C_smart_ptr<C_window> held;
+    C_avi_screen *screen = new C_avi_screen(nullptr, WINDOW_FULL_SCREEN_PLAYBACK, nullptr, nullptr);
+    held = screen;
+    screen->Release();
+    screen->path = u"\\Prog\\clip.avi";
+    ASSERT_TRUE(screen->file.Open(screen->path.Chars(), nullptr));
+    player.SetTopWindow(screen);
+    // Opened for its picture only: nothing is shown and the screen stays.
+    EXPECT_FALSE(player.OpenContainer(*screen, true));
+    EXPECT_EQ(player.GetTopWindow(), screen);
+    screen->file.GetStream()->Seek(0);
+    EXPECT_FALSE(player.OpenContainer(*screen, false));
+    C_window *top = player.GetTopWindow();
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->kind, WINDOW_MESSAGE_BOX);
+    C_message_box *box = static_cast<C_message_box *>(top);
+    EXPECT_EQ(box->title, 61);
+    std::u16string text(box->text.wide_text.Chars());
+    EXPECT_EQ(text, std::u16string(player.Text(64)) + u" clip.avi");
+    // Over the browser, the screen gone from the stack.
+    ASSERT_NE(top->parent.Get(), nullptr);
+    EXPECT_NE(top->parent.Get(), screen);
+    EXPECT_EQ(top->parent->parent.Get(), nullptr);
 }
