@@ -48,3 +48,9 @@ void FormatFps(int32_t rate, int32_t decode_calls, char *out, uint32_t size)
 {
     snprintf(out, size, "Fps: %d.%d  (%d)", rate / 100, (rate % 100) / 10, decode_calls);
 }
+
+void ToggleFpsDisplay(uint8_t &shown, S_fps_meter &meter)
+{
+    shown = !shown;
+    meter.Clear();
+}

@@ -20,3 +20,6 @@ struct S_fps_meter {
 
 // "Fps: %.%" with rate / 100 and (rate % 100) / 10, then "  (%)" with the decode-call count.
 void FormatFps(int32_t rate, int32_t decode_calls, char *out, uint32_t size);
+
+// Flips whether the frame rate is shown and starts the window afresh.
+void ToggleFpsDisplay(uint8_t &shown, S_fps_meter &meter);

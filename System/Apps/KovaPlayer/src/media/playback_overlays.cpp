@@ -37,10 +37,13 @@ S_overlay_layout LayOutOverlays(int32_t canvas_w, int32_t canvas_h, int32_t rota
     l.track_start = 2 * cw;
     l.track_end = l.time_x - 4 * cw;
     const int32_t ts = l.track_start, te = l.track_end;
-    const int32_t tracks[3][4] = {{ts + 1, lh + 1, te - 2, 0},
+    // Half a turn keeps the panel across the screen (its knob runs from the right): the line is
+    // the upright one turned, not the upright quarter turn's.
+    const int32_t tracks[4][4] = {{ts + 1, lh + 1, te - 2, 0},
                                   {lh + 1, l.panel_h - te - ts + 1, 0, te - 2},
-                                  {l.panel_w - lh - 1, ts + 1, 0, te - 2}};
-    const int32_t *t = tracks[rotation == 0 ? 0 : rotation == 1 ? 1 : 2];
+                                  {l.panel_w - lh - 1, ts + 1, 0, te - 2},
+                                  {l.panel_w - ts - 1 - (te - 2), l.panel_h - lh - 1, te - 2, 0}};
+    const int32_t *t = tracks[rotation == 0 ? 0 : rotation == 1 ? 1 : rotation == 2 ? 3 : 2];
     for (int32_t i = 0; i < 4; ++i)
         l.track[i] = t[i];
     l.bar_w = odd ? 3 * W / 8 : 3 * lh / 2;

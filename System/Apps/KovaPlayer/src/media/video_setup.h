@@ -6,6 +6,7 @@
 
 #include "fps_meter.h"
 #include "frame_blit.h"
+#include "subtitle_bitmap.h"
 
 struct S_media_settings;
 
@@ -27,3 +28,8 @@ struct S_render_hooks {
 // BlitFrame, the borders cleared, the overlays, and the frame rate when shown.
 bool RenderFrame(S_video_output &out, const S_video_canvas &canvas, const S_frame_view &frame, S_frame_drop &drop,
                  const S_fps_meter *shown_fps, const S_render_hooks &hooks);
+
+// The player's level: the media level's, then the bitmap subtitle when one is set (2-byte pixels,
+// no rotation).
+bool RenderPlayerFrame(S_video_output &out, const S_video_canvas &canvas, const S_frame_view &frame, S_frame_drop &drop,
+                       const S_fps_meter *shown_fps, const S_render_hooks &hooks, const S_bitmap_subtitle &subtitle);

@@ -137,9 +137,13 @@ TEST(FpsMeter, RateOnceTheWindowIsFull)
     EXPECT_STREQ(text, "Fps: 25.0  (1)");
     FormatFps(2987, 3, text, sizeof text);
     EXPECT_STREQ(text, "Fps: 29.8  (3)");
-    m.Clear();
+    uint8_t shown = 0;
+    ToggleFpsDisplay(shown, m);
+    EXPECT_EQ(shown, 1);
     EXPECT_EQ(m.rate, 0);
     EXPECT_EQ(m.full, 0);
+    EXPECT_EQ(m.position, 0);
+    EXPECT_EQ(m.intervals[5], 0);
     m.Free();
     m.AddInterval(40);          // no window: nothing
     EXPECT_EQ(m.rate, 0);
@@ -173,6 +177,11 @@ TEST(Overlays, LayoutFontAndPlaces)
     EXPECT_EQ(l.track_end, 152);
     EXPECT_EQ(l.bar_w, 21);
     EXPECT_EQ(l.bar_h, 120);
+    // Half a turn: the upright track line turned with the panel (knob and time run from the right).
+    l = LayOutOverlays(240, 320, 2, {6, 12, 14}, 48);
+    const int32_t half_turn_track[4] = {240 - 12 - 1 - 150, 28 - 14 - 1, 150, 0};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(l.track[i], half_turn_track[i]) << i;
     l = LayOutOverlays(240, 320, 1, {6, 12, 14}, 48);
     EXPECT_EQ(l.panel_w, 28);
     EXPECT_EQ(l.panel_h, 320);
