@@ -371,9 +371,7 @@ int32_t C_player_application::OnSettingsInput(C_settings_screen &screen, S_input
     case KEY_UP:
     case KEY_DOWN:
         if (count) {
-            view.selected = event.key == KEY_UP ? (view.selected > 0 ? view.selected - 1 : count - 1)
-                                                : (view.selected + 1 < count ? view.selected + 1 : 0);
-            KeepSelectionVisible(view);
+            StepSelection(view, count, event.key == KEY_UP);
             SetSettingsDescription(screen);
             redraw = 1;
         }
