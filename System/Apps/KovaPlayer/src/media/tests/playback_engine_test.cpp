@@ -17,6 +17,7 @@
 #include "message_box.h"
 #include "player_application.h"
 #include "tick.h"
+#include "wav_reader.h"
 #include "../../ui/tests/framework_fakes.h"
 #include "../../ui/tests/memory_display.h"
 
@@ -523,26 +524,6 @@ TEST_F(PlaybackEngine, AStuckDeviceHangsNothing)
 
 namespace {
 
-// The 16-bit samples of a WAV file's data chunk.
-std::vector<int16_t> ReadWav(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> pcm;
-    for (size_t at = 12; at + 8 <= d.size();) {
-        uint32_t size;
-        memcpy(&size, d.data() + at + 4, 4);
-        if (d.compare(at, 4, "data") == 0) {
-            size = std::min<uint32_t>(size, uint32_t(d.size() - at - 8));
-            pcm.resize(size / 2);
-            memcpy(pcm.data(), d.data() + at + 8, pcm.size() * 2);
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return pcm;
-}
-
 // The ms of each click's onset: a loud sample after at least half a second without one.
 std::vector<double> ClickOnsets(const std::vector<int16_t> &pcm, uint32_t rate)
 {
@@ -581,7 +562,7 @@ TEST_F(PlaybackEngine, AvSyncMeasuredWithFlashesAndClicks)
         "\\,235\\,16)':cb=128:cr=128\" -f lavfi -i \"aevalsrc='if(lt(mod(t\\,1)\\,0.01)\\,0.8*sin(2*PI*1000*t)"
         "\\,0)':s=22050:d=5\" -threads 1 -vtag XVID -c:v mpeg4 -g 25 -bf 0 -q:v 3 -c:a libmp3lame -b:a 64k '" + avi +
         "' && ffmpeg -nostdin -v error -y -i '" + avi + "' -f wav -ac 1 -ar 22050 '" + avi + ".ref.wav'");
-    std::vector<double> reference = ClickOnsets(ReadWav(avi + ".ref.wav"), 22050);
+    std::vector<double> reference = ClickOnsets(wav_reader::ReadWav(avi + ".ref.wav").Samples16(), 22050);
     ASSERT_EQ(reference.size(), 5u);
     // The encoder's delay puts each click this much behind its flash in the file itself.
     printf("the stream's own delay of the click: %.1f ms\n", reference[0]);
@@ -633,7 +614,7 @@ TEST_F(PlaybackEngine, AvSyncMeasuredWithFlashesAndClicks)
     EXPECT_EQ(player.Screen(), nullptr);
     cehost::SetWaveOutSink("");
 
-    std::vector<double> clicks = ClickOnsets(ReadWav(wav), 22050);
+    std::vector<double> clicks = ClickOnsets(wav_reader::ReadWav(wav).Samples16(), 22050);
     // Flashes at 0, 1, 2, 3 s, then (after the seek) 2, 3, 4 s: the sought picture at 1 s is
     // shown by the seek itself, before its sound resumes.
     ASSERT_GE(flashes.size(), 7u);

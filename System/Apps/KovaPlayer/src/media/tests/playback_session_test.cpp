@@ -17,6 +17,7 @@
 
 #include "run_command.h"
 #include "tick.h"
+#include "wav_reader.h"
 
 namespace {
 
@@ -26,23 +27,6 @@ std::string Read(const std::string &path)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-std::vector<int16_t> WavSamples(const std::string &bytes)
-{
-    std::vector<int16_t> pcm;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        uint32_t size;
-        memcpy(&size, bytes.data() + at + 4, 4);
-        if (bytes.compare(at, 4, "data") == 0) {
-            size = std::min<uint32_t>(size, uint32_t(bytes.size() - at - 8));
-            pcm.resize(size / 2);
-            memcpy(pcm.data(), bytes.data() + at + 8, pcm.size() * 2);
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return pcm;
 }
 
 struct S_session {
@@ -123,7 +107,7 @@ TEST(PlaybackSession, PlaysTenSecondsOnTheClockAndTheSoundMatchesFfmpeg)
     std::string raw = Read(s.base + "/reference.raw");
     std::vector<int16_t> reference(raw.size() / 2);
     memcpy(reference.data(), raw.data(), reference.size() * 2);
-    std::vector<int16_t> captured = WavSamples(Read(s.base + "/whole.wav"));
+    std::vector<int16_t> captured = wav_reader::ReadWav(s.base + "/whole.wav").Samples16();
     ASSERT_GT(reference.size(), 200000u);
     // The capture starts with whatever the device played before the sound came: the lag is where
     // a stretch of the reference fits best.
