@@ -103,7 +103,7 @@ std::u16string Wide(const std::string &s)
 
 // The media of these tests (made once per test program).
 struct S_media_files {
-    std::string tone, rate44, rate8, silent, no_index, adpcm, long_sound;
+    std::string tone, rate44, rate8, silent, no_index, adpcm, long_sound, bad_sound;
 };
 
 const S_media_files &Media()
@@ -119,6 +119,12 @@ const S_media_files &Media()
     m.silent = avi_test::Make({"silent", "160x120", "25", 1.2, "-c:v mpeg4 -g 12 -bf 0 -an"});
     m.adpcm = avi_test::Make({"adpcm", "160x120", "25", 0.8, "-c:v mpeg4 -c:a adpcm_ms"});
     m.no_index = avi_test::Rewrite(m.tone, "noindex", "noidx1");
+    // The sound chunks' bodies zeroed: the MP3 decoder finds no frame in them.
+    m.bad_sound = Root() + "/badsound.avi";
+    run_command::RunCommand("python3 -c \"import sys,struct;d=bytearray(open(sys.argv[1],'rb').read());i=d.find(b'movi')+4\n"
+                            "while i+8<=len(d):\n cid=bytes(d[i:i+4]);n=struct.unpack('<I',d[i+4:i+8])[0]\n"
+                            " if cid==b'idx1':break\n if cid==b'01wb':d[i+8:i+8+n]=bytes(n)\n i+=8+n+(n&1)\n"
+                            "open(sys.argv[2],'wb').write(d)\" '" + m.tone + "' '" + m.bad_sound + "'");
     // 0.8 s of pictures and 2 s of sound.
     m.long_sound = Root() + "/longsound.avi";
     run_command::RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=160x120:rate=25:duration=0.8 -f lavfi"
@@ -246,18 +252,20 @@ TEST_F(PlaybackEngine, AudioOutputRatesAndSilentOpens)
 }
 
 // A file plays to its end in about its duration, its pictures all decoded; the end waits until
-// the sound has played out, so the device has played (nearly) the whole soundtrack. Without
-// audio, and with a dead device, the screen's own clock runs it.
+// the sound has played out, so the device has played the whole soundtrack. Without audio, with
+// a dead device, and with sound the decoder cannot decode, the screen's own clock runs it.
 TEST_F(PlaybackEngine, PlaysToItsEndAfterTheSoundHasPlayedOut)
 {
     struct S_case {
         const char16_t *path;
         const char *fault;
         uint32_t sound_ms;   // the soundtrack's length when it outlasts the pictures
-    } cases[] = {{u"\\tone.avi", nullptr, 0},
-                 {u"\\longsound.avi", nullptr, 2000},
-                 {u"\\silent.avi", nullptr, 0},
-                 {u"\\tone.avi", "wave-out-missing", 0}};
+        uint32_t late_ms;    // a sound that never comes holds the clock until it is given up
+    } cases[] = {{u"\\tone.avi", nullptr, 0, 0},
+                 {u"\\longsound.avi", nullptr, 2000, 0},
+                 {u"\\silent.avi", nullptr, 0, 0},
+                 {u"\\tone.avi", "wave-out-missing", 0, 0},
+                 {u"\\badsound.avi", nullptr, 0, 2500}};
     for (const S_case &c : cases) {
         SCOPED_TRACE(c.fault ? c.fault : "");
         cehost::SetFault("wave-out-missing", c.fault ? "" : nullptr);
@@ -274,10 +282,12 @@ TEST_F(PlaybackEngine, PlaysToItsEndAfterTheSoundHasPlayedOut)
         uint32_t took = player.PlayToEnd(length + 4000);
         EXPECT_EQ(player.Screen(), nullptr) << "did not end";
         EXPECT_GE(took + 50, length);
-        EXPECT_LE(took, length + 1500);
+        EXPECT_LE(took, length + c.late_ms + 1500);
         EXPECT_EQ(screen->decode_counter, total_frames);
         EXPECT_EQ(screen->packet_ring.count, 0);
-        if (sound) {
+        // A decoder that gave no sound was given up on the way: the file played on silently.
+        EXPECT_EQ(screen->audio_decoder.IsNull(), !sound || c.late_ms != 0);
+        if (sound && !c.late_ms) {
             EXPECT_EQ(screen->audio_decoder->GetQueuedCount(), 0);
             EXPECT_EQ(screen->audio_decoder->GetUnplayedMs(), 0u);
             // What the device has played by the end: the soundtrack (the encoder's padding
