@@ -522,6 +522,17 @@ TEST_F(PlaybackEngine, AStuckDeviceHangsNothing)
     C_media_screen *screen = Open(player, u"\\tone.avi");
     ASSERT_NE(screen, nullptr);
     C_smart_ptr<C_window> hold(screen);
+    // 1.8 s on: the decoder's position stands near 1 s (a second past the last sound taken), so
+    // the next picture's time lies beyond anything the clock will reach.
+    uint32_t last = GetTickMs();
+    for (uint32_t begin = last; GetTickMs() - begin < 1800;) {
+        Sleep(10);
+        uint32_t now = GetTickMs();
+        uint8_t redraw = 0;
+        player.OnPlaybackTick(*screen, now - last, redraw);
+        last = now;
+    }
+    ASSERT_FALSE(screen->audio_decoder.IsNull());
     player.SetPaused(*screen, true, false, 4);
     uint32_t start = GetTickMs();
     player.ShowPausedFrame(*screen, true, true, 4);
