@@ -436,7 +436,8 @@ int32_t ReadAviPacket(C_avi_screen &screen, int32_t audio_preroll)
         S_packet &p = screen.packet_ring.PushNew();
         uint32_t header = screen.video_header_pending ? screen.video_header.Count() : 0;
         p.data.Resize(header + c.size + 8);
-        memcpy(p.data.Data(), screen.video_header.Data(), header);
+        if (header)
+            memcpy(p.data.Data(), screen.video_header.Data(), header);
         screen.video_header_pending = 0;
         if (!f.Read(p.data.Data() + header, c.size))
             return PACKET_ERROR;

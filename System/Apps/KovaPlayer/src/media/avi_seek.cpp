@@ -45,7 +45,8 @@ bool DecodeChunk(C_avi_screen &screen, C_avi_index &v, S_packet &packet, S_video
         return false;
     uint32_t header = screen.video_header_pending ? screen.video_header.Count() : 0;
     packet.data.Resize(header + size + 8);
-    memcpy(packet.data.Data(), screen.video_header.Data(), header);
+    if (header)
+        memcpy(packet.data.Data(), screen.video_header.Data(), header);
     if (!f.Read(packet.data.Data() + header, size))
         return false;
     screen.video_header_pending = 0;

@@ -60,8 +60,7 @@ bool C_media_application::LoadFileList()
     // A file cut inside the index keeps none.
     int32_t index = file.ReadDword(stored) ? int32_t(stored) : -1;
     char16_t line[LINE_UNITS];
-    while (!file.AtEnd()) {
-        file.ReadLineW(line, LINE_UNITS);
+    while (ReadListLine(file, line, LINE_UNITS)) {
         if (!line[0])
             continue;
         S_file_entry entry;
@@ -88,6 +87,15 @@ void C_media_application::SaveFileList()
     for (uint32_t i = 0; i < file_list.Size(); i++)
         WriteWideLine(file, file_list[i].path);
     file.Close();
+}
+
+bool ReadListLine(C_file &file, char16_t *buffer, uint32_t size)
+{
+    if (file.AtEnd())
+        return false;
+    uint32_t before = file.GetStream()->GetPosition();
+    file.ReadLineW(buffer, size);
+    return file.GetStream()->GetPosition() != before;
 }
 
 void WriteWideLine(C_file &file, const Cstr_w &text)

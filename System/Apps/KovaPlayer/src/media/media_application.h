@@ -121,6 +121,9 @@ public:
 
 class C_file;
 // The file-list helpers (file_list.cpp).
+// One line of a list file; false at the end, or where reading brings no progress (an odd
+// last byte, a read that fails), so that a damaged file cannot hold the reader.
+bool ReadListLine(C_file &file, char16_t *buffer, uint32_t size);
 // The text's UTF-16 units and a line feed (the list files' lines).
 void WriteWideLine(C_file &file, const Cstr_w &text);
 bool MatchExtensionList(const char16_t *extension, const char16_t *list);

@@ -16,8 +16,7 @@ void C_player_application::LoadRecentList()
     if (!file.Open(RECENT_FILE, FILE_READ))
         return;
     char16_t line[RECENT_LINE_UNITS];
-    while (!file.AtEnd()) {
-        file.ReadLineW(line, RECENT_LINE_UNITS);
+    while (ReadListLine(file, line, RECENT_LINE_UNITS)) {
         C_file named;
         if (line[0] && named.Open(line, FILE_READ)) {
             named.Close();

@@ -65,14 +65,10 @@ void C_bitmap::Free()
 
 void C_bitmap::Draw(int32_t x, int32_t y)
 {
-    uint8_t *back = static_cast<uint8_t *>(display_->GetBackBuffer());
-    if (!pixels_ || !back)
-        return;
     S_rect area;
-    IntersectRect(area, MakeRect(x, y, width_, height_), display_->GetClip());
-    IntersectRect(area, area, MakeRect(0, 0, display_->GetWidth(), display_->GetHeight()));
-    if (area.IsEmpty())
+    if (!pixels_ || !DisplayDrawArea(*display_, MakeRect(x, y, width_, height_), area))
         return;
+    uint8_t *back = static_cast<uint8_t *>(display_->GetBackBuffer());
     const uint32_t bytes = BytesPerPixel();
     const size_t screen_stride = size_t(display_->GetWidth()) * bytes;
     for (int32_t row = area.y; row < area.Bottom(); ++row)

@@ -35,6 +35,25 @@ bool PlaceSource(const C_image_base &image, const S_rect *source, int32_t x, int
     return true;
 }
 
+// fn(destination pixel, picture pixel, index of the picture pixel) for every pixel of the picture
+// (or its source rectangle) placed at (x, y) that lies in the area.
+template <class T_pixel_fn>
+void ForEachPlacedPixel(uint8_t *surface, int32_t surface_width, uint32_t bytes, const C_image_base &image,
+                        int32_t x, int32_t y, const S_rect *source, const S_rect &area, T_pixel_fn fn)
+{
+    S_rect out;
+    int32_t sx, sy;
+    if (!PlaceSource(image, source, x, y, area, out, sx, sy))
+        return;
+    for (int32_t row = 0; row < out.height; ++row) {
+        uint8_t *d = surface + (size_t(out.y + row) * uint32_t(surface_width) + uint32_t(out.x)) * bytes;
+        const size_t first = size_t(sy + row) * uint32_t(image.GetWidth()) + uint32_t(sx);
+        const uint8_t *s = image.GetPixels() + size_t(sy + row) * uint32_t(image.GetStride()) + size_t(sx) * bytes;
+        for (int32_t col = 0; col < out.width; ++col, d += bytes, s += bytes)
+            fn(d, s, first + col);
+    }
+}
+
 }  // namespace
 
 void C_canvas::FillRect16(const S_rect &rect, uint32_t pixel)
@@ -85,46 +104,37 @@ void C_canvas::DrawFocusRect(const S_rect &r, uint32_t a, uint32_t b)
 
 void C_canvas::BlitAlpha(const C_image_base &image, int32_t x, int32_t y, const S_rect *source)
 {
-    S_rect area, out;
-    int32_t sx, sy;
+    S_rect area;
     const E_blend_kind kind = BlendKind(format_);
-    if (kind == BLEND_NONE || !ClippedArea(clip_, area) || !PlaceSource(image, source, x, y, area, out, sx, sy))
+    if (kind == BLEND_NONE || !ClippedArea(clip_, area))
         return;
     const uint32_t bytes = format_.bytes_per_pixel;
     const uint8_t *alpha = image.GetAlpha();
-    for (int32_t row = 0; row < out.height; ++row) {
-        uint8_t *d = PixelAddress(out.x, out.y + row);
-        const uint8_t *s = image.GetPixels() + size_t(sy + row) * uint32_t(image.GetStride()) + size_t(sx) * bytes;
-        const uint8_t *w = alpha ? alpha + size_t(sy + row) * uint32_t(image.GetWidth()) + uint32_t(sx) : nullptr;
-        for (int32_t col = 0; col < out.width; ++col, d += bytes, s += bytes) {
-            const uint32_t sp = LoadPixel(s, bytes);
-            if (bytes == 4)
-                StorePixel(d, 4, BlendPixel(kind, sp, LoadPixel(d, 4), sp >> 24));
-            else if (w)
-                StorePixel(d, 2, BlendPixel(kind, sp, LoadPixel(d, 2), w[col]));
-            else
-                StorePixel(d, 2, sp);   // a 2-byte picture without alpha plane is opaque
-        }
-    }
+    ForEachPlacedPixel(PixelAddress(0, 0), width_, bytes, image, x, y, source, area,
+                       [&](uint8_t *d, const uint8_t *s, size_t at) {
+                           const uint32_t sp = LoadPixel(s, bytes);
+                           if (bytes == 4)
+                               StorePixel(d, 4, BlendPixel(kind, sp, LoadPixel(d, 4), sp >> 24));
+                           else if (alpha)
+                               StorePixel(d, 2, BlendPixel(kind, sp, LoadPixel(d, 2), alpha[at]));
+                           else
+                               StorePixel(d, 2, sp);   // a 2-byte picture without alpha plane is opaque
+                       });
 }
 
 void C_canvas::FillThroughMask(const C_image_base &mask, uint32_t argb, int32_t x, int32_t y,
                                const S_rect *source)
 {
-    S_rect area, out;
-    int32_t sx, sy;
+    S_rect area;
     const E_blend_kind kind = BlendKind(format_);
     // The mask fill keeps to the clip like every other drawing operation.
-    if (kind == BLEND_NONE || !ClippedArea(clip_, area) || !PlaceSource(mask, source, x, y, area, out, sx, sy))
+    if (kind == BLEND_NONE || !ClippedArea(clip_, area))
         return;
     const uint32_t bytes = format_.bytes_per_pixel;
     const uint32_t src8[3] = {(argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF};
-    for (int32_t row = 0; row < out.height; ++row) {
-        uint8_t *d = PixelAddress(out.x, out.y + row);
-        const uint8_t *m = mask.GetPixels() + size_t(sy + row) * uint32_t(mask.GetStride()) + size_t(sx) * bytes;
-        for (int32_t col = 0; col < out.width; ++col, d += bytes, m += bytes) {
-            const uint32_t weight = WidenChannel(kind, LoadPixel(m, bytes), 0);
-            StorePixel(d, bytes, BlendOver(kind, src8, LoadPixel(d, bytes), weight));
-        }
-    }
+    ForEachPlacedPixel(PixelAddress(0, 0), width_, bytes, mask, x, y, source, area,
+                       [&](uint8_t *d, const uint8_t *m, size_t) {
+                           const uint32_t weight = WidenChannel(kind, LoadPixel(m, bytes), 0);
+                           StorePixel(d, bytes, BlendOver(kind, src8, LoadPixel(d, bytes), weight));
+                       });
 }

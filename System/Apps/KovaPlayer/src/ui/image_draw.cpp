@@ -6,16 +6,12 @@
 
 void C_image::Draw(int32_t x, int32_t y, uint32_t orientation)
 {
-    uint8_t *back = display_ ? static_cast<uint8_t *>(display_->GetBackBuffer()) : nullptr;
-    if (!pixels_ || !back)
-        return;
     const uint32_t turns = orientation & 3;
     const int32_t dw = (turns & 1) ? height_ : width_, dh = (turns & 1) ? width_ : height_;
     S_rect area;
-    IntersectRect(area, MakeRect(x, y, dw, dh), display_->GetClip());
-    IntersectRect(area, area, MakeRect(0, 0, display_->GetWidth(), display_->GetHeight()));
-    if (area.IsEmpty())
+    if (!pixels_ || !display_ || !DisplayDrawArea(*display_, MakeRect(x, y, dw, dh), area))
         return;
+    uint8_t *back = static_cast<uint8_t *>(display_->GetBackBuffer());
     const uint32_t bytes = BytesPerPixel();
     const E_blend_kind kind = BlendKind(display_->GetPixelFormat());
     const size_t screen_stride = size_t(display_->GetWidth()) * bytes;

@@ -1,5 +1,7 @@
 #include "rect_ops.h"
 
+#include "display.h"
+
 namespace {
 
 // An edge difference back into 32 bits: sizes beyond the range are cut to its ends.
@@ -28,4 +30,11 @@ void UnionRect(S_rect &out, const S_rect &a, const S_rect &b)
     int64_t ab = int64_t(a.y) + a.height, bb = int64_t(b.y) + b.height;
     int64_t right = ar > br ? ar : br, bottom = ab > bb ? ab : bb;
     out = MakeRect(int32_t(left), int32_t(top), SizeFrom(right - left), SizeFrom(bottom - top));
+}
+
+bool DisplayDrawArea(C_display &display, const S_rect &rect, S_rect &out)
+{
+    IntersectRect(out, rect, display.GetClip());
+    IntersectRect(out, out, MakeRect(0, 0, display.GetWidth(), display.GetHeight()));
+    return !out.IsEmpty() && display.GetBackBuffer() != nullptr;
 }

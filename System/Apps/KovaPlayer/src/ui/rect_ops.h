@@ -5,6 +5,8 @@
 
 #include "display_rect.h"
 
+class C_display;
+
 inline S_rect MakeRect(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     S_rect r = {x, y, width, height};
@@ -26,3 +28,7 @@ void IntersectRect(S_rect &out, const S_rect &a, const S_rect &b);
 // The smallest rectangle holding the edges of both (no special case for empty inputs). out may
 // be a.
 void UnionRect(S_rect &out, const S_rect &a, const S_rect &b);
+
+// The part of the rectangle a picture drawn straight into the display's back buffer may write:
+// inside the display's clip and its surface. False when nothing.
+bool DisplayDrawArea(C_display &display, const S_rect &rect, S_rect &out);

@@ -178,8 +178,7 @@ void C_ui_application::Paint()
 {
     C_smart_ptr<C_window> top = top_window;
     if (top.IsNull()) {
-        C_application::display->Clear(0);
-        InvalidateAll();
+        ClearToBlack();
         return;
     }
     if (top->paint)
@@ -191,14 +190,21 @@ void C_ui_application::Paint()
         PaintMenu(*menu.Get());
 }
 
+void C_ui_application::ClearToBlack()
+{
+    if (!C_application::display)
+        return;
+    C_application::display->Clear(0);
+    InvalidateAll();
+}
+
 void C_ui_application::PaintParent(C_window &window, bool dim)
 {
     C_smart_ptr<C_window> parent = window.parent;
     if (!parent.IsNull() && parent->paint) {
         parent->paint(*parent.Get());
     } else if (parent.IsNull()) {
-        C_application::display->Clear(0);
-        InvalidateAll();
+        ClearToBlack();
     }
     if (dim)
         DimScreen();

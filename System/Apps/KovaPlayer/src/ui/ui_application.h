@@ -183,6 +183,8 @@ public:
     uint32_t (*clock)();
 
 private:
+    // Before the display exists there is nothing to clear.
+    void ClearToBlack();
     void ChooseFontIndex();
     void LoadFonts(C_archive *archive);
 };

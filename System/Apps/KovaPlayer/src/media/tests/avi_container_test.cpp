@@ -224,6 +224,64 @@ TEST(AviContainer, RewrittenLayoutsReadAndIndexAsFfprobeListsThem)
                 ch = '_';
         CheckAgainstProbe(Rewrite(base, name, c.modes), name, c.index_kind);
     }
+    // OpenDML indexes of a third stream or of a video stream that is not stream 0: each stream's
+    // pages are its own.
+    CheckAgainstProbe(Rewrite(Make(REAL_FILES[4]), "two_audio_odml", "odml:5"), "two_audio_odml", 2);
+    CheckAgainstProbe(Rewrite(Make(REAL_FILES[5]), "video_second_odml", "odml"), "video_second_odml", 2);
+}
+
+TEST(AviContainer, OpenDmlNeedsTheAudioPagesWhenThereIsAudio)
+{
+    std::unique_ptr<C_avi_screen> screen = ParseScreen(Rewrite(Make(BASE), "base_odml_7", "odml:7"));
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(GetAviIndexKind(*screen), 2);
+    screen->audio_index_pages.Resize(0);
+    EXPECT_EQ(GetAviIndexKind(*screen), 0);
+    screen->chosen_audio = -1;
+    EXPECT_EQ(GetAviIndexKind(*screen), 2);
+}
+
+TEST(AviContainer, OpenDmlWindowOf4096Entries)
+{
+    // One page of 5000 entries: entry i at offset 16 i, size i, every 10th a key frame.
+    std::vector<uint8_t> d(32 + 5000 * 8);
+    auto put = [&](size_t at, uint32_t v) { memcpy(&d[at], &v, 4); };
+    put(0, FourCc("ix00"));
+    put(4, uint32_t(d.size() - 8));
+    put(8, 2 | 1 << 24);
+    put(12, 5000);
+    put(16, FourCc("00dc"));
+    put(20, 1000);    // base offset
+    for (uint32_t i = 0; i < 5000; ++i) {
+        put(32 + 8 * i, 16 * i);
+        put(36 + 8 * i, i | (i % 10 ? 0x80000000u : 0));
+    }
+    std::string path = Root() + "/odml_5000.bin";
+    WriteHostFile(path, d);
+    std::unique_ptr<C_avi_screen> screen = OpenScreen(path);
+    C_buffer<uint32_t> pages;
+    pages.Resize(1);
+    pages[0] = 0;
+    C_odml_index index(screen->file, pages);
+    EXPECT_EQ(index.WindowStart(), 0);
+    EXPECT_EQ(index.WindowCount(), 4096);
+    for (int i = 0; i < 4096; ++i)
+        index.Next();
+    EXPECT_EQ(index.WindowStart(), 4096);
+    EXPECT_EQ(index.WindowCount(), 904);
+    EXPECT_EQ(index.GetOffset(), 16u * 4096 + 1000 - 8);
+    EXPECT_EQ(index.GetSize(), 4096u);
+    EXPECT_FALSE(index.IsKeyFrame());
+    EXPECT_EQ(index.Previous(), 4095u);
+    EXPECT_EQ(index.WindowStart(), 0);
+    EXPECT_EQ(index.WindowCount(), 4096);
+    EXPECT_EQ(index.entry_number, 4095);
+    while (index.entry_number > 4090)
+        index.Previous();
+    EXPECT_TRUE(index.IsKeyFrame());
+    for (int i = 0; i < 910; ++i)
+        index.Next();
+    EXPECT_TRUE(index.AtEnd());
 }
 
 TEST(AviContainer, Idx1OffsetsRelativeOrAbsolute)

@@ -39,6 +39,7 @@ struct S_outcome {
     int32_t last_result = -1;
     size_t audio_bytes = 0, largest_audio = 0;
     int32_t index_kind = 0;
+    int32_t av_offset = 0;
 };
 
 // Everything the player does with a file, each loop bounded by what the file can hold.
@@ -49,6 +50,7 @@ S_outcome Exercise(const std::string &path)
     if (!screen->file.IsOpen() || !ParseAviContainer(*screen))
         return o;
     o.opened = true;
+    o.av_offset = screen->av_offset;
     const uint32_t size = screen->file.GetSize();
     C_null_host host;
     if (screen->chosen_audio >= 0)
@@ -204,6 +206,8 @@ TEST(AviHostile, ConsecutiveAudioChunksMergeWithinABound)
     ASSERT_TRUE(o.opened);
     EXPECT_EQ(o.audio_bytes, 3000u * 200);
     EXPECT_LE(o.largest_audio, 256u * 1024);
+    // Audio but no video chunk in movi.
+    EXPECT_EQ(o.av_offset, 249);
 }
 
 TEST(AviHostile, MutationRunOverTheFixtures)

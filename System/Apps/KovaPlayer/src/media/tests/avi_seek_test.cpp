@@ -212,6 +212,10 @@ TEST(AviSeek, WithAudioDecodesUpToTheResumePointAndRestartsTheAudio)
     CheckSeeks(Rewrite(Make(WITH_AUDIO), "seek_audio_odml", "odml:9"), "mpeg4 OpenDML", true);
     CheckSeeks(Rewrite(Make(WITH_AUDIO), "seek_audio_rec_abs", "rec,absolute"), "mpeg4 rec absolute", true);
     CheckSeeks(Make(XVID_AUDIO), "xvid idx1", true);
+    // The decoder sees the stream's global header in front of the first key frame it decodes.
+    CheckSeeks(Make({"seek_global_header", "176x144", "25", 3,
+                     "-c:v mpeg4 -g 12 -bf 0 -flags +global_header -c:a libmp3lame -b:a 64k"}),
+               "global header", true);
 }
 
 TEST(AviSeek, TheNoAudioCasesOfTheWalk)

@@ -18,6 +18,7 @@
 #include "cehost.h"
 #include "media_screen.h"
 #include "run_command.h"
+#include "wav_reader.h"
 
 namespace avi_test {
 
@@ -175,19 +176,7 @@ inline std::unique_ptr<C_avi_screen> ParseScreen(const std::string &host_path)
     return screen;
 }
 
-inline std::vector<uint8_t> HostFile(const std::string &path)
-{
-    std::vector<uint8_t> d;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return d;
-    uint8_t b[65536];
-    size_t n;
-    while ((n = fread(b, 1, sizeof b, f)) > 0)
-        d.insert(d.end(), b, b + n);
-    fclose(f);
-    return d;
-}
+inline std::vector<uint8_t> HostFile(const std::string &path) { return wav_reader::FileBytes(path); }
 
 inline void WriteHostFile(const std::string &path, const std::vector<uint8_t> &bytes)
 {

@@ -67,24 +67,27 @@ bool Exists(const std::string &device_path)
     return access(Host(device_path).c_str(), F_OK) == 0;
 }
 
+// The program folder "\Prog\" with the program, the archive, a data folder and a temporary folder.
+void PlayerApplicationSetUp()
+{
+    std::u16string folder = u"\\Prog\\";
+    std::copy(folder.begin(), folder.end() + 1, g_program_folder);
+    mkdir(Host("Prog").c_str(), 0777);
+    mkdir(Host("Prog/Kova").c_str(), 0777);
+    mkdir(Host("Prog/Kova/tmp").c_str(), 0777);
+    Touch("Prog/KovaPlayer.exe");
+    Touch("Prog/Kova/keep.txt");
+    Touch("Prog/Kova/tmp/a.bin");
+    Touch("Prog/Kova/tmp/b.bin");
+    Touch("top.txt");
+    std::string build = KOVA_BUILD_DIR;
+    std::ifstream in(build + "/System/Apps/KovaPlayer/QMT.dta", std::ios::binary);
+    std::ofstream(Host("Prog/QMT.dta"), std::ios::binary) << in.rdbuf();
+}
+
 class PlayerApplication : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::u16string folder = u"\\Prog\\";
-        std::copy(folder.begin(), folder.end() + 1, g_program_folder);
-        mkdir(Host("Prog").c_str(), 0777);
-        mkdir(Host("Prog/Kova").c_str(), 0777);
-        mkdir(Host("Prog/Kova/tmp").c_str(), 0777);
-        Touch("Prog/KovaPlayer.exe");
-        Touch("Prog/Kova/keep.txt");
-        Touch("Prog/Kova/tmp/a.bin");
-        Touch("Prog/Kova/tmp/b.bin");
-        Touch("top.txt");
-        std::string build = KOVA_BUILD_DIR;
-        std::ifstream in(build + "/System/Apps/KovaPlayer/QMT.dta", std::ios::binary);
-        std::ofstream(Host("Prog/QMT.dta"), std::ios::binary) << in.rdbuf();
-    }
+    void SetUp() override { PlayerApplicationSetUp(); }
 };
 
 }  // namespace
@@ -196,6 +199,35 @@ TEST_F(PlayerApplication, AnUnboundDecoderIsReportedAndTheProgramGoesOn)
     ASSERT_NE(top->parent.Get(), nullptr);
     EXPECT_EQ(top->parent->parent.Get(), nullptr);
     EXPECT_EQ(player.fake_host.quits, 0);
+}
+
+TEST_F(PlayerApplication, AFileThatIsNotAnAviIsRefusedWithItsName)
+{
+    C_test_player player;
+    Touch("Prog/clip.avi");
+    C_smart_ptr<C_window> held;
+    C_avi_screen *screen = new C_avi_screen(nullptr, WINDOW_FULL_SCREEN_PLAYBACK, nullptr, nullptr);
+    held = screen;
+    screen->Release();
+    screen->path = u"\\Prog\\clip.avi";
+    ASSERT_TRUE(screen->file.Open(screen->path.Chars(), nullptr));
+    player.SetTopWindow(screen);
+    // Opened for its picture only: nothing is shown and the screen stays.
+    EXPECT_FALSE(player.OpenContainer(*screen, true));
+    EXPECT_EQ(player.GetTopWindow(), screen);
+    screen->file.GetStream()->Seek(0);
+    EXPECT_FALSE(player.OpenContainer(*screen, false));
+    C_window *top = player.GetTopWindow();
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->kind, WINDOW_MESSAGE_BOX);
+    C_message_box *box = static_cast<C_message_box *>(top);
+    EXPECT_EQ(box->title, 61);
+    std::u16string text(box->text.wide_text.Chars());
+    EXPECT_EQ(text, std::u16string(player.Text(64)) + u" clip.avi");
+    // Over the browser, the screen gone from the stack.
+    ASSERT_NE(top->parent.Get(), nullptr);
+    EXPECT_NE(top->parent.Get(), screen);
+    EXPECT_EQ(top->parent->parent.Get(), nullptr);
 }
 
 namespace {
@@ -358,31 +390,38 @@ TEST_F(PlayerApplication, RecentListKeepsFilesThatOpenAndAnEmptyListDeletesItsFi
     EXPECT_FALSE(Exists("Prog/recent.txt"));
 }
 
-TEST_F(PlayerApplication, AFileThatIsNotAnAviIsRefusedWithItsName)
+// Bounded random mutation of real list files (PlayerListsHostile runs again in the sanitizer
+// build): every load ends, keeps only files that open, and an index that names an entry or none.
+TEST(PlayerListsHostile, MutatedListFilesLoad)
 {
+    PlayerApplicationSetUp();
+    mkdir(Host("v").c_str(), 0777);
+    for (const char *name : {"v/a.avi", "v/b.avi", "v/c.kova"})
+        Touch(name);
+    WriteFileList(1, u"\\v\\a.avi\n\\v\\b.avi\n\\v\\c.kova\n");
+    std::ifstream in(Host("Prog/Kova/FileList.ini"), std::ios::binary);
+    const std::string list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     C_test_player player;
-    Touch("Prog/clip.avi");
-    C_smart_ptr<C_window> held;
-    C_avi_screen *screen = new C_avi_screen(nullptr, WINDOW_FULL_SCREEN_PLAYBACK, nullptr, nullptr);
-    held = screen;
-    screen->Release();
-    screen->path = u"\\Prog\\clip.avi";
-    ASSERT_TRUE(screen->file.Open(screen->path.Chars(), nullptr));
-    player.SetTopWindow(screen);
-    // Opened for its picture only: nothing is shown and the screen stays.
-    EXPECT_FALSE(player.OpenContainer(*screen, true));
-    EXPECT_EQ(player.GetTopWindow(), screen);
-    screen->file.GetStream()->Seek(0);
-    EXPECT_FALSE(player.OpenContainer(*screen, false));
-    C_window *top = player.GetTopWindow();
-    ASSERT_NE(top, nullptr);
-    ASSERT_EQ(top->kind, WINDOW_MESSAGE_BOX);
-    C_message_box *box = static_cast<C_message_box *>(top);
-    EXPECT_EQ(box->title, 61);
-    std::u16string text(box->text.wide_text.Chars());
-    EXPECT_EQ(text, std::u16string(player.Text(64)) + u" clip.avi");
-    // Over the browser, the screen gone from the stack.
-    ASSERT_NE(top->parent.Get(), nullptr);
-    EXPECT_NE(top->parent.Get(), screen);
-    EXPECT_EQ(top->parent->parent.Get(), nullptr);
+    uint32_t seed = 12345;
+    auto next = [&seed]() { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int round = 0; round < 300; round++) {
+        std::string bytes = list;
+        for (uint32_t k = 0, n = 1 + next() % 4; k < n && !bytes.empty(); k++) {
+            uint32_t at = next() % bytes.size();
+            switch (next() % 3) {
+            case 0: bytes[at] = char(next()); break;
+            case 1: bytes.resize(at); break;
+            default: bytes.insert(at, 1, char(next() % 2 ? '\n' : '\\')); break;
+            }
+        }
+        std::ofstream(Host("Prog/Kova/FileList.ini"), std::ios::binary) << bytes;
+        std::ofstream(Host("Prog/recent.txt"), std::ios::binary) << bytes.substr(bytes.size() > 6 ? 6 : 0);
+        // The index's bytes may be mutated into any number: only one that names an entry is kept.
+        if (player.LoadFileList() && player.current_index >= -1) {
+            EXPECT_LE(player.file_list.Size(), 3u);
+            EXPECT_LT(player.current_index, int32_t(player.file_list.Size()));
+        }
+        player.LoadRecentList();
+        EXPECT_LE(player.recent_list.Size(), 3u);
+    }
 }

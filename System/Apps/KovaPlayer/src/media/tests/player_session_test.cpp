@@ -201,3 +201,16 @@ TEST(PlayerCommandLine, ANamedFileJoinsTheListAndNothingElseDoes)
         EXPECT_EQ(Narrow(list.substr(6)), c.list) << c.args;
     }
 }
+
+// The start, a menu and the exit with a named file in the sanitizer build: no fault in Init,
+// the first window or the saving destructor.
+TEST(HostilePlayerSession, StartMenuAndExitRunClean)
+{
+    S_device device("hostile");
+    std::string log;
+    ASSERT_EQ(device.Run(FirstWindowScript(device.out), "240x320", "'\\.hidden\\X.avi'", "", &log), 0) << log;
+    // The named file has played to its end by then: the browser is back, listing it too.
+    CompareWithReference(device.out + "/first.png", "player_240x320_after_play.png");
+    EXPECT_EQ(Narrow(Read(device.State("Kova/FileList.ini")).substr(6)),
+              "\\Videos\\b.kova\n\\Videos\\Clip.AVI\n\\.hidden\\x.avi\n");
+}

@@ -19,6 +19,7 @@ namespace {
 struct S_mode {
     const char *name;
     int width, height, rotation;   // the panel, and the turn of the device
+    int bits;
 };
 
 // Test names show the mode's name.
@@ -98,7 +99,7 @@ std::string RunSession(const S_mode &m, const char *suite)
     std::ofstream(base + "/script.txt") << Script(m, out);
     std::ostringstream cmd;
     cmd << "cd '" << base << "' && KOVA_SCREEN_ROTATION=" << m.rotation << " timeout 120 '" << source
-        << "/scripts/device-run' --device '" << device << "' --screen " << m.width << "x" << m.height
+        << "/scripts/device-run' --device '" << device << "' --screen " << m.width << "x" << m.height << "x" << m.bits
         << " --script script.txt '" << program << "/demo.exe' 2>&1";
     int status = 0;
     std::string log = run_command::RunCommand(cmd.str(), &status);
@@ -121,10 +122,11 @@ void CompareWithReferences(const S_mode &m, const std::string &out)
 }
 
 const S_mode MODES[] = {
-    {"240x320", 240, 320, 0},
-    {"480x640", 480, 640, 0},
-    {"240x320_turned", 240, 320, 90},
-    {"480x640_turned", 480, 640, 90},
+    {"240x320", 240, 320, 0, 16},
+    {"480x640", 480, 640, 0, 16},
+    {"240x320_turned", 240, 320, 90, 16},
+    {"480x640_turned", 480, 640, 90, 16},
+    {"240x320x32", 240, 320, 0, 32},
 };
 
 }  // namespace

@@ -143,4 +143,38 @@ TEST(PicturesHostile, MutatedPicturesAreLoadsOrFailedLoads)
     }
 }
 
+// Declared sizes whose block does not fit 32 bits. 21846 bytes a line x 65536 rows x 3 planes
+// is 2^32 + 131072: wrapped, it would be a block of 128 KB that the rows (a long run of data
+// follows the header) overrun. 65535 x 65536 x 1 is 4 GB less a little, more than a picture
+// block may be. Both are failed loads.
+TEST(PicturesHostile, PcxSizesBeyond32BitsAreRefused)
+{
+    const struct {
+        const char *fixture;
+        uint16_t bytes_per_line;
+    } cases[] = {{"rgb.pcx", 21846}, {"palette.pcx", 0xFFFF}};
+    for (const auto &c : cases) {
+        std::vector<uint8_t> file = ReadHostBytes((PictureFixtures(), g_root + "/pictures/" + c.fixture));
+        file.resize(128);
+        file[10] = file[11] = 0xFF;
+        file[66] = uint8_t(c.bytes_per_line);
+        file[67] = uint8_t(c.bytes_per_line >> 8);
+        for (int i = 0; i < 6000; ++i) {
+            file.push_back(0xFF);   // runs of 63
+            file.push_back(uint8_t(i));
+        }
+        file.push_back(12);
+        file.resize(file.size() + 768, 0x55);
+        WriteHostBytes(g_root + "/pictures/huge.pcx", file);
+        uint8_t *pixels = reinterpret_cast<uint8_t *>(1);
+        int32_t w = 0, h = 0;
+        EXPECT_EQ(LoadPcxPixels(FixturePath("huge.pcx").c_str(), pixels, w, h, 16, nullptr, nullptr, 0), 0) << c.fixture;
+        EXPECT_EQ(pixels, nullptr);
+        C_memory_display display(8, 8, 16);
+        C_image *image = CreateImage(&display);
+        EXPECT_NE(LoadImageFile(*image, FixturePath("huge.pcx").c_str(), 0, 0, nullptr), IMAGE_LOADED) << c.fixture;
+        image->Release();
+    }
+}
+
 }  // namespace

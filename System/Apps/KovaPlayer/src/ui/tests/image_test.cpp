@@ -11,6 +11,7 @@
 #include "image.h"
 #include "memory_display.h"
 #include "picture_fixtures.h"
+#include "tick.h"
 #include "zip_archive.h"
 
 namespace {
@@ -157,7 +158,9 @@ TEST(Image, APictureThatFitsIsCopiedRowForRow)
     ASSERT_EQ(LoadImageFile(*a.image, FixturePath("gradient.png").c_str(), 300, 120, nullptr), IMAGE_LOADED);
     EXPECT_EQ(a.image->GetXScale().Raw(), ONE);
     EXPECT_EQ(a.image->GetYScale().Raw(), ONE);
-    // The last row is the picture's last row, not a repeat of the one above.
+    // The first row is the picture's first and the last its last, not a repeat of the one above.
+    EXPECT_EQ((PixelAt(*a.image, 10, 0, 4) >> 8) & 0xFF, 0u);
+    EXPECT_EQ(PixelAt(*a.image, 10, 0, 4) >> 24, 64u);
     const uint32_t last = PixelAt(*a.image, 10, 119, 4), above = PixelAt(*a.image, 10, 118, 4);
     EXPECT_NE(last, above);
     EXPECT_EQ((last >> 8) & 0xFF, 255u);
@@ -248,6 +251,41 @@ TEST(Image, AHugeDeclaredSizeIsAFailedLoad)
     EXPECT_EQ(l.image->GetPixels(), nullptr);
     // Into a small box it fits, and then its missing rows make it a failed load.
     EXPECT_EQ(LoadImageFile(*l.image, u"\\pictures\\huge.png", 30, 30, nullptr), IMAGE_NO_READER);
+}
+
+void RecordProgress(int32_t percent, void *argument)
+{
+    static_cast<std::vector<int32_t> *>(argument)->push_back(percent);
+}
+
+// Progress of a large picture: reports between 0 and 100 that never fall, at most one per 50 ms.
+TEST(Image, ProgressOfALargePicture)
+{
+    PictureFixtures();
+    int status = 0;
+    run_command::RunCommand("/usr/bin/python3 -c \"from PIL import Image; "
+                            "Image.new('RGB', (1500, 2000), (9, 99, 199)).save('" + g_root + "/pictures/large.png')\"",
+                            &status);
+    ASSERT_EQ(status, 0);
+    S_loaded l(16);
+    std::vector<int32_t> reports;
+    const uint32_t start = GetTickMs();
+    ASSERT_EQ(l.image->Load(u"\\pictures\\large.png", 60, 80, C_fixed(1), RecordProgress, &reports, nullptr, 0,
+                            nullptr),
+              IMAGE_LOADED);
+    EXPECT_EQ(l.image->GetWidth(), 60);
+    EXPECT_EQ(l.image->GetHeight(), 80);
+    // A decode that took 100 ms or more has passed 50 ms since a report at least once.
+    if (GetTickMs() - start >= 100) {
+        EXPECT_FALSE(reports.empty());
+    }
+    for (size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_GE(reports[i], 0);
+        EXPECT_LE(reports[i], 100);
+        if (i > 0) {
+            EXPECT_GE(reports[i], reports[i - 1]);
+        }
+    }
 }
 
 TEST(Image, DrawWithAlphaOn565)

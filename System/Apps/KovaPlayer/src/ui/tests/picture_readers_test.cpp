@@ -210,22 +210,6 @@ TEST(PcxDecoder, WholePicturesAndTheirFormats)
     EXPECT_EQ(C_pcx_decoder().ReadHeader(file, not_pcx, 3, w, h, format), PCX_NOT_PCX);
 }
 
-TEST(PcxDecoder, AHugeDeclaredSizeIsRefusedNotAllocated)
-{
-    // 65535 bytes a line x 65536 rows x 3 planes does not fit 32 bits; 1 plane at that size is
-    // 4 GB less a little, more than a picture block may be.
-    for (uint8_t planes : {uint8_t(3), uint8_t(1)}) {
-        std::vector<uint8_t> file = Fixture(planes == 3 ? "rgb.pcx" : "palette.pcx");
-        file[10] = file[11] = 0xFF;
-        file[66] = file[67] = 0xFF;
-        WriteDeviceFile("huge.pcx", file);
-        uint8_t *pixels = reinterpret_cast<uint8_t *>(1);
-        int32_t w = 0, h = 0;
-        EXPECT_EQ(LoadPcxPixels(FixturePath("huge.pcx").c_str(), pixels, w, h, 16, nullptr, nullptr, 0), 0);
-        EXPECT_EQ(pixels, nullptr);
-    }
-}
-
 TEST(PcxDecoder, LoadPcxPixelsReportsWhatTheConversionDid)
 {
     PictureFixtures();

@@ -62,10 +62,10 @@ private:
         canvas_.SetMetrics(1, large);
         static const char16_t *const NAMES[PICTURES] = {u"logo_mini.png", u"Buttons.png", u"info_icons.png",
                                                         u"slider.png", u"thumbnail.png"};
-        const int32_t w = canvas_.GetWidth();
-        // The logo, message icons, slider and thumbnail are fitted to the screen; the menu icons
-        // keep their size.
-        const int32_t boxes[PICTURES][2] = {{w - 8, 40}, {0, 0}, {w / 2, w / 6}, {w / 12, w / 12}, {w / 3, w / 4}};
+        const int32_t w = canvas_.GetWidth(), u = Unit();
+        // Every picture is fitted to the screen (on a 240 x 320 screen the menu icons keep their
+        // size).
+        const int32_t boxes[PICTURES][2] = {{w - 8, 4 * u}, {0, 3 * u + 2}, {12 * u, 4 * u}, {2 * u, 2 * u}, {8 * u, 6 * u}};
         for (int i = 0; i < PICTURES; ++i) {
             if (images_[i])
                 images_[i]->Release();
@@ -74,10 +74,17 @@ private:
         }
     }
 
+    // One grid unit: 10 pixels on a 240 x 320 screen; the layout fits upright and turned screens.
+    int32_t Unit() const
+    {
+        const int32_t across = canvas_.GetWidth() / 24, down = canvas_.GetHeight() / 32;
+        return across < down ? across : down;
+    }
+
     void Paint()
     {
         const int32_t w = canvas_.GetWidth(), h = canvas_.GetHeight();
-        const int32_t u = w / 24;   // one grid unit: 10 pixels on a 240-wide screen
+        const int32_t u = Unit();
         canvas_.ResetClip();
         DrawScreenBackground(canvas_, images_[LOGO]);
 
@@ -85,8 +92,9 @@ private:
         const S_rect menu = MakeRect(2 * u, 5 * u, w - 4 * u, 5 * u);
         DrawSkinPanel(canvas_, menu, true, true);
         C_image *buttons = images_[BUTTONS];
+        const int32_t button = buttons->GetHeight();
         for (int32_t i = 0; i < 6 && buttons->GetPixels(); ++i) {
-            const S_rect icon = MakeRect(i * 32, 0, 32, 32);
+            const S_rect icon = MakeRect(i * button, 0, button, button);
             canvas_.BlitAlpha(*buttons, menu.x + 4 + i * (menu.width - 8) / 6, menu.y + 14, &icon);
         }
 
@@ -106,7 +114,10 @@ private:
         const S_rect frame = MakeRect(w / 2 + u, 12 * u, thumb->GetWidth(), thumb->GetHeight());
         DrawSkinPanel(canvas_, frame, false, false);
         thumb->Draw(frame.x, frame.y, 0);
-        thumb->Draw(frame.x + 2, frame.y + frame.height + u, 1);
+        if (frame.Right() + u + thumb->GetHeight() <= w - 2 * u)
+            thumb->Draw(frame.Right() + u, frame.y, 1);   // beside it, where there is room
+        else
+            thumb->Draw(frame.x + 2, frame.y + frame.height + u, 1);
 
         // Bars, marks and a gradient strip.
         S_level_bar level = {MakeRect(2 * u, 23 * u, w - 4 * u, u), 100, 70};

@@ -1,5 +1,5 @@
 // The drawing layer's test screen (skin_screen.cpp) on the emulated device at 16 and 32 bits
-// and two sizes: a scripted session takes a snapshot, which must equal the reference beside
+// and two sizes, upright and turned: a scripted session takes a snapshot, which must equal the reference beside
 // this test pixel for pixel (nothing on it is text). KOVA_UPDATE_SNAPSHOTS=1 rewrites the
 // references instead; look at a rewritten one before committing it.
 #include <gtest/gtest.h>
@@ -26,9 +26,9 @@ bool Exists(const std::string &path)
 }
 
 // Runs the screen on a device of its own and returns the snapshot's host path ("" on failure).
-std::string TakeSnapshot(const std::string &screen)
+std::string TakeSnapshot(const std::string &screen, const std::string &rotation, const std::string &name)
 {
-    const std::string device = g_root + "/" + screen;
+    const std::string device = g_root + "/" + name;
     mkdir(device.c_str(), 0755);
     const std::vector<uint8_t> archive = ReadHostBytes(KOVA_BUILD_DIR "/System/Apps/KovaPlayer/QMT.dta");
     if (archive.empty())
@@ -38,7 +38,7 @@ std::string TakeSnapshot(const std::string &screen)
     std::ofstream(script) << "@700 snapshot " << shot << "\n+50 quit\n";
     int status = 0;
     const std::string out = run_command::RunCommand(
-        "KOVA_SCREEN_HEADLESS=1 " KOVA_SOURCE_DIR "/scripts/device-run --device " + device + " --screen " + screen +
+        "KOVA_SCREEN_HEADLESS=1 KOVA_SCREEN_ROTATION=" + rotation + " " KOVA_SOURCE_DIR "/scripts/device-run --device " + device + " --screen " + screen +
             " --script " + script + " " KOVA_BUILD_DIR "/System/Apps/KovaPlayer/src/ui/skin_screen 2>&1",
         &status);
     EXPECT_EQ(status, 0) << out;
@@ -59,14 +59,25 @@ std::string Compare(const std::string &a, const std::string &b)
         &status);
 }
 
-class SkinScreen : public testing::TestWithParam<const char *> {};
+struct S_screen {
+    const char *size;       // KOVA_SCREEN
+    const char *rotation;   // KOVA_SCREEN_ROTATION
+    const char *name;
+};
+
+void PrintTo(const S_screen &screen, std::ostream *out)
+{
+    *out << screen.name;
+}
+
+class SkinScreen : public testing::TestWithParam<S_screen> {};
 
 TEST_P(SkinScreen, SnapshotEqualsTheReference)
 {
-    const std::string screen = GetParam();
-    const std::string shot = TakeSnapshot(screen);
-    ASSERT_FALSE(shot.empty()) << "no snapshot of " << screen;
-    const std::string reference = kSnapshots + "skin_screen_" + screen + ".png";
+    const S_screen screen = GetParam();
+    const std::string shot = TakeSnapshot(screen.size, screen.rotation, screen.name);
+    ASSERT_FALSE(shot.empty()) << "no snapshot of " << screen.name;
+    const std::string reference = kSnapshots + "skin_screen_" + screen.name + ".png";
     if (std::getenv("KOVA_UPDATE_SNAPSHOTS")) {
         WriteHostBytes(reference, ReadHostBytes(shot));
         GTEST_SKIP() << "reference rewritten: " << reference;
@@ -75,9 +86,12 @@ TEST_P(SkinScreen, SnapshotEqualsTheReference)
     EXPECT_EQ(Compare(shot, reference), "same\n") << shot << " against " << reference;
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, SkinScreen, testing::Values("240x320", "240x320x32", "480x640"),
-                         [](const testing::TestParamInfo<const char *> &info) {
-                             std::string name = info.param;
+INSTANTIATE_TEST_SUITE_P(Screens, SkinScreen,
+                         testing::Values(S_screen{"240x320", "0", "240x320"}, S_screen{"240x320x32", "0", "240x320x32"},
+                                         S_screen{"480x640", "0", "480x640"},
+                                         S_screen{"240x320", "90", "240x320_turned"}),
+                         [](const testing::TestParamInfo<S_screen> &info) {
+                             std::string name = info.param.name;
                              for (char &c : name)
                                  if (c == 'x')
                                      c = '_';

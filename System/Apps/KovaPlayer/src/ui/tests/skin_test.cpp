@@ -158,6 +158,31 @@ TEST(Skin, BackgroundOfA240x320Screen)
     EXPECT_EQ(RectText(f.canvas.GetDirty()), "0 0 240 320");
 }
 
+// The fade by its formula, 51 x (B - 1 - i) / B: grey 50 just under the band at 32 bits.
+TEST(Skin, FadeRowsFollowTheFormula)
+{
+    C_skin_fixture f(240, 320, 32);
+    DrawScreenBackground(f.canvas, nullptr);
+    EXPECT_EQ(f.display.Pixel(120, 259), 0x333333u);
+    EXPECT_EQ(f.display.Pixel(120, 260), 0x323232u);
+    EXPECT_EQ(f.display.Pixel(120, 261), uint32_t(51 * 58 / 60) * 0x010101u);
+    EXPECT_EQ(f.display.Pixel(120, 318), 0u);
+}
+
+// Rows of two pixels a word keep an odd last pixel, and nothing past the row is written.
+TEST(Skin, PixelRowsOfOddLengthAreWrittenWhole)
+{
+    for (int32_t count : {1, 2, 5, 8}) {
+        std::vector<uint16_t> row(10, 0xEEEE);
+        FillPixelRow(reinterpret_cast<uint8_t *>(row.data()), 0x22221111u, count, 16);
+        for (int32_t i = 0; i < 10; ++i)
+            EXPECT_EQ(row[i], i >= count ? 0xEEEE : (i & 1) ? 0x2222 : 0x1111) << count << " " << i;
+    }
+    std::vector<uint32_t> wide(4, 7);
+    FillPixelRow(reinterpret_cast<uint8_t *>(wide.data()), 0x123456u, 3, 32);
+    EXPECT_EQ(wide, (std::vector<uint32_t>{0x123456u, 0x123456u, 0x123456u, 7}));
+}
+
 // At 32 bits the skin's pixels follow the display's masks: with red and blue exchanged the
 // gradient's and the fade's pixels are the converter's, not 0x00RRGGBB.
 TEST(Skin, ThirtyTwoBitPixelsUseTheDisplayMasks)
