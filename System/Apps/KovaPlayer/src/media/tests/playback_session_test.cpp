@@ -3,7 +3,8 @@
 // position the clock had reached; left to play, the file ends by itself after about 10 s (no
 // position kept, the browser back) and the capture holds the whole soundtrack, sample for sample
 // ffmpeg's decode of the stream. The keys, by script: a pause stops the clock; the back arrow
-// held seeks back (to the start, its step growing as it is held).
+// held seeks back (to the start, its step growing as it is held). The play modes at the end:
+// repeat, and next (the only entry of the list, wrapped to) play the file again.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -51,9 +52,10 @@ struct S_session {
     ~S_session() { run_command::RunCommand("rm -rf '" + base + "'"); }
 
     // Runs the player on the video with the script; the wall-clock ms it took.
-    uint32_t Run(const std::string &script, const std::string &wav)
+    uint32_t Run(const std::string &script, const std::string &wav, const std::string &config = "play_mode=0\n")
     {
         std::ofstream(base + "/script.txt") << script;
+        std::ofstream(program + "/Kova/config.txt") << config;
         unlink((program + "/Kova/SaveFilePos.bin").c_str());
         uint32_t start = GetTickMs();
         run_command::RunCommand("cd '" + base + "' && KOVA_SCREEN_HEADLESS=1 KOVA_AUDIO_SINK='wav:" + wav +
@@ -176,5 +178,19 @@ TEST(PlaybackSession, PauseAndHeldSeekByScript)
         printf("%s: resume position %d ms after %u ms\n", c.name, position, took);
         EXPECT_GE(position, c.low) << c.name;
         EXPECT_LE(position, c.high) << c.name;
+    }
+}
+
+TEST(PlaybackSession, PlayModesAtTheEndByScript)
+{
+    S_session s;
+    ASSERT_EQ(access(s.video.c_str(), F_OK), 0);
+    // Quit 3 s after the 10 s end: played again from the start, about 2.5 s in.
+    for (const char *mode : {"2", "1"}) {
+        uint32_t took = s.Run("@13000 quit\n", s.base + "/modes.wav", std::string("play_mode=") + mode + "\n");
+        int32_t position = s.StoredPosition();
+        printf("play_mode %s: resume position %d ms at the quit after %u ms\n", mode, position, took);
+        EXPECT_GE(position, 1500) << mode;
+        EXPECT_LE(position, 3500) << mode;
     }
 }
