@@ -343,6 +343,7 @@ void C_mp3_decoder::Decode(uint32_t elapsed_ms)
             stream_.next_frame = stream_.this_frame + first;   // its successor is whole
             continue;
         }
+        bool muted = false;
         if (mad_frame_decode(&frame_, &stream_) == -1) {
             if (stream_.error == MAD_ERROR_BUFLEN || stream_.error == MAD_ERROR_BUFPTR)
                 return;
@@ -351,12 +352,17 @@ void C_mp3_decoder::Decode(uint32_t elapsed_ms)
                 state_ = STATE_FAILED;
                 return;
             }
-            // A frame behind a lost one that refers to bytes of it is skipped while libmad
-            // refills its reservoir. Any other error came from damaged side information: what
-            // libmad kept of the frame for its successors and its overlap are unsound.
-            if (stream_.error != MAD_ERROR_BADDATAPTR)
+            // A frame whose bit reservoir is not there (the first frames after a seek or a lost
+            // frame) plays as silence of its length, so that the position keeps to the stream's
+            // time and the pictures stay in step with the sound. Any other error came from
+            // damaged side information: what libmad kept of the frame for its successors and its
+            // overlap are unsound, and the frame is lost.
+            if (stream_.error != MAD_ERROR_BADDATAPTR) {
                 ForgetLostFrame();
-            continue;
+                continue;
+            }
+            mad_frame_mute(&frame_);
+            muted = true;
         }
         if (frame_.header.samplerate >= 2 * out_rate_)
             frame_.options |= MAD_OPTION_HALFSAMPLERATE;
@@ -364,7 +370,8 @@ void C_mp3_decoder::Decode(uint32_t elapsed_ms)
             frame_.options &= ~MAD_OPTION_HALFSAMPLERATE;
         mad_synth_frame(&synth_, &frame_);
         decoded_frames_++;
-        if (resuming_) {
+        if (resuming_ && !muted) {
+            // (A muted frame leaves no overlap: the priming comes with the first frame decoded.)
             // The first granule after a loss overlaps silence where the lost frame's tail
             // belongs: without it the transform's aliasing is not cancelled and comes out louder
             // than the material, and the synthesis filter carries that into most of the second.

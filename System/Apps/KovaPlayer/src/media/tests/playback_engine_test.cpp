@@ -5,7 +5,9 @@
 // audio, a dead or stuck audio device, no index, a decoder that fails).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 
@@ -15,6 +17,7 @@
 #include "message_box.h"
 #include "player_application.h"
 #include "tick.h"
+#include "wav_reader.h"
 #include "../../ui/tests/framework_fakes.h"
 #include "../../ui/tests/memory_display.h"
 
@@ -49,6 +52,8 @@ public:
     {
         C_player_application::RenderFrame(screen, frame);
         rendered++;
+        if (on_render)
+            on_render(frame);
     }
 
     C_media_screen *Screen() { return FindPlayingScreen(); }
@@ -71,6 +76,7 @@ public:
 
     fakes::C_fake_host fake_host;
     int32_t rendered = 0;
+    std::function<void(S_video_frame &)> on_render;
 };
 
 std::string Host(const std::string &device_path)
@@ -97,7 +103,7 @@ std::u16string Wide(const std::string &s)
 
 // The media of these tests (made once per test program).
 struct S_media_files {
-    std::string tone, rate44, rate8, silent, no_index, adpcm, long_sound;
+    std::string tone, rate44, rate8, silent, no_index, adpcm, long_sound, bad_sound;
 };
 
 const S_media_files &Media()
@@ -113,6 +119,12 @@ const S_media_files &Media()
     m.silent = avi_test::Make({"silent", "160x120", "25", 1.2, "-c:v mpeg4 -g 12 -bf 0 -an"});
     m.adpcm = avi_test::Make({"adpcm", "160x120", "25", 0.8, "-c:v mpeg4 -c:a adpcm_ms"});
     m.no_index = avi_test::Rewrite(m.tone, "noindex", "noidx1");
+    // The sound chunks' bodies zeroed: the MP3 decoder finds no frame in them.
+    m.bad_sound = Root() + "/badsound.avi";
+    run_command::RunCommand("python3 -c \"import sys,struct;d=bytearray(open(sys.argv[1],'rb').read());i=d.find(b'movi')+4\n"
+                            "while i+8<=len(d):\n cid=bytes(d[i:i+4]);n=struct.unpack('<I',d[i+4:i+8])[0]\n"
+                            " if cid==b'idx1':break\n if cid==b'01wb':d[i+8:i+8+n]=bytes(n)\n i+=8+n+(n&1)\n"
+                            "open(sys.argv[2],'wb').write(d)\" '" + m.tone + "' '" + m.bad_sound + "'");
     // 0.8 s of pictures and 2 s of sound.
     m.long_sound = Root() + "/longsound.avi";
     run_command::RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=160x120:rate=25:duration=0.8 -f lavfi"
@@ -240,18 +252,20 @@ TEST_F(PlaybackEngine, AudioOutputRatesAndSilentOpens)
 }
 
 // A file plays to its end in about its duration, its pictures all decoded; the end waits until
-// the sound has played out, so the device has played (nearly) the whole soundtrack. Without
-// audio, and with a dead device, the screen's own clock runs it.
+// the sound has played out, so the device has played the whole soundtrack. Without audio, with
+// a dead device, and with sound the decoder cannot decode, the screen's own clock runs it.
 TEST_F(PlaybackEngine, PlaysToItsEndAfterTheSoundHasPlayedOut)
 {
     struct S_case {
         const char16_t *path;
         const char *fault;
         uint32_t sound_ms;   // the soundtrack's length when it outlasts the pictures
-    } cases[] = {{u"\\tone.avi", nullptr, 0},
-                 {u"\\longsound.avi", nullptr, 2000},
-                 {u"\\silent.avi", nullptr, 0},
-                 {u"\\tone.avi", "wave-out-missing", 0}};
+        uint32_t late_ms;    // a sound that never comes holds the clock until it is given up
+    } cases[] = {{u"\\tone.avi", nullptr, 0, 0},
+                 {u"\\longsound.avi", nullptr, 2000, 0},
+                 {u"\\silent.avi", nullptr, 0, 0},
+                 {u"\\tone.avi", "wave-out-missing", 0, 0},
+                 {u"\\badsound.avi", nullptr, 0, 2500}};
     for (const S_case &c : cases) {
         SCOPED_TRACE(c.fault ? c.fault : "");
         cehost::SetFault("wave-out-missing", c.fault ? "" : nullptr);
@@ -268,10 +282,12 @@ TEST_F(PlaybackEngine, PlaysToItsEndAfterTheSoundHasPlayedOut)
         uint32_t took = player.PlayToEnd(length + 4000);
         EXPECT_EQ(player.Screen(), nullptr) << "did not end";
         EXPECT_GE(took + 50, length);
-        EXPECT_LE(took, length + 1500);
+        EXPECT_LE(took, length + c.late_ms + 1500);
         EXPECT_EQ(screen->decode_counter, total_frames);
         EXPECT_EQ(screen->packet_ring.count, 0);
-        if (sound) {
+        // A decoder that gave no sound was given up on the way: the file played on silently.
+        EXPECT_EQ(screen->audio_decoder.IsNull(), !sound || c.late_ms != 0);
+        if (sound && !c.late_ms) {
             EXPECT_EQ(screen->audio_decoder->GetQueuedCount(), 0);
             EXPECT_EQ(screen->audio_decoder->GetUnplayedMs(), 0u);
             // What the device has played by the end: the soundtrack (the encoder's padding
@@ -506,6 +522,17 @@ TEST_F(PlaybackEngine, AStuckDeviceHangsNothing)
     C_media_screen *screen = Open(player, u"\\tone.avi");
     ASSERT_NE(screen, nullptr);
     C_smart_ptr<C_window> hold(screen);
+    // 1.8 s on: the decoder's position stands near 1 s (a second past the last sound taken), so
+    // the next picture's time lies beyond anything the clock will reach.
+    uint32_t last = GetTickMs();
+    for (uint32_t begin = last; GetTickMs() - begin < 1800;) {
+        Sleep(10);
+        uint32_t now = GetTickMs();
+        uint8_t redraw = 0;
+        player.OnPlaybackTick(*screen, now - last, redraw);
+        last = now;
+    }
+    ASSERT_FALSE(screen->audio_decoder.IsNull());
     player.SetPaused(*screen, true, false, 4);
     uint32_t start = GetTickMs();
     player.ShowPausedFrame(*screen, true, true, 4);
@@ -514,4 +541,114 @@ TEST_F(PlaybackEngine, AStuckDeviceHangsNothing)
     uint32_t took = player.PlayToEnd(20000);
     EXPECT_EQ(player.Screen(), nullptr);
     EXPECT_LT(took, 10000u);
+}
+
+namespace {
+
+// The ms of each click's onset: a loud sample after at least half a second without one.
+std::vector<double> ClickOnsets(const std::vector<int16_t> &pcm, uint32_t rate)
+{
+    std::vector<double> onsets;
+    int64_t last = -int64_t(rate);
+    for (size_t i = 0; i < pcm.size(); i++) {
+        if (std::abs(int32_t(pcm[i])) <= 3000)
+            continue;
+        if (int64_t(i) - last > int64_t(rate / 2))
+            onsets.push_back(double(i) * 1000 / rate);
+        last = int64_t(i);
+    }
+    return onsets;
+}
+
+uint32_t HeardMs(HWAVEOUT device)
+{
+    MMTIME t;
+    t.wType = TIME_SAMPLES;
+    waveOutGetPosition(device, &t, sizeof t);
+    return uint32_t(uint64_t(t.u.sample) * 1000 / 22050);
+}
+
+}  // namespace
+
+// A/V sync, measured: a file whose picture flashes white and whose sound clicks once a second
+// (lavfi sources) plays through the engine into the WAV sink. At each flash's presentation the
+// device's played position is taken; the flash's click is found in the sound capture. Their
+// difference is within one frame interval (40 ms) for every flash: from the start, after a
+// pause, after a seek.
+TEST_F(PlaybackEngine, AvSyncMeasuredWithFlashesAndClicks)
+{
+    std::string avi = Root() + "/flash.avi";
+    run_command::RunCommand(
+        "ffmpeg -nostdin -v error -y -f lavfi -i \"color=black:s=320x240:r=25:d=5,geq=lum='if(eq(mod(N\\,25)\\,0)"
+        "\\,235\\,16)':cb=128:cr=128\" -f lavfi -i \"aevalsrc='if(lt(mod(t\\,1)\\,0.01)\\,0.8*sin(2*PI*1000*t)"
+        "\\,0)':s=22050:d=5\" -threads 1 -vtag XVID -c:v mpeg4 -g 25 -bf 0 -q:v 3 -c:a libmp3lame -b:a 64k '" + avi +
+        "' && ffmpeg -nostdin -v error -y -i '" + avi + "' -f wav -ac 1 -ar 22050 '" + avi + ".ref.wav'");
+    std::vector<double> reference = ClickOnsets(wav_reader::ReadWav(avi + ".ref.wav").Samples16(), 22050);
+    ASSERT_EQ(reference.size(), 5u);
+    // The encoder's delay puts each click this much behind its flash in the file itself.
+    printf("the stream's own delay of the click: %.1f ms\n", reference[0]);
+
+    std::string wav = Root() + "/flash.wav";
+    cehost::SetWaveOutSink("wav:" + wav);
+    C_test_player player;
+    C_media_screen *screen = Open(player, u"\\flash.avi");
+    ASSERT_NE(screen, nullptr);
+    ASSERT_FALSE(screen->audio_decoder.IsNull());
+    HWAVEOUT device = cehost::LastOpenedWaveOut();
+    C_smart_ptr<C_window> hold(screen);
+    std::vector<uint32_t> flashes;   // the device's position at each flash's presentation
+    bool bright = false;
+    bool ticking = false;   // presentations by the playback tick (not the sought picture itself)
+    player.on_render = [&](S_video_frame &frame) {
+        uint32_t sum = 0;
+        for (int32_t y = 0; y < 240; y += 16)
+            for (int32_t x = 0; x < 320; x += 16)
+                sum += frame.y[y * frame.stride + x];
+        bool now_bright = sum / (15 * 20) > 128;
+        if (now_bright && !bright && ticking)
+            flashes.push_back(HeardMs(device));
+        bright = now_bright;
+    };
+    // Until 2.3 s, a pause of half a second, on to 3.6 s, a seek back to 1 s, then to the end.
+    auto play_until = [&](uint32_t clock) {
+        uint32_t last = GetTickMs();
+        for (int i = 0; i < 1000 && player.Screen() && player.GetPlaybackClock(*screen) < clock; i++) {
+            Sleep(10);
+            uint32_t now = GetTickMs();
+            uint8_t redraw = 0;
+            ticking = true;
+            player.OnPlaybackTick(*screen, now - last, redraw);
+            ticking = false;
+            last = now;
+        }
+    };
+    play_until(2300);
+    player.SetPaused(*screen, true, false, 4);
+    Sleep(500);
+    player.SetPaused(*screen, false, false, 4);
+    play_until(3600);
+    player.BeginSeek(*screen);
+    screen->seek_target = 1000;
+    player.FinishSeek(*screen);
+    play_until(0xFFFFFFFF);
+    player.on_render = nullptr;
+    EXPECT_EQ(player.Screen(), nullptr);
+    cehost::SetWaveOutSink("");
+
+    std::vector<double> clicks = ClickOnsets(wav_reader::ReadWav(wav).Samples16(), 22050);
+    // Flashes at 0, 1, 2, 3 s, then (after the seek) 2, 3, 4 s: the sought picture at 1 s is
+    // shown by the seek itself, before its sound resumes.
+    ASSERT_GE(flashes.size(), 7u);
+    ASSERT_GE(clicks.size(), 7u);
+    for (size_t i = 0; i < flashes.size(); i++) {
+        double nearest = clicks[0];
+        for (double c : clicks) {
+            if (std::fabs(c - flashes[i]) < std::fabs(nearest - flashes[i]))
+                nearest = c;
+        }
+        double offset = flashes[i] - nearest;
+        printf("flash %zu at %u ms heard, click at %.1f ms in the capture: offset %.1f ms\n", i, flashes[i], nearest,
+               offset);
+        EXPECT_LE(std::fabs(offset), 40.0) << "flash " << i;
+    }
 }
