@@ -28,6 +28,8 @@ public:
     // Reads length bytes of the file's stream as one packet; false when the read fails.
     virtual bool PushPacketFromStream(C_file &file, uint32_t length) = 0;
     virtual int32_t GetQueuedCount() = 0;
+    // Sound decoded but not yet taken by the output, in ms (the end of a file waits for it).
+    virtual uint32_t GetUnplayedMs() { return 0; }
     // 16.16 gain (1.0 unity) for the PCM produced from now on.
     virtual void SetVolume(C_fixed gain) = 0;
 };

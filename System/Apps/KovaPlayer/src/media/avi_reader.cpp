@@ -63,5 +63,12 @@ int32_t C_avi_reader::GetIndexKind(C_window &screen)
 void C_avi_reader::SeekTo(C_window &screen, uint32_t position_ms, S_video_frame &frame)
 {
     C_app_seek_host host(*this);
-    SeekAviTo(Avi(screen), position_ms, frame, host);
+    C_avi_screen &avi = Avi(screen);
+    if (GetAviIndexKind(avi) == 0)
+        return;
+    SeekAviTo(avi, position_ms, frame, host);
+    // The screen's own clock (a file without sound) goes on from the sought time, as the video
+    // clock does; the end-of-file and stall watches start again there.
+    avi.clock = avi.video_clock / 16;
+    avi.end_drained_ms = avi.end_stalled_ms = 0;
 }

@@ -1,7 +1,7 @@
 // C_avi_reader: the AVI container level between the playback layer and the player. It has no
 // fields of its own: its operations work on the playback screen (a C_avi_screen) and forward
-// to the AVI layer (avi_container.h, avi_seek.h). The paused picture needs the renderer and is
-// not redrawn here yet.
+// to the AVI layer (avi_container.h, avi_seek.h); the paused picture and the rewind of a file
+// without an index are in avi_paused.cpp.
 #pragma once
 
 #include "media_application.h"
@@ -13,7 +13,11 @@ public:
     {
     }
 
-    void ShowPausedFrame(C_window &, bool, bool, int32_t) override {}
+    // While paused: the next picture (with the caption), and with restart_audio its sound up to
+    // that picture's time, waited for at most a bounded time.
+    void ShowPausedFrame(C_window &screen, bool restart_audio, bool update_display, int32_t caption) override;
+    // Back to the file's start without an index (the repeat of a file that cannot seek).
+    void RewindToStart(C_media_screen &screen);
 
     // False: not a playable AVI; unless quiet the screen was released, the browser shown and
     // the user told (text 64 and the file name).

@@ -173,3 +173,14 @@ bool C_media_application::MergeFolderScan(const char16_t *extensions)
         current_index = -1;
     return changed;
 }
+
+bool C_media_application::RefreshFileList(S_list_view &view, const char16_t *extensions)
+{
+    if (!MergeFolderScan(extensions))
+        return false;
+    view.bar.total = int32_t(file_list.Size());
+    UpdateShown(view.bar);
+    view.selected = current_index < 0 && file_list.Size() ? 0 : current_index;
+    KeepSelectionVisible(view);
+    return true;
+}

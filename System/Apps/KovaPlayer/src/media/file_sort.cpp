@@ -1,5 +1,7 @@
 // The order of the file list: bits 16-18 of the flags setting choose name, size, recent use,
 // duration or date; ties and unknown modes go by the file name without case.
+#include "avi_container.h"
+#include "media_screen.h"
 #include "player_application.h"
 #include "sort.h"
 #include "text_tokens.h"
@@ -68,12 +70,31 @@ int CompareForSort(const void *a, const void *b, void *user)
                           *static_cast<const C_player_application *>(user));
 }
 
+// The playing time (ms) from an AVI file's header chunks, read up to its movi list; 0 when the
+// file does not open or is not RIFF/AVI, so that it is not probed again.
+int32_t ProbeDuration(const Cstr_w &path)
+{
+    C_avi_screen screen(nullptr, WINDOW_FULL_SCREEN_PLAYBACK, nullptr, nullptr);
+    uint32_t riff = 0, size = 0, form = 0;
+    if (!screen.file.Open(path.Chars(), nullptr) || !screen.file.ReadDword(riff) || riff != FourCc("RIFF") ||
+        !screen.file.ReadDword(size) || !screen.file.ReadDword(form) || form != FourCc("AVI "))
+        return 0;
+    while (!screen.file.AtEnd() && ParseAviChunk(screen, nullptr)) {
+    }
+    return screen.duration > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(screen.duration);
+}
+
 }  // namespace
 
-// The duration order sorts by the durations known so far: probing the files' headers comes
-// with the AVI reader.
 void C_player_application::SortFileList()
 {
+    if ((uint32_t(settings->flags) >> 16 & 7) == SORT_BY_DURATION) {
+        for (uint32_t i = 0; i < file_list.Size(); i++) {
+            if (file_list[i].duration == -1)
+                file_list[i].duration = ProbeDuration(file_list[i].path);
+        }
+    }
     SortElements(file_list.Data(), file_list.Size(), sizeof(S_file_entry), CompareForSort, this);
-    current_index = 0;
+    // An empty list keeps naming no entry.
+    current_index = file_list.Size() ? 0 : -1;
 }

@@ -4,6 +4,7 @@
 
 #include "arm_wireless_mmx.h"
 #include "file.h"
+#include "media_screen.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void C_media_application::Activate(bool is_active)
         if (!is_active)
             SetPaused(*top.Get(), true, false, 4);
         else if (IsScreenPaused(*top.Get()))
-            ShowPausedFrame(*top.Get(), false, true, 4);
+            RedrawPausedFrame(static_cast<C_media_screen &>(*top.Get()), 4);
     }
     C_ui_application::Activate(is_active);
 }
@@ -113,20 +114,4 @@ void C_media_application::OpenFile(const char16_t *path)
     C_window *screen = CreatePlaybackScreen();
     if (screen && OpenMedia(*screen, name.Chars(), nullptr, 0, false))
         current_index = found;
-}
-
-// The playback engine's part (opening a file into its screen, pausing) is built with the
-// playback screens; until then no file opens and no screen pauses.
-bool C_media_application::OpenMedia(C_window &, const char16_t *, C_archive *, int32_t, bool)
-{
-    return false;
-}
-
-void C_media_application::SetPaused(C_window &, bool, bool, int32_t)
-{
-}
-
-bool C_media_application::IsScreenPaused(C_window &)
-{
-    return false;
 }

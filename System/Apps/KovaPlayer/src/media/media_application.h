@@ -13,6 +13,7 @@
 #include "vector.h"
 
 class C_archive;
+class C_media_screen;
 struct S_packet;
 
 // The four control values of the cubic curve along which overlays slide.
@@ -49,16 +50,41 @@ public:
     virtual bool OpenMedia(C_window &screen, const char16_t *path, C_archive *archive, int32_t reserved,
                            bool video_only);
     virtual void ShowPausedFrame(C_window &screen, bool restart_audio, bool update_display, int32_t caption) = 0;
-    // The container operations of the AVI level (the screen is a C_avi_screen).
+    virtual void ShowBrowser() = 0;
+
+    // The container's operations (the AVI level): opening (false: not playable; told unless
+    // quiet), the next chunk (E_read_packet), the index kind (0 none, 1 idx1, 2 OpenDML) and
+    // seeking (paused on its way, resumed at its end).
     virtual bool OpenContainer(C_window &screen, bool quiet) = 0;
     virtual int32_t ReadPacket(C_window &screen) = 0;
     virtual int32_t GetIndexKind(C_window &screen) = 0;
     virtual void SeekTo(C_window &screen, uint32_t position_ms, S_video_frame &frame) = 0;
-    // The playback engine's decoder operations that seeking uses (media_decoders.cpp).
+    // The picture on the canvas (the renderer's); the engine keeps it as the screen's shown frame.
+    virtual void RenderFrame(C_media_screen &screen, S_video_frame &frame);
+    // The overlays at a position (-1: the clock's), drawn by the player level.
+    virtual void DrawOverlays(C_media_screen &screen, int32_t position_ms) = 0;
+    // A new audio decoder for the chosen stream (MP3 only), with the volume applied
+    // (media_decoders.cpp, with DecodeVideoPacket and OnSeekDone).
     virtual void CreateAudioDecoder(C_window &screen);
+    virtual void BeginSeek(C_media_screen &screen);
+    virtual void FinishSeek(C_media_screen &screen);
     virtual void OnSeekDone(C_window &screen);
+    // The end of the file in each play mode; 0 playback goes on (repeat), 1 the screen is gone.
+    virtual int32_t OnPlaybackEnd(C_media_screen &screen, S_video_frame &frame) = 0;
+    // The intro's end (the playback screens').
+    virtual void FinishIntro() {}
+
+    // The playback engine (playback_engine.cpp).
+    uint32_t GetPlaybackClock(C_media_screen &screen);
+    // 0 go on, 1 the file has ended, 2 read error.
+    int32_t AdvancePlayback(C_media_screen &screen, uint32_t elapsed_ms, S_video_frame &frame);
     void DecodeVideoPacket(C_window &screen, S_packet &packet, S_video_frame &frame, bool skip_b);
-    virtual void ShowBrowser() = 0;
+    void OnPlaybackTick(C_media_screen &screen, uint32_t elapsed_ms, uint8_t &redraw);
+    void ApplyVolume(C_media_screen &screen);
+    void CountDownOverlays(C_media_screen &screen, uint32_t elapsed_ms);
+    void GiveUpAudio(C_media_screen &screen, uint32_t now_ms);
+    // The caption text centred on the screen, turned with its rotation, then presented.
+    void DrawCentredCaption(C_media_screen &screen, int32_t text_id, bool present);
 
     // The start of the playback layer: the framework's StartUi, then the display's pixel size,
     // the rotation rule of wide screens and the file list. False when StartUi failed.
@@ -72,11 +98,15 @@ public:
     // The pause state of a playback screen (the playback engine's).
     void SetPaused(C_window &screen, bool paused, bool show, int32_t caption);
     bool IsScreenPaused(C_window &screen);
+    // A paused screen's picture shown again (the last one, else the next one), with the caption.
+    void RedrawPausedFrame(C_media_screen &screen, int32_t caption);
 
     // The file list (file_list.cpp): "FileList.ini" in the data folder, the device scan.
     bool LoadFileList();
     void SaveFileList();
     bool MergeFolderScan(const char16_t *extensions);
+    // MergeFolderScan; when the list changed, the view follows it (total, bar, selection) and true.
+    bool RefreshFileList(S_list_view &view, const char16_t *extensions);
     void GetFileListPath(Cstr_w &out) const;
 
     S_ease_curve ease_curve;

@@ -10,12 +10,15 @@ void C_media_application::DecodeVideoPacket(C_window &window, S_packet &packet, 
     ++screen.decode_counter;
     if (!screen.video_decoder || packet.data.Count() < 8)
         return;
-    frame.ready = DecodeVideoFrame(screen.video_decoder, packet.data.Data(), int32_t(packet.data.Count() - 8), &frame,
-                                   skip_b ? 1 : 0);
+    // A packet that gives no picture (a skipped B frame) keeps the one an earlier packet of the
+    // same step gave.
+    if (int32_t ready = DecodeVideoFrame(screen.video_decoder, packet.data.Data(), int32_t(packet.data.Count() - 8),
+                                         &frame, skip_b ? 1 : 0))
+        frame.ready = ready;
 }
 
-// MP3 streams get the MP3 decoder object; any other format plays silently. The volume is the
-// engine's to apply.
+// MP3 streams get the MP3 decoder object, at the volume of the setting; any other format plays
+// silently.
 void C_media_application::CreateAudioDecoder(C_window &window)
 {
     C_media_screen &screen = static_cast<C_media_screen &>(window);
@@ -29,6 +32,7 @@ void C_media_application::CreateAudioDecoder(C_window &window)
     screen.audio_decoder = decoder;
     if (decoder)
         decoder->Release();
+    ApplyVolume(screen);
 }
 
 void C_media_application::OnSeekDone(C_window &)

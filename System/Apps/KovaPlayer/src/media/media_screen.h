@@ -114,6 +114,9 @@ public:
     S_packet_ring packet_ring;
     int32_t frame_drop_level = 0;
     int32_t lateness_counter = 0;
+    // The stylus seek and volume drags (0 none, 1 seek, 2 volume) and the pen's last position.
+    int32_t drag_state = 0;
+    int32_t pen_x = 0, pen_y = 0;
     int32_t seek_repeat_time = 0;
     uint32_t held_keys = 0;
     int32_t seek_target = 0;
@@ -122,6 +125,14 @@ public:
     int32_t info_overlay_time = 4000;
     int32_t brightness_overlay_time = 0;
     int32_t last_frame_tick = 0;
+    // The playback engine's watch: how long the decoder has held no more sound at the end of the
+    // file, how long the clock has stood while playing, and where it stood.
+    uint32_t end_drained_ms = 0;
+    uint32_t end_stalled_ms = 0;
+    uint32_t end_last_clock = 0;
+    // The picture shown last; its planes stay valid until the next decode, so a paused screen
+    // shows it again when it becomes active (instead of stepping on).
+    S_video_frame shown_frame = S_video_frame();
 };
 
 // The 56-byte body of "avih", in file order.
@@ -161,4 +172,11 @@ public:
     // header): handed to the decoder in front of the first chunk it decodes.
     C_buffer<uint8_t> video_header;
     uint8_t video_header_pending = 0;
+};
+
+// The full-screen playback screen (kind 4), also the screen a player window shows. The bitmap
+// subtitles add their fields here when they are built.
+class C_playback_screen : public C_avi_screen {
+public:
+    using C_avi_screen::C_avi_screen;
 };

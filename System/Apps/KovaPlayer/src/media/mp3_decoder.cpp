@@ -183,6 +183,17 @@ uint32_t C_mp3_decoder::GetPosition()
     return p;
 }
 
+uint32_t C_mp3_decoder::GetUnplayedMs()
+{
+    uint64_t bytes_per_second = uint64_t(out_rate_) * out_channels_ * 2;
+    if (!bytes_per_second)
+        return 0;
+    uint64_t bytes = uint64_t(write_pos_.load(std::memory_order_acquire) - read_pos_.load(std::memory_order_acquire));
+    if (state_ == STATE_PENDING)
+        bytes += uint64_t(pending_count_) * out_channels_ * 2;   // a frame waiting for room
+    return uint32_t((bytes * 1000 + bytes_per_second - 1) / bytes_per_second);
+}
+
 void C_mp3_decoder::NextPacket()
 {
     C_buffer<uint8_t> *next = queue_[0];

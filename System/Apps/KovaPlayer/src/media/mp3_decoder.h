@@ -40,6 +40,7 @@ public:
     void PushPacket(const void *data, uint32_t length) override;
     bool PushPacketFromStream(C_file &file, uint32_t length) override;
     int32_t GetQueuedCount() override { return queued_; }
+    uint32_t GetUnplayedMs() override;
     void SetVolume(C_fixed gain) override { volume_ = gain; }
 
     // For the developer tools and tests: frames synthesized, and PCM bytes written to the ring.

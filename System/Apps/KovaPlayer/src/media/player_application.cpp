@@ -189,7 +189,7 @@ void C_player_application::AddCommonMenuItems(C_menu &menu)
 void C_player_application::HandleCommand(int32_t command)
 {
     if (command == COMMAND_SETTINGS) {
-        // The settings screen comes with its own window.
+        OpenSettings();
         return;
     }
     if (command == COMMAND_ABOUT) {
@@ -206,22 +206,6 @@ void C_player_application::HandleCommand(int32_t command)
             return;
         }
     }
-}
-
-C_window *C_player_application::CreatePlaybackScreen()
-{
-    // The playback screens are not built yet: nothing plays.
-    return nullptr;
-}
-
-void C_player_application::PlayListEntry(bool)
-{
-    // Plays the current entry once the playback screens exist.
-}
-
-void C_player_application::SavePlayPosition(bool)
-{
-    // A playing file's position goes into the resume list once the playback screens exist.
 }
 
 void C_player_application::RemoveTemporaryFolder()

@@ -9,6 +9,17 @@
 #include "avi_reader.h"
 #include "resume_list.h"
 
+class C_avi_index;
+class C_image;
+class C_file_browser;
+class C_playback_screen;
+class C_settings_screen;
+
+// The file offset of the thumbnail's key frame: within the first half of the playing time, the
+// largest size times closeness to a quarter of it (the first of equal scores; the index's first
+// entry when none scores).
+uint32_t ChooseThumbnailFrame(C_avi_index &index, uint32_t duration_ms, uint32_t frame_time);
+
 // Where the file browser would hear of changes of the device's files: this system keeps none.
 struct S_change_hook {
     void Start() {}
@@ -49,6 +60,8 @@ public:
     C_window *CreatePlaybackScreen() override;
     void ShowBrowser() override { OpenBrowser(); }
     void DrawScreenBackground(C_window *window, bool flag) override;
+    // The about window in the player's panel style.
+    void PaintInfoWindow(C_info_window &window) override;
 
     // The background of the player's message and question boxes.
     void PaintBoxBackground(const S_rect &rect);
@@ -58,16 +71,63 @@ public:
     void HandleCommand(int32_t command);
     void LoadLogo(C_archive *archive);
 
-    // The first window; the file browser takes this place once it is built.
+    // The settings screen (settings_screen.cpp).
+    void OpenSettings();
+    void LayOutSettings(C_settings_screen &screen);
+    void PaintSettings(C_settings_screen &screen);
+    int32_t OnSettingsInput(C_settings_screen &screen, S_input_event &event, uint8_t &redraw);
+    // A row's label and value as shown.
+    void SettingsRowText(int32_t id, Cstr_w &out);
+    // Select (0), left (-1) or right (1) on the item; true when its setting changed.
+    bool ChangeSetting(int32_t id, int32_t direction);
+    // What follows a change: saved at once (the language reloads its texts instead), and the
+    // playing screen takes picture settings and the rotation.
+    void ApplySetting(C_settings_screen &screen, int32_t id);
+    void SetSettingsDescription(C_settings_screen &screen);
+    // The playing screen rebuilds its colour tables and conversion routines.
+    void ApplyPictureSettings(C_media_screen &screen);
+
+    // The file browser (file_browser.cpp, thumbnail.cpp).
     void OpenBrowser();
+    void LayOutBrowser(C_file_browser &browser);
+    void PaintBrowser(C_file_browser &browser);
+    int32_t OnBrowserInput(C_file_browser &browser, S_input_event &event, uint8_t &redraw);
+    void OnBrowserCommand(C_file_browser &browser, int32_t command);
+    void OnBrowserTick(C_file_browser &browser, uint32_t elapsed, uint8_t &redraw);
+    // Creates the 50 ms timer when there is none; runs it only while the browser is on top.
+    void StartBrowserTimer(C_file_browser &browser);
+    void RefreshBrowserList(C_file_browser &browser);
+    void OnBrowserChanged(C_file_browser &browser);
+    void OpenBrowserMenu(C_file_browser &browser);
+    void PlayBrowserSelection(C_file_browser &browser);
+    void AskDeleteSelection(C_file_browser &browser);
+    // The yes answer of the delete question.
+    void DeleteSelectedFile();
+    // A new image of the video's chosen key frame at most width x height, and its playing time
+    // in whole seconds; null when the file gives none.
+    C_image *MakeThumbnail(const char16_t *path, int32_t width, int32_t height, int32_t &seconds);
+    C_image *ThumbnailOfScreen(C_playback_screen &screen, int32_t width, int32_t height);
+    // Saves the real show_thumbnails value again after a run of extractions.
+    void EndThumbnailRun();
     void SortFileList();
     // The recent list: "recent.txt" in the program folder.
     void LoadRecentList();
     void SaveRecentList();
-    // Plays the current entry (the playback screens').
+    // Puts a path at the front of the recent list (at most 8 entries, each path once).
+    void AddRecent(const Cstr_w &path);
+    // Plays the current entry; continuing: playback moves on by itself after a file's end.
     void PlayListEntry(bool continuing);
-    // Stores the playing position of the top window's file (the playback screens').
+    // Stores the playing file's position in the resume list (at the end: drops it).
     void SavePlayPosition(bool at_end);
+    // The screen of the file playing: the top window of kind 4 (or a player window's screen).
+    C_media_screen *FindPlayingScreen();
+    int32_t OnPlaybackEnd(C_media_screen &screen, S_video_frame &frame) override;
+    // The answers to the resume question.
+    void OnResumeYes();
+    void OnResumeNo();
+    void DrawOverlays(C_media_screen &screen, int32_t position_ms) override;
+    // The full-screen screen's keys.
+    int32_t OnPlaybackInput(C_media_screen &screen, S_input_event &event, uint8_t &redraw);
     // Empties and removes the temporary folder; a name that is empty or names the program folder
     // itself removes nothing.
     void RemoveTemporaryFolder();
@@ -79,6 +139,8 @@ public:
     S_player_settings settings_record;
     C_smart_ptr<C_image_base> logo;
     S_resume_list resume_list;
+    // "config.txt" holds show_thumbnails off while thumbnails are being made.
+    uint8_t thumbnail_guard_saved = 0;
 
 private:
     void PaintSkinPanel(const S_rect &rect);

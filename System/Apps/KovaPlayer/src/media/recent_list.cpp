@@ -6,6 +6,7 @@ namespace {
 
 const char16_t RECENT_FILE[] = u"recent.txt";
 const uint32_t RECENT_LINE_UNITS = 256;
+const uint32_t RECENT_MAX_ENTRIES = 8;
 
 }  // namespace
 
@@ -38,4 +39,18 @@ void C_player_application::SaveRecentList()
         WriteWideLine(file, recent_list[i]);
     }
     file.Close();
+}
+
+void C_player_application::AddRecent(const Cstr_w &path)
+{
+    Cstr_w entry(path);   // the path may be one of the list's own entries
+    for (int32_t i = int32_t(recent_list.Size()) - 1; i >= 0; i--) {
+        if (recent_list[uint32_t(i)].Equals(entry)) {
+            recent_list.Erase(uint32_t(i), 1);
+            break;
+        }
+    }
+    while (recent_list.Size() >= RECENT_MAX_ENTRIES)
+        recent_list.Erase(recent_list.Size() - 1, 1);
+    recent_list.Insert(0, entry);
 }

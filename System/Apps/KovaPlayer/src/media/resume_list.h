@@ -1,6 +1,5 @@
 // The resume positions of stopped files ("SaveFilePos.bin" in the data folder). The list is
-// read on first use and written at exit only when it was read or changed; reading, finding
-// and updating positions come with the playback screens, so for now it stays unread.
+// read on first use and written at exit only when it was read or changed.
 #pragma once
 
 #include <cstdint>
@@ -19,4 +18,10 @@ struct S_resume_list {
 
     // The destruction at exit: writes the file when valid, then empties the list.
     void Save();
+    // Reads the file; any failure leaves the list empty and not valid.
+    void Load();
+    // The stored position of the path (case ignored), 0 when none.
+    int32_t Find(const Cstr_w &path);
+    // Stores the path's position as the newest entry (at most 10 entries); 0 removes it.
+    void Update(int32_t position, const Cstr_w &path);
 };

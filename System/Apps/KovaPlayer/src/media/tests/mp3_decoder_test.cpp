@@ -307,3 +307,35 @@ TEST(Mp3Decoder, PacketQueue)
 }
 
 }  // namespace
+
+namespace {
+
+// The sound decoded but not yet taken by the output, in ms: it grows with Decode and falls to 0
+// as Mix takes it (the end of a file waits for it).
+TEST(Mp3Decoder, UnplayedSoundIsCountedUntilMixed)
+{
+    C_fake_audio_out out(22050, 2);
+    C_mp3_decoder *decoder = CreateMp3Decoder(&out, 0);
+    EXPECT_EQ(decoder->GetUnplayedMs(), 0u);
+    S_avi_audio audio = ReadAudio(MakeAvi("unplayed", {22050, STEREO, 64, TONE, 1}));
+    for (size_t i = 0; i < audio.chunks.size() && decoder->CanAcceptPacket(); i++)
+        decoder->PushPacket(audio.chunks[i].data(), uint32_t(audio.chunks[i].size()));
+    decoder->Decode(100);
+    uint32_t bytes = decoder->GetWrittenBytes();
+    ASSERT_GT(bytes, 0u);
+    // The ring's sound, and a frame that waits for room in it.
+    const double in_ring = bytes * 1000.0 / (22050 * 4);
+    EXPECT_GE(double(decoder->GetUnplayedMs()), in_ring);
+    EXPECT_LE(double(decoder->GetUnplayedMs()), in_ring + 1152 * 1000.0 / 22050 + 1);
+    std::vector<int16_t> pcm(bytes / 2);
+    decoder->Mix(pcm.data(), uint32_t(pcm.size()), C_audio_out::MIX_GAIN);
+    EXPECT_LE(decoder->GetUnplayedMs(), 1152 * 1000 / 22050 + 1);
+    decoder->Decode(0);   // the waiting frame goes into the ring, nothing more is decoded
+    uint32_t more = decoder->GetWrittenBytes() - bytes;
+    pcm.resize(more / 2);
+    decoder->Mix(pcm.data(), uint32_t(pcm.size()), C_audio_out::MIX_GAIN);
+    EXPECT_EQ(decoder->GetUnplayedMs(), 0u);
+    decoder->Release();
+}
+
+}  // namespace

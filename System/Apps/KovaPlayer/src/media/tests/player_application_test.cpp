@@ -4,15 +4,23 @@
 // FourCC over a fresh first window and the program goes on.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "cehost.h"
 #include "file.h"
 #include "media_screen.h"
 #include "player_application.h"
+#include "avi_index.h"
+#include "file_browser.h"
+#include "media_screen.h"
+#include "run_command.h"
+#include "settings_screen.h"
+#include "text_tokens.h"
 #include "zip_archive.h"
 #include "../../ui/tests/framework_fakes.h"
 #include "../../ui/tests/memory_display.h"
@@ -46,7 +54,15 @@ public:
         LoadTexts(texts, *settings, archive.Get());
     }
     ~C_test_player() override { top_window = nullptr; }
+    void SaveSettings() override
+    {
+        settings_saves++;
+        C_player_application::SaveSettings();
+    }
+
     void SetTopWindow(C_window *window) { top_window = window; }
+
+    int32_t settings_saves = 0;
 
     fakes::C_fake_host fake_host;
     C_turnable_display *fake_display;
@@ -199,35 +215,6 @@ TEST_F(PlayerApplication, AnUnboundDecoderIsReportedAndTheProgramGoesOn)
     ASSERT_NE(top->parent.Get(), nullptr);
     EXPECT_EQ(top->parent->parent.Get(), nullptr);
     EXPECT_EQ(player.fake_host.quits, 0);
-}
-
-TEST_F(PlayerApplication, AFileThatIsNotAnAviIsRefusedWithItsName)
-{
-    C_test_player player;
-    Touch("Prog/clip.avi");
-    C_smart_ptr<C_window> held;
-    C_avi_screen *screen = new C_avi_screen(nullptr, WINDOW_FULL_SCREEN_PLAYBACK, nullptr, nullptr);
-    held = screen;
-    screen->Release();
-    screen->path = u"\\Prog\\clip.avi";
-    ASSERT_TRUE(screen->file.Open(screen->path.Chars(), nullptr));
-    player.SetTopWindow(screen);
-    // Opened for its picture only: nothing is shown and the screen stays.
-    EXPECT_FALSE(player.OpenContainer(*screen, true));
-    EXPECT_EQ(player.GetTopWindow(), screen);
-    screen->file.GetStream()->Seek(0);
-    EXPECT_FALSE(player.OpenContainer(*screen, false));
-    C_window *top = player.GetTopWindow();
-    ASSERT_NE(top, nullptr);
-    ASSERT_EQ(top->kind, WINDOW_MESSAGE_BOX);
-    C_message_box *box = static_cast<C_message_box *>(top);
-    EXPECT_EQ(box->title, 61);
-    std::u16string text(box->text.wide_text.Chars());
-    EXPECT_EQ(text, std::u16string(player.Text(64)) + u" clip.avi");
-    // Over the browser, the screen gone from the stack.
-    ASSERT_NE(top->parent.Get(), nullptr);
-    EXPECT_NE(top->parent.Get(), screen);
-    EXPECT_EQ(top->parent->parent.Get(), nullptr);
 }
 
 namespace {
@@ -424,4 +411,610 @@ TEST(PlayerListsHostile, MutatedListFilesLoad)
         player.LoadRecentList();
         EXPECT_LE(player.recent_list.Size(), 3u);
     }
+}
+
+namespace {
+
+std::string ReadHost(const std::string &device_path)
+{
+    std::ifstream in(Host(device_path), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Dword(std::string &bytes, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        bytes += char(v >> (8 * i) & 0xFF);
+}
+
+// A "SaveFilePos.bin" entry: the length word, the units and the position.
+void ResumeEntry(std::string &bytes, uint32_t length_word, const std::string &path, int32_t position)
+{
+    Dword(bytes, length_word);
+    for (char c : path)
+        bytes += std::string{c, '\0'};
+    Dword(bytes, uint32_t(position));
+}
+
+std::u16string Recent(const C_player_application &app)
+{
+    std::u16string all;
+    for (uint32_t i = 0; i < app.recent_list.Size(); i++)
+        all += std::u16string(app.recent_list[i].Chars()) + u"|";
+    return all;
+}
+
+}  // namespace
+
+TEST_F(PlayerApplication, RecentListHoldsEachPathOnceNewestFirstAtMostEight)
+{
+    C_test_player player;
+    for (const char16_t *p : {u"A", u"B", u"A"})
+        player.AddRecent(Cstr_w(p));
+    EXPECT_EQ(Recent(player), u"A|B|");
+    // The path may be the list's own entry.
+    player.AddRecent(player.recent_list[1]);
+    EXPECT_EQ(Recent(player), u"B|A|");
+    player.recent_list.Clear();
+    for (char16_t c = u'0'; c <= u'9'; c++)
+        player.AddRecent(Cstr_w(std::u16string(1, c).c_str()));
+    EXPECT_EQ(Recent(player), u"9|8|7|6|5|4|3|2|");
+    player.recent_list.Clear();
+}
+
+TEST_F(PlayerApplication, ResumePositionsFoundWithoutCaseEvictedOldestFirstAndKeptAcrossRuns)
+{
+    unlink(Host("Prog/Kova/SaveFilePos.bin").c_str());
+    {
+        S_resume_list list;
+        // No file and nothing stored: nothing to write.
+        list.Update(0, Cstr_w(u"\\V\\x.avi"));
+        EXPECT_FALSE(list.valid);
+        list.Update(120000, Cstr_w(u"\\V\\Clip.AVI"));
+        EXPECT_EQ(list.Find(Cstr_w(u"\\v\\clip.avi")), 120000);
+        list.Update(0, Cstr_w(u"\\v\\clip.avi"));
+        EXPECT_EQ(list.Find(Cstr_w(u"\\V\\Clip.AVI")), 0);
+        for (int i = 0; i < 11; i++)
+            list.Update(1000 + i, Cstr_w((std::u16string(u"\\f") + char16_t(u'a' + i)).c_str()));
+        ASSERT_EQ(list.entries.Size(), 10u);
+        EXPECT_EQ(list.Find(Cstr_w(u"\\fa")), 0);   // the oldest went
+        list.Update(5, Cstr_w(u"\\fb"));            // moves to the newest end
+        EXPECT_TRUE(list.entries.Back()->path.EqualsText(u"\\fb"));
+        list.Save();
+    }
+    S_resume_list next_run;
+    EXPECT_EQ(next_run.Find(Cstr_w(u"\\FB")), 5);
+    EXPECT_EQ(next_run.Find(Cstr_w(u"\\fk")), 1010);
+    EXPECT_TRUE(next_run.valid);
+    EXPECT_EQ(next_run.entries.Size(), 10u);
+    next_run.entries.Clear();
+}
+
+TEST_F(PlayerApplication, DamagedResumeFilesGiveAnEmptyListThatIsNotWritten)
+{
+    std::string head;
+    Dword(head, 1);
+    std::string good_entry;
+    ResumeEntry(good_entry, 0x80000003, "\\ab", 700);
+    struct {
+        const char *name;
+        std::string bytes;
+    } cases[] = {
+        {"second length word without bit 31", [&] {
+             std::string b = head;
+             Dword(b, 2);
+             ResumeEntry(b, 0x80000003, "\\ab", 700);
+             ResumeEntry(b, 5, "\\abcd", 900);
+             return b;
+         }()},
+        {"a count of a million", [&] {
+             std::string b = head;
+             Dword(b, 1000000);
+             return b + good_entry;
+         }()},
+        {"eleven entries", [&] {
+             std::string b = head;
+             Dword(b, 11);
+             for (int i = 0; i < 11; i++)
+                 b += good_entry;
+             return b;
+         }()},
+        {"cut inside an entry", [&] {
+             std::string b = head;
+             Dword(b, 1);
+             return b + good_entry.substr(0, 9);
+         }()},
+        {"length beyond the file", [&] {
+             std::string b = head;
+             Dword(b, 1);
+             ResumeEntry(b, 0x80000000 | 600, "\\ab", 1);
+             return b;
+         }()},
+        {"version 2", [&] {
+             std::string b;
+             Dword(b, 2);
+             Dword(b, 1);
+             return b + good_entry;
+         }()},
+        {"three bytes", std::string("\x01\0\0", 3)},
+    };
+    for (auto &c : cases) {
+        std::ofstream(Host("Prog/Kova/SaveFilePos.bin"), std::ios::binary) << c.bytes;
+        S_resume_list list;
+        EXPECT_EQ(list.Find(Cstr_w(u"\\ab")), 0) << c.name;
+        EXPECT_FALSE(list.valid) << c.name;
+        EXPECT_EQ(list.entries.Size(), 0u) << c.name;
+        list.Save();
+        EXPECT_EQ(ReadHost("Prog/Kova/SaveFilePos.bin"), c.bytes) << c.name << ": rewritten";
+    }
+    // Sound: its entry is found.
+    std::string sound = head;
+    Dword(sound, 1);
+    std::ofstream(Host("Prog/Kova/SaveFilePos.bin"), std::ios::binary) << sound + good_entry;
+    S_resume_list list;
+    EXPECT_EQ(list.Find(Cstr_w(u"\\AB")), 700);
+    list.entries.Clear();
+}
+
+// One run's exit writes the list, its order, the recent files and the resume positions; the next
+// run's start reads them back, and each damaged file is ignored without losing the others.
+TEST_F(PlayerApplication, StateFilesReadBackByTheNextRunEachDamagedOneAlone)
+{
+    mkdir(Host("v").c_str(), 0777);
+    for (const char *name : {"v/a.avi", "v/b.avi", "v/c.avi"})
+        Touch(name);
+    auto first_run = [] {
+        C_test_player player;
+        for (const char16_t *path : {u"\\v\\c.avi", u"\\v\\a.avi", u"\\v\\b.avi"}) {
+            S_file_entry entry;
+            entry.path = path;
+            player.file_list.PushBack(entry);
+        }
+        player.current_index = 2;
+        player.AddRecent(Cstr_w(u"\\v\\a.avi"));
+        player.AddRecent(Cstr_w(u"\\v\\c.avi"));
+        player.resume_list.Update(4500, Cstr_w(u"\\v\\B.avi"));
+    };
+    const std::string damage[] = {"", "Prog/Kova/FileList.ini", "Prog/recent.txt", "Prog/Kova/SaveFilePos.bin"};
+    for (const std::string &damaged : damage) {
+        unlink(Host("Prog/Kova/SaveFilePos.bin").c_str());
+        first_run();
+        if (!damaged.empty()) {
+            std::string bytes = ReadHost(damaged);
+            // A line of 600 units at the front (read as two lines that name no file, each of
+            // which moves the stored index down as a vanished file would); the resume file's
+            // count becomes a million.
+            if (damaged == "Prog/Kova/SaveFilePos.bin")
+                bytes.replace(4, 4, std::string("\x40\x42\x0f\x00", 4));
+            else
+                bytes.insert(damaged == "Prog/recent.txt" ? 0 : 6, std::string(1200, 'x') + std::string("\n\0", 2));
+            std::ofstream(Host(damaged), std::ios::binary) << bytes;
+        }
+        C_test_player player;
+        bool listed = player.LoadFileList();
+        player.LoadRecentList();
+        EXPECT_TRUE(listed) << damaged;
+        EXPECT_EQ(Paths(player), u"\\v\\c.avi|\\v\\a.avi|\\v\\b.avi|") << damaged;
+        EXPECT_EQ(player.current_index, damaged == "Prog/Kova/FileList.ini" ? 0 : 2) << damaged;
+        EXPECT_EQ(Recent(player), u"\\v\\c.avi|\\v\\a.avi|") << damaged;
+        int32_t expected = damaged == "Prog/Kova/SaveFilePos.bin" ? 0 : 4500;
+        EXPECT_EQ(player.resume_list.Find(Cstr_w(u"\\v\\b.avi")), expected) << damaged;
+        player.resume_list.Update(4500, Cstr_w(u"\\v\\b.avi"));
+    }
+    // The damaged resume file was rewritten sound at the last exit.
+    S_resume_list list;
+    EXPECT_EQ(list.Find(Cstr_w(u"\\v\\b.avi")), 4500);
+    list.entries.Clear();
+}
+
+TEST_F(PlayerApplication, SortingAnEmptyListKeepsNoIndex)
+{
+    C_test_player player;
+    player.current_index = -1;
+    player.SortFileList();
+    EXPECT_EQ(player.current_index, -1);
+}
+
+TEST_F(PlayerApplication, TheDurationOrderProbesTheAviHeaders)
+{
+    mkdir(Host("d").c_str(), 0777);
+    for (auto &m : {std::make_pair("d/long.avi", "3"), std::make_pair("d/short.avi", "1")}) {
+        std::string command = std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=64x48:rate=10 -t ") +
+                              m.second + " -vtag XVID -c:v mpeg4 '" + Host(m.first) + "' 2>&1";
+        ASSERT_EQ(run_command::RunCommand(command), "") << command;
+    }
+    Touch("d/text.avi");   // not RIFF
+    C_test_player player;
+    for (const char16_t *path : {u"\\d\\text.avi", u"\\d\\short.avi", u"\\d\\long.avi", u"\\d\\gone.avi"}) {
+        S_file_entry entry;
+        entry.path = path;
+        player.file_list.PushBack(entry);
+    }
+    player.file_list[3].duration = 1500;   // known already: not probed again
+    player.settings->flags = (player.settings->flags & ~(7 << 16)) | 3 << 16;
+    player.SortFileList();
+    EXPECT_EQ(Paths(player), u"\\d\\long.avi|\\d\\gone.avi|\\d\\short.avi|\\d\\text.avi|");
+    EXPECT_EQ(player.file_list[0].duration, 3000);
+    EXPECT_EQ(player.file_list[2].duration, 1000);
+    EXPECT_EQ(player.file_list[3].duration, 0);
+    player.settings->flags &= ~(7 << 16);
+}
+
+namespace {
+
+// Presses a key on the settings screen with the item of that id selected.
+void PressOn(C_test_player &player, C_settings_screen &screen, int32_t id, int32_t key)
+{
+    for (uint32_t i = 0; i < screen.items.Size(); i++)
+        if (screen.items[i] == id)
+            screen.view.selected = int32_t(i);
+    S_input_event event;
+    event.key = key;
+    uint8_t redraw = 0;
+    player.OnSettingsInput(screen, event, redraw);
+}
+
+C_settings_screen &OpenedSettings(C_test_player &player)
+{
+    player.OpenSettings();
+    EXPECT_EQ(player.GetTopWindow()->kind, WINDOW_SETTINGS);
+    return *static_cast<C_settings_screen *>(player.GetTopWindow());
+}
+
+}  // namespace
+
+TEST_F(PlayerApplication, SettingsStepWithinTheirRangesAndAreSavedAtOnce)
+{
+    C_test_player player;
+    C_settings_screen &screen = OpenedSettings(player);
+    ASSERT_EQ(screen.items.Size(), 12u);
+    S_media_settings &media = player.settings_record.media;
+    struct {
+        int32_t id, key;
+        int32_t *value;
+        int32_t before, after;
+    } steps[] = {
+        {26, KEY_ENTER, &media.brightness, 190, 50},  {26, KEY_ENTER, &media.brightness, 180, 190},
+        {26, KEY_RIGHT, &media.brightness, 300, 300}, {26, KEY_RIGHT, &media.brightness, 295, 300},
+        {26, KEY_LEFT, &media.brightness, 20, 20},    {28, KEY_LEFT, &media.contrast, 100, 90},
+        {30, KEY_SPACE, &media.saturation, 250, 50},  {46, KEY_ENTER, &media.audio_preroll, 2400, -2400},
+        {46, KEY_RIGHT, &media.audio_preroll, 2400, 2400}, {46, KEY_LEFT, &media.audio_preroll, -2380, -2400},
+        {46, KEY_ENTER, &media.audio_preroll, -100, -50},
+    };
+    for (auto &s : steps) {
+        *s.value = s.before;
+        unlink(Host("Prog/Kova/config.txt").c_str());
+        PressOn(player, screen, s.id, s.key);
+        EXPECT_EQ(*s.value, s.after) << s.id << " key " << s.key << " from " << s.before;
+        // Written at once when it changed.
+        EXPECT_EQ(Exists("Prog/Kova/config.txt"), s.before != s.after) << s.id << " from " << s.before;
+    }
+    std::string config = ReadHost("Prog/Kova/config.txt");
+    EXPECT_NE(config.find("audio_preroll=-50"), std::string::npos) << config;
+    Cstr_w row;
+    player.SettingsRowText(46, row);
+    EXPECT_TRUE(row.EqualsText((std::u16string(player.Text(46)) + u" -0.05 sec").c_str()));
+    media.audio_preroll = 2400;
+    player.SettingsRowText(46, row);
+    EXPECT_TRUE(row.EqualsText((std::u16string(player.Text(46)) + u"  2.40 sec").c_str()));
+    player.SettingsRowText(26, row);
+    EXPECT_TRUE(row.EqualsText((std::u16string(player.Text(26)) + u" 20%").c_str()));
+    // Toggles and cycles.
+    int8_t rotations[] = {1, -1, 0};
+    media.play_rotation = 0;
+    for (int8_t r : rotations) {
+        PressOn(player, screen, 24, KEY_ENTER);
+        EXPECT_EQ(media.play_rotation, r);
+    }
+    player.SettingsRowText(24, row);
+    EXPECT_TRUE(row.EqualsText((std::u16string(player.Text(24)) + u" " + player.Text(74)).c_str()));
+    media.play_rotation = 2;   // only from an edited file: no value text
+    player.SettingsRowText(24, row);
+    EXPECT_TRUE(row.EqualsText(player.Text(24)));
+    for (uint8_t mode : {1, 2, 0}) {
+        PressOn(player, screen, 52, KEY_ENTER);
+        EXPECT_EQ(player.settings_record.play_mode, mode);
+    }
+    uint8_t thumbnails = player.settings_record.show_thumbnails;
+    PressOn(player, screen, 56, KEY_ENTER);
+    EXPECT_EQ(player.settings_record.show_thumbnails, thumbnails ? 0 : 1);
+    PressOn(player, screen, 56, KEY_LEFT);   // left and right do nothing here
+    EXPECT_EQ(player.settings_record.show_thumbnails, thumbnails ? 0 : 1);
+    // Up from the first row wraps to the last; the right soft key closes the screen.
+    PressOn(player, screen, 56, KEY_UP);
+    EXPECT_EQ(screen.view.selected, 11);
+    PressOn(player, screen, 46, KEY_DOWN);
+    EXPECT_EQ(screen.view.selected, 0);
+    C_smart_ptr<C_window> hold(&screen);
+    PressOn(player, screen, 56, KEY_SOFT_RIGHT);
+    EXPECT_NE(player.GetTopWindow(), &screen);
+}
+
+TEST_F(PlayerApplication, TheLanguageItemSwitchesTheTexts)
+{
+    C_test_player player;
+    C_settings_screen &screen = OpenedSettings(player);
+    std::u16string before = player.Text(11);
+    std::string language = player.settings_record.media.app.app_language;
+    PressOn(player, screen, 50, KEY_RIGHT);
+    EXPECT_NE(std::string(player.settings_record.media.app.app_language), language);
+    EXPECT_NE(std::u16string(player.Text(11)), before);
+    PressOn(player, screen, 50, KEY_LEFT);
+    EXPECT_EQ(std::string(player.settings_record.media.app.app_language), language);
+    EXPECT_EQ(std::u16string(player.Text(11)), before);
+}
+
+TEST_F(PlayerApplication, ASmallScreenScrollsTheSettingsAndKeepsTheSelectionVisible)
+{
+    C_test_player player;
+    player.SetMetrics(1, {9, 12, 4, 7, 40, 0, 1, 2, 1, 0, {}});   // tall rows: few fit
+    C_settings_screen &screen = OpenedSettings(player);
+    S_scroll_bar &bar = screen.view.bar;
+    ASSERT_LT(bar.page, 12);
+    EXPECT_TRUE(bar.shown);
+    for (int i = 0; i < 13; i++) {
+        PressOn(player, screen, screen.items[uint32_t(screen.view.selected)], KEY_UP);
+        EXPECT_GE(screen.view.selected, bar.position);
+        EXPECT_LT(screen.view.selected, bar.position + bar.page);
+    }
+}
+
+TEST_F(PlayerApplication, ARotationChangeLaysOutTheFullScreenScreenUnderTheSettings)
+{
+    C_test_player player;
+    int laid_out = 0;
+    C_playback_screen *playing = new C_playback_screen(nullptr, WINDOW_FULL_SCREEN_PLAYBACK, nullptr, nullptr);
+    playing->layout = [&laid_out](C_window &) { laid_out++; };
+    player.PushWindow(playing, false);
+    C_settings_screen &screen = OpenedSettings(player);
+    player.settings_record.media.play_rotation = 0;
+    laid_out = 0;
+    PressOn(player, screen, 24, KEY_ENTER);
+    EXPECT_EQ(playing->rotation, 1);
+    EXPECT_EQ(laid_out, 1);
+}
+
+namespace {
+
+// An index over made-up entries: (time in frames, size, key frame).
+class C_table_index : public C_avi_index {
+public:
+    struct S_entry {
+        uint32_t frame, size;
+        bool key;
+    };
+    C_table_index(C_file &file, std::vector<S_entry> entries) : C_avi_index(file), entries_(std::move(entries))
+    {
+        entry_number = entries_.empty() ? 0 : int32_t(entries_[0].frame);
+    }
+    uint32_t GetOffset() override { return 1000 + uint32_t(at_) * 16; }
+    uint32_t GetSize() override { return entries_[at_].size; }
+    bool IsKeyFrame() override { return entries_[at_].key; }
+    bool AtFirst() override { return at_ == 0; }
+    bool AtEnd() override { return at_ >= entries_.size(); }
+    void Next() override
+    {
+        if (++at_ < entries_.size())
+            entry_number = int32_t(entries_[at_].frame);
+    }
+    uint32_t Previous() override { return 0; }
+
+private:
+    std::vector<S_entry> entries_;
+    size_t at_ = 0;
+};
+
+// Files named in the device's "\v\" folder as the file list, and the browser opened over it.
+C_file_browser &BrowserOver(C_test_player &player, const std::vector<std::string> &names)
+{
+    mkdir(Host("v").c_str(), 0777);
+    player.file_list.Clear();
+    for (const std::string &name : names) {
+        Touch("v/" + name);
+        S_file_entry entry;
+        std::u16string path = u"\\v\\";
+        for (char ch : name)
+            path += char16_t(ch);
+        entry.path = path.c_str();
+        player.file_list.PushBack(entry);
+    }
+    player.current_index = names.empty() ? -1 : 0;
+    player.OpenBrowser();
+    EXPECT_EQ(player.GetTopWindow()->kind, WINDOW_PLAIN);
+    return *static_cast<C_file_browser *>(player.GetTopWindow());
+}
+
+int32_t Press(C_test_player &player, C_file_browser &browser, int32_t key)
+{
+    S_input_event event;
+    event.key = key;
+    uint8_t redraw = 0;
+    return player.OnBrowserInput(browser, event, redraw);
+}
+
+}  // namespace
+
+TEST_F(PlayerApplication, TheThumbnailFrameIsTheLargestKeyFrameNearAQuarterOfTheTime)
+{
+    C_file file;
+    // 100 s at one frame a second; key frames at 0, 10, 20, 30 s: scores 0, 1600, 4800, 2400.
+    std::vector<C_table_index::S_entry> entries = {{0, 5000, true}, {5, 9000, false}, {10, 4000, true},
+                                                   {20, 6000, true}, {30, 3000, true}, {60, 99999, true}};
+    C_table_index index(file, entries);
+    EXPECT_EQ(ChooseThumbnailFrame(index, 100000, 16000), 1000u + 3 * 16);
+    // A zero duration takes the first entry; equal scores keep the first.
+    C_table_index first(file, entries);
+    EXPECT_EQ(ChooseThumbnailFrame(first, 0, 16000), 1000u);
+    C_table_index equal(file, {{10, 4000, true}, {30, 4000, true}});
+    EXPECT_EQ(ChooseThumbnailFrame(equal, 80000, 16000), 1000u);
+}
+
+TEST_F(PlayerApplication, TheBrowserWrapsItsSelectionAndAnEmptyListIgnoresTheListKeys)
+{
+    C_test_player player;
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; i++)
+        names.push_back(std::string(1, char('a' + i)) + ".avi");
+    C_file_browser &browser = BrowserOver(player, names);
+    EXPECT_EQ(browser.view.selected, 0);
+    Press(player, browser, KEY_UP);
+    EXPECT_EQ(browser.view.selected, 9);
+    EXPECT_GE(browser.view.selected, browser.view.First());
+    Press(player, browser, KEY_DOWN);
+    EXPECT_EQ(browser.view.selected, 0);
+
+    C_test_player empty_player;
+    C_file_browser &empty = BrowserOver(empty_player, {});
+    for (int32_t key : {KEY_SOFT_LEFT, KEY_DELETE, KEY_ENTER, KEY_UP, KEY_DOWN, KEY_SPACE}) {
+        Press(empty_player, empty, key);
+        EXPECT_EQ(empty_player.GetTopWindow(), &empty) << key;
+        EXPECT_TRUE(empty.menu.IsNull()) << key;
+    }
+    Press(empty_player, empty, KEY_SOFT_RIGHT);
+    ASSERT_FALSE(empty.menu.IsNull());
+    // No play and no delete: refresh comes first.
+    EXPECT_EQ(empty.menu->items[0].text_id, 80);
+    EXPECT_EQ(empty.menu->items[empty.menu->item_count - 1].text_id, 7);   // the root's exit
+}
+
+TEST_F(PlayerApplication, DeletingTheCurrentFileFromTheRootBrowser)
+{
+    C_test_player player;
+    C_file_browser &browser = BrowserOver(player, {"a.avi", "b.avi", "c.avi"});
+    C_smart_ptr<C_window> hold(&browser);
+    browser.view.selected = 2;
+    player.current_index = 2;
+    // The browser has no parent: nothing to close before the file goes.
+    player.DeleteSelectedFile();
+    EXPECT_FALSE(Exists("v/c.avi"));
+    EXPECT_EQ(Paths(player), u"\\v\\a.avi|\\v\\b.avi|");
+    EXPECT_EQ(player.current_index, 1);
+    EXPECT_EQ(browser.view.selected, 1);
+    EXPECT_EQ(browser.view.bar.total, 2);
+    EXPECT_EQ(browser.thumbnails.Size(), 2u);
+    // A file that cannot be deleted: the list is refreshed and an error box tells.
+    unlink(Host("v/b.avi").c_str());
+    player.DeleteSelectedFile();
+    EXPECT_EQ(player.GetTopWindow()->kind, WINDOW_MESSAGE_BOX);
+}
+
+TEST_F(PlayerApplication, DeletingTheFilePlayingUnderTheBrowserClosesItsScreenFirst)
+{
+    C_test_player player;
+    C_playback_screen *playing = new C_playback_screen(nullptr, WINDOW_FULL_SCREEN_PLAYBACK, nullptr, nullptr);
+    C_smart_ptr<C_window> watch(playing);
+    player.PushWindow(playing, false);
+    C_file_browser &browser = BrowserOver(player, {"a.avi", "b.avi"});
+    C_smart_ptr<C_window> hold(&browser);
+    ASSERT_EQ(browser.parent.Get(), playing);
+    browser.view.selected = 0;
+    player.current_index = 0;
+    player.DeleteSelectedFile();
+    EXPECT_TRUE(browser.parent.IsNull());
+    EXPECT_FALSE(Exists("v/a.avi"));
+}
+
+TEST_F(PlayerApplication, ThumbnailTicksSaveTheSettingOncePerRunAndIdleWithoutRepaintWhenOff)
+{
+    C_test_player player;
+    player.settings_record.show_thumbnails = 1;
+    C_file_browser &browser = BrowserOver(player, {"a.avi", "b.avi", "c.avi"});   // not videos: placeholders
+    player.settings_saves = 0;
+    uint8_t redraw = 0;
+    for (int i = 0; i < 3; i++) {
+        redraw = 0;
+        player.OnBrowserTick(browser, 50, redraw);
+        EXPECT_TRUE(redraw);
+        EXPECT_EQ(browser.thumbnails[uint32_t(i)].image.Get(), browser.placeholder.Get());
+        EXPECT_EQ(browser.thumbnails[uint32_t(i)].duration, -1);
+    }
+    EXPECT_EQ(player.settings_saves, 1);   // off, once, while the pictures were made
+    EXPECT_NE(ReadHost("Prog/Kova/config.txt").find("show_thumbnails=0"), std::string::npos);
+    redraw = 0;
+    player.OnBrowserTick(browser, 50, redraw);
+    EXPECT_FALSE(redraw);
+    EXPECT_EQ(player.settings_saves, 2);   // on again when all are made
+    EXPECT_NE(ReadHost("Prog/Kova/config.txt").find("show_thumbnails=1"), std::string::npos);
+    EXPECT_FALSE(browser.periodic_timer);   // nothing left to make
+
+    player.settings_record.show_thumbnails = 0;
+    player.StartBrowserTimer(browser);
+    browser.ResetThumbnails(3);
+    for (int i = 0; i < 5; i++) {
+        redraw = 0;
+        player.OnBrowserTick(browser, 50, redraw);
+        EXPECT_FALSE(redraw);
+    }
+    EXPECT_TRUE(browser.periodic_timer);   // the timer keeps running, without repaints
+    EXPECT_TRUE(browser.thumbnails[0].image.IsNull());
+    EXPECT_EQ(player.settings_saves, 2);
+}
+
+TEST_F(PlayerApplication, ChoosingASortOrderSortsAgainFromTheFirstRow)
+{
+    C_test_player player;
+    C_file_browser &browser = BrowserOver(player, {"c.avi", "a.avi", "b.avi"});
+    browser.view.selected = 2;
+    for (int32_t command : {83, 82, 82}) {
+        player.OnBrowserCommand(browser, command);
+        EXPECT_EQ((uint32_t(player.settings->flags) >> 16) & 7, uint32_t(command - 82));
+        EXPECT_EQ(browser.view.selected, 0);
+        EXPECT_EQ(player.current_index, 0);
+    }
+    EXPECT_EQ(Paths(player), u"\\v\\a.avi|\\v\\b.avi|\\v\\c.avi|");
+}
+
+// A device with a few thousand files in nested folders: the scan and the sort (the time is
+// printed, not tested).
+TEST_F(PlayerApplication, ManyFilesScanAndSort)
+{
+    run_command::RunCommand("mkdir -p '" + Host("many") + "' && cd '" + Host("many") +
+                            "' && for a in 0 1 2 3 4 5 6 7 8 9; do for b in 0 1 2 3 4 5 6 7 8 9; do mkdir -p f$a/g$b; "
+                            "for c in 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29; do "
+                            "echo x > f$a/g$b/v$c$b$a.avi; done; done; done");
+    C_test_player player;
+    timespec t0, t1, t2;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    EXPECT_TRUE(player.MergeFolderScan(VIDEO_EXTENSIONS));
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    player.SortFileList();
+    clock_gettime(CLOCK_MONOTONIC, &t2);
+    EXPECT_GE(player.file_list.Size(), 3000u);
+    auto ms = [](timespec a, timespec b) { return (b.tv_sec - a.tv_sec) * 1000 + (b.tv_nsec - a.tv_nsec) / 1000000; };
+    printf("scan of %u files: %ld ms, sort: %ld ms (emulated)\n", player.file_list.Size(), long(ms(t0, t1)),
+           long(ms(t1, t2)));
+    for (uint32_t i = 1; i < player.file_list.Size(); i++)
+        ASSERT_LE(CompareNoCase(player.file_list[i - 1].path.Chars() + player.file_list[i - 1].path.FindLast('\\') + 1,
+                                player.file_list[i].path.Chars() + player.file_list[i].path.FindLast('\\') + 1),
+                  0);
+    run_command::RunCommand("rm -rf '" + Host("many") + "'");
+}
+
+TEST_F(PlayerApplication, AFileThatIsNotAnAviIsRefusedWithItsName)
+{
+    C_test_player player;
+    Touch("Prog/clip.avi");
+    C_smart_ptr<C_window> held;
+    C_avi_screen *screen = new C_avi_screen(nullptr, WINDOW_FULL_SCREEN_PLAYBACK, nullptr, nullptr);
+    held = screen;
+    screen->Release();
+    screen->path = u"\\Prog\\clip.avi";
+    ASSERT_TRUE(screen->file.Open(screen->path.Chars(), nullptr));
+    player.SetTopWindow(screen);
+    // Opened for its picture only: nothing is shown and the screen stays.
+    EXPECT_FALSE(player.OpenContainer(*screen, true));
+    EXPECT_EQ(player.GetTopWindow(), screen);
+    screen->file.GetStream()->Seek(0);
+    EXPECT_FALSE(player.OpenContainer(*screen, false));
+    C_window *top = player.GetTopWindow();
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->kind, WINDOW_MESSAGE_BOX);
+    C_message_box *box = static_cast<C_message_box *>(top);
+    EXPECT_EQ(box->title, 61);
+    std::u16string text(box->text.wide_text.Chars());
+    EXPECT_EQ(text, std::u16string(player.Text(64)) + u" clip.avi");
+    // Over the browser, the screen gone from the stack.
+    ASSERT_NE(top->parent.Get(), nullptr);
+    EXPECT_NE(top->parent.Get(), screen);
+    EXPECT_EQ(top->parent->parent.Get(), nullptr);
 }

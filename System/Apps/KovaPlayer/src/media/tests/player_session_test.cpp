@@ -86,8 +86,8 @@ struct S_device {
 // Takes the first window's snapshot, opens and closes the menu, then ends by the right soft key.
 std::string FirstWindowScript(const std::string &out)
 {
-    return "@3000 snapshot " + out + "/first.png\n+300 key press SOFT1\n+400 snapshot " + out +
-           "/menu.png\n+200 key press SOFT2\n+300 key press SOFT2\n+3000 quit\n";
+    return "@3000 snapshot " + out + "/first.png\n+300 key press SOFT2\n+400 snapshot " + out +
+           "/menu.png\n+200 key press SOFT2\n+300 key press ESCAPE\n+3000 quit\n";
 }
 
 void CompareWithReference(const std::string &got, const std::string &name)
@@ -131,7 +131,7 @@ TEST(PlayerExit, WritesTheStateFilesInOrderAndRemovesTheTemporaryFolder)
     std::ofstream(device.State("recent.txt"), std::ios::binary) << wide;
     std::ofstream(device.State("Kova/config.txt")) << "play_rotation=1\n";
     std::string log;
-    ASSERT_EQ(device.Run("@3000 key press SOFT2\n+3000 quit\n", "320x240", "", "QEMU_STRACE=1", &log), 0);
+    ASSERT_EQ(device.Run("@3000 key press ESCAPE\n+3000 quit\n", "320x240", "", "QEMU_STRACE=1", &log), 0);
     std::vector<std::string> order;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
@@ -148,7 +148,14 @@ TEST(PlayerExit, WritesTheStateFilesInOrderAndRemovesTheTemporaryFolder)
     }
     std::vector<std::string> expected = {"write FileList.ini", "write recent.txt", "write config.txt",
                                          "delete tmp file", "remove tmp folder"};
-    EXPECT_EQ(order, expected) << log.substr(0, 2000);
+    // Before the exit only "config.txt" is written: thumbnails off while the browser makes its
+    // pictures, then on again.
+    ASSERT_GE(order.size(), expected.size()) << log.substr(0, 2000);
+    std::vector<std::string> at_exit(order.end() - long(expected.size()), order.end());
+    EXPECT_EQ(at_exit, expected) << log.substr(0, 2000);
+    for (size_t i = 0; i + expected.size() < order.size(); i++)
+        EXPECT_EQ(order[i], "write config.txt");
+    EXPECT_NE(Read(device.State("Kova/config.txt")).find("show_thumbnails=1\n"), std::string::npos);
     EXPECT_EQ(Read(device.State("recent.txt")), wide);
     EXPECT_NE(Read(device.State("Kova/config.txt")).find("play_rotation=0\n"), std::string::npos);
     EXPECT_FALSE(Exists(device.State("Kova/tmp")));
@@ -195,7 +202,7 @@ TEST(PlayerCommandLine, ANamedFileJoinsTheListAndNothingElseDoes)
     for (const S_case &c : cases) {
         S_device device("cmdline");
         std::string log;
-        ASSERT_EQ(device.Run("@3000 key press SOFT2\n+3000 quit\n", "240x320", c.args, "", &log), 0) << log;
+        ASSERT_EQ(device.Run("@3000 key press ESCAPE\n+3000 quit\n", "240x320", c.args, "", &log), 0) << log;
         std::string list = Read(device.State("Kova/FileList.ini"));
         ASSERT_GE(list.size(), 6u) << c.args;
         EXPECT_EQ(Narrow(list.substr(6)), c.list) << c.args;
@@ -209,7 +216,117 @@ TEST(HostilePlayerSession, StartMenuAndExitRunClean)
     S_device device("hostile");
     std::string log;
     ASSERT_EQ(device.Run(FirstWindowScript(device.out), "240x320", "'\\.hidden\\X.avi'", "", &log), 0) << log;
-    CompareWithReference(device.out + "/first.png", "player_240x320_first.png");
+    // The named file played (five frames) and the browser came back with it listed.
+    CompareWithReference(device.out + "/first.png", "player_240x320_named.png");
     EXPECT_EQ(Narrow(Read(device.State("Kova/FileList.ini")).substr(6)),
               "\\Videos\\b.kova\n\\Videos\\Clip.AVI\n\\.hidden\\x.avi\n");
 }
+
+namespace {
+
+struct S_screen_case {
+    const char *screen;
+    const char *rotation;   // KOVA_SCREEN_ROTATION
+    const char *name;
+};
+
+std::string ScreenEnv(const S_screen_case &c)
+{
+    return std::string("KOVA_SCREEN_ROTATION=") + c.rotation;
+}
+
+class PlayerSettingsScreen : public testing::TestWithParam<S_screen_case> {};
+
+}  // namespace
+
+// The settings screen from the first window's menu; the language switched and the brightness
+// raised, both kept in "config.txt" for the next run, which shows them.
+TEST_P(PlayerSettingsScreen, ChangesAreKeptForTheNextRun)
+{
+    const S_screen_case &c = GetParam();
+    S_device device(std::string("settings-") + c.name);
+    std::string o = device.out, script = "@3000 key press 0\n+600 snapshot " + o +
+                                         "/settings.png\n";
+    for (int i = 0; i < 7; i++)
+        script += "+150 key press DOWN\n";
+    script += "+300 key press RIGHT\n+300 key press DOWN\n+200 key press RIGHT\n+600 snapshot " + o +
+              "/changed.png\n+300 key press SOFT2\n+400 key press ESCAPE\n+3000 quit\n";
+    std::string log;
+    ASSERT_EQ(device.Run(script, c.screen, "", ScreenEnv(c), &log), 0) << log;
+    CompareWithReference(o + "/settings.png", std::string("settings_") + c.name + ".png");
+    CompareWithReference(o + "/changed.png", std::string("settings_") + c.name + "_changed.png");
+    std::string config = Read(device.State("Kova/config.txt"));
+    EXPECT_NE(config.find("brightness=110"), std::string::npos) << config;
+    EXPECT_NE(config.find("app_language=Deutsch"), std::string::npos) << config;
+    // The next run opens the settings in German with the raised brightness.
+    ASSERT_EQ(device.Run("@3000 key press 0\n+600 snapshot " + o +
+                             "/next.png\n+300 key press SOFT2\n+400 key press ESCAPE\n+3000 quit\n",
+                         c.screen, "", ScreenEnv(c), &log),
+              0)
+        << log;
+    CompareWithReference(o + "/next.png", std::string("settings_") + c.name + "_next.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PlayerSettingsScreen,
+                         testing::Values(S_screen_case{"240x320", "0", "240x320"},
+                                         S_screen_case{"480x640", "0", "480x640"},
+                                         S_screen_case{"240x320", "90", "240x320_turned"},
+                                         S_screen_case{"480x640", "270", "480x640_turned"}),
+                         [](const testing::TestParamInfo<S_screen_case> &info) { return std::string(info.param.name); });
+
+namespace {
+
+class PlayerBrowser : public testing::TestWithParam<S_screen_case> {};
+
+}  // namespace
+
+// The browser over real videos: thumbnails and times, the sort menu, the size and duration
+// orders, a deletion asked and answered; the list, its order and the sort mode are there for
+// the next run.
+TEST_P(PlayerBrowser, SortsDeletesAndKeepsItsListForTheNextRun)
+{
+    const S_screen_case &c = GetParam();
+    S_device device(std::string("browser-") + c.name);
+    const std::string videos = device.root + "/Videos/";
+    std::string made = run_command::RunCommand(
+        "cd '" + videos + "' && ffmpeg -nostdin -v error -f lavfi -i testsrc=size=160x120:rate=10 -t 3 -c:v mpeg4 -vtag XVID "
+        "Long.avi && ffmpeg -nostdin -v error -f lavfi -i mandelbrot=size=320x240:rate=10 -t 1 -c:v mpeg4 -q:v 2 "
+        "-vtag XVID Big.avi && ffmpeg -nostdin -v error -f lavfi -i smptebars=size=1280x720:rate=10 -t 1 -c:v mpeg4 "
+        "-vtag XVID Wide.avi 2>&1");
+    ASSERT_EQ(made, "");
+    const std::string o = device.out;
+    std::string open_sort = "+300 key press SOFT2\n+300 key press DOWN\n+150 key press DOWN\n+150 key press DOWN\n"
+                            "+200 key press RIGHT\n";
+    std::string script = "@6000 snapshot " + o + "/browser.png\n" + open_sort + "+500 snapshot " + o +
+                         "/sort_menu.png\n+200 key press DOWN\n+200 key press ENTER\n+4000 snapshot " + o +
+                         "/by_size.png\n" + open_sort + "+200 key press DOWN\n+150 key press DOWN\n+200 key press ENTER\n"
+                         "+4000 snapshot " + o + "/by_duration.png\n+300 key press DELETE\n+500 snapshot " + o +
+                         "/delete_question.png\n+300 key press SOFT1\n+3000 snapshot " + o +
+                         "/deleted.png\n+300 key press ESCAPE\n+3000 quit\n";
+    std::string log;
+    ASSERT_EQ(device.Run(script, c.screen, "", ScreenEnv(c), &log), 0) << log;
+    for (const char *shot : {"browser", "sort_menu", "by_size", "by_duration", "delete_question", "deleted"})
+        CompareWithReference(o + "/" + shot + ".png", std::string("browser_") + c.name + "_" + shot + ".png");
+    // The longest video was first in the duration order and is the one deleted.
+    EXPECT_FALSE(Exists(videos + "Long.avi"));
+    std::string list = Narrow(Read(device.State("Kova/FileList.ini")).substr(6));
+    EXPECT_EQ(list.find("Long.avi"), std::string::npos) << list;
+    EXPECT_NE(list.find("Wide.avi"), std::string::npos) << list;
+    std::string config = Read(device.State("Kova/config.txt"));
+    size_t flags = config.find("\nflags=");
+    ASSERT_NE(flags, std::string::npos) << config;
+    EXPECT_EQ((std::stol(config.substr(flags + 7)) >> 16) & 7, 3) << config;   // the duration order
+    // The next run shows the same list in the duration order.
+    ASSERT_EQ(device.Run("@6000 snapshot " + o + "/next.png\n+300 key press ESCAPE\n+3000 quit\n", c.screen, "",
+                         ScreenEnv(c), &log),
+              0)
+        << log;
+    CompareWithReference(o + "/next.png", std::string("browser_") + c.name + "_deleted.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PlayerBrowser,
+                         testing::Values(S_screen_case{"240x320", "0", "240x320"},
+                                         S_screen_case{"480x640", "0", "480x640"},
+                                         S_screen_case{"240x320", "90", "240x320_turned"},
+                                         S_screen_case{"480x640", "270", "480x640_turned"}),
+                         [](const testing::TestParamInfo<S_screen_case> &info) { return std::string(info.param.name); });

@@ -1,0 +1,87 @@
+// The playback engine's numeric decisions.
+#include "playback_rules.h"
+
+#include "display_keys.h"
+
+namespace {
+
+// Index = the volume setting; 65536 is unity.
+const int32_t VOLUME_GAINS[31] = {0,      1311,   2687,   4129,   5636,   7274,   9175,   10748,
+                                  12714,  14746,  17039,  19464,  22151,  25035,  28312,  31982,
+                                  36241,  41222,  47317,  54985,  65536,  78643,  91750,  104858,
+                                  117965, 131072, 144179, 157286, 170394, 183501, 196608};
+
+struct S_rotation_arrows {
+    int32_t rotation;
+    S_seek_arrows arrows;
+};
+
+const S_rotation_arrows ROTATION_ARROWS[] = {
+    {0, {KEY_STATE_RIGHT, KEY_STATE_LEFT}},
+    {-1, {KEY_STATE_DOWN, KEY_STATE_UP}},
+    {1, {KEY_STATE_UP, KEY_STATE_DOWN}},
+    {2, {KEY_STATE_LEFT, KEY_STATE_RIGHT}},
+};
+
+}  // namespace
+
+uint32_t AudioPlaybackClock(uint32_t decoder_position, int32_t audio_start, uint32_t duration)
+{
+    int64_t t = int64_t(decoder_position) + audio_start;
+    if (t < 0)
+        t = 0;
+    return t < int64_t(duration) ? uint32_t(t) : duration;
+}
+
+uint32_t AdvanceOwnClock(uint32_t clock, uint32_t elapsed, uint32_t duration, bool paused)
+{
+    if (paused)
+        return clock;
+    uint64_t t = uint64_t(clock) + elapsed;
+    return t < duration ? uint32_t(t) : duration;
+}
+
+E_end_decision DecideAtMoviEnd(const S_end_state &state)
+{
+    if (state.queued_pictures > 0)
+        return END_STOP_READING;
+    if (!state.has_audio)
+        return END_OF_FILE;
+    if (state.drained_ms < OUTPUT_TAIL_MS)
+        return END_STOP_READING;
+    return END_OF_FILE;
+}
+
+C_fixed VolumeGain(int32_t volume)
+{
+    if (volume < 0)
+        volume = 0;
+    if (volume > 30)
+        volume = 30;
+    return C_fixed::FromRaw(VOLUME_GAINS[volume]);
+}
+
+S_seek_arrows SeekArrows(int32_t rotation)
+{
+    for (const S_rotation_arrows &r : ROTATION_ARROWS) {
+        if (r.rotation == rotation)
+            return r.arrows;
+    }
+    return ROTATION_ARROWS[0].arrows;
+}
+
+S_held_seek StepHeldSeek(S_held_seek seek, uint32_t elapsed, bool forward, uint32_t duration)
+{
+    int32_t old_step = seek.step;
+    int64_t grown = int64_t(old_step) + int64_t(SEEK_STEP_GROWTH) * elapsed;
+    seek.step = grown < SEEK_STEP_MAX ? int32_t(grown) : SEEK_STEP_MAX;
+    uint32_t distance = uint32_t(uint64_t(uint32_t(old_step)) * elapsed / 1000);
+    int64_t target = seek.target;
+    target += forward ? int64_t(distance) : -int64_t(distance);
+    if (target > int64_t(duration))
+        target = duration;
+    if (target < 0)
+        target = 0;
+    seek.target = int32_t(target);
+    return seek;
+}

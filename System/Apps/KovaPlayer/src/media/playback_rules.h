@@ -1,0 +1,69 @@
+// The playback engine's decisions that depend on numbers only: the playback clock, how many queued pictures are due, when a file has ended, the volume gains,
+// the held-key seek's steps and the arrows that mean forward and back in each rotation.
+#pragma once
+
+#include <cstdint>
+
+#include "fixed.h"
+
+// The audio decoder's position moved by the audio start time, never beyond the duration; a
+// position before the start time (after a seek) counts from 0.
+uint32_t AudioPlaybackClock(uint32_t decoder_position, int32_t audio_start, uint32_t duration);
+// The screen's own clock after elapsed ms (it stands while paused).
+uint32_t AdvanceOwnClock(uint32_t clock, uint32_t elapsed, uint32_t duration, bool paused);
+
+// At most this many pictures are decoded in one step.
+const int32_t MAX_DUE_PACKETS = 8;
+// The number of queued pictures, oldest first, whose times are at most now: at most 8, ending at
+// the first one that is not due. TimeOf(i) gives the i-th oldest packet's time.
+template <class T_time_of>
+int32_t CountDuePackets(int32_t queued, uint32_t now, T_time_of time_of)
+{
+    int32_t n = 0;
+    while (n < queued && n < MAX_DUE_PACKETS && int64_t(time_of(n)) <= int64_t(now))
+        n++;
+    return n;
+}
+
+// What the reader's end of the movi list means for the step: the file has ended only when no
+// picture is queued and the audio decoder (when there is one) has held no sound that the output
+// has not taken for long enough that the output's own buffers have played out. (Compressed
+// packets that a failed decoder keeps give no sound and do not hold the end.)
+const uint32_t OUTPUT_TAIL_MS = 250;     // the output's three buffers of 1/16 s, and a margin
+struct S_end_state {
+    int32_t queued_pictures;
+    bool has_audio;
+    uint32_t drained_ms;   // since the decoder last held sound the output had not taken
+};
+
+// An audio decoder whose position has stood this long while playing (a decoder that failed, a
+// device that takes no more sound) is given up: the file plays on silently on the screen's own clock. The
+// decoder's position runs on for up to a second after the output last took sound.
+const uint32_t AUDIO_STALL_LIMIT_MS = 1500;
+enum E_end_decision { END_KEEP_PLAYING, END_STOP_READING, END_OF_FILE };
+E_end_decision DecideAtMoviEnd(const S_end_state &state);
+
+// The 16.16 gain of a volume setting 0-30 (20 unity, 30 three times); values outside are held
+// to the range.
+C_fixed VolumeGain(int32_t volume);
+
+// The held-key seek: the step it starts with, the ceiling it grows to, the repeat time it waits
+// for the next move, and the growth per elapsed ms.
+const int32_t SEEK_STEP_START = 5000;
+const int32_t SEEK_STEP_MAX = 300000;
+const int32_t SEEK_REPEAT_MS = 500;
+const int32_t SEEK_STEP_GROWTH = 100;
+
+// The held-key bits (E_key_state) that are forward and back for a quarter-turn rotation.
+struct S_seek_arrows {
+    uint32_t forward, back;
+};
+S_seek_arrows SeekArrows(int32_t rotation);
+
+// One tick of a held-key seek with an arrow held: the target moves by the old step x elapsed /
+// 1000 (forward wins when both are held), held inside 0 ... duration; the step grows.
+struct S_held_seek {
+    int32_t target;
+    int32_t step;
+};
+S_held_seek StepHeldSeek(S_held_seek seek, uint32_t elapsed, bool forward, uint32_t duration);

@@ -1,0 +1,174 @@
+// The player level's part of playback: the full-screen screen, playing a list entry, the end of
+// a file in each play mode, resume positions and their question, and the screen's keys as far as
+// the engine needs them (pause and the held-key seek).
+#include "player_application.h"
+
+#include "display_keys.h"
+#include "image.h"
+#include "media_screen.h"
+#include "playback_rules.h"
+
+namespace {
+
+const int32_t INFO_OVERLAY_MS = 4000;
+const int32_t TEXT_PAUSED = 4;
+const int32_t TEXT_RESUME_TITLE = 93;
+const int32_t TEXT_RESUME_QUESTION = 94;
+const int32_t KEY_END_PROGRAM = 27;
+
+enum E_play_mode { PLAY_MODE_BROWSER = 0, PLAY_MODE_NEXT = 1, PLAY_MODE_REPEAT = 2 };
+
+}  // namespace
+
+C_window *C_player_application::CreatePlaybackScreen()
+{
+    C_playback_screen *screen = new C_playback_screen(
+        nullptr, WINDOW_FULL_SCREEN_PLAYBACK,
+        [this](C_window &w, S_input_event &e, uint8_t &redraw) {
+            return OnPlaybackInput(static_cast<C_media_screen &>(w), e, redraw);
+        },
+        [this](C_window &w, uint32_t elapsed, uint8_t &redraw) {
+            OnPlaybackTick(static_cast<C_media_screen &>(w), elapsed, redraw);
+        });
+    for (C_smart_ptr<C_image> &picture : screen->overlay_pictures) {
+        C_image *image = CreateImage(C_application::display);
+        picture = image;
+        image->Release();
+    }
+    screen->video_area = S_rect{0, 0, GetWidth(), GetHeight()};
+    // The screen replaces the window stack.
+    top_window = screen;
+    screen->Release();
+    StartWindowTimer(*screen, 10);
+    return screen;
+}
+
+C_media_screen *C_player_application::FindPlayingScreen()
+{
+    C_window *top = top_window.Get();
+    if (top && top->kind == WINDOW_FULL_SCREEN_PLAYBACK)
+        return static_cast<C_media_screen *>(top);
+    // The player window's screen is found here once the player window is built.
+    return nullptr;
+}
+
+void C_player_application::PlayListEntry(bool continuing)
+{
+    if (current_index < 0 || uint32_t(current_index) >= file_list.Size())
+        return;
+    SavePlayPosition(false);
+    Cstr_w path = file_list[uint32_t(current_index)].path;
+    // Until the player window is built every entry plays full screen.
+    C_window *screen = CreatePlaybackScreen();
+    if (!OpenMedia(*screen, path.Chars(), nullptr, 0, false))
+        return;
+    AddRecent(path);
+    if (continuing && settings_record.play_mode != PLAY_MODE_BROWSER)
+        return;
+    C_media_screen *playing = FindPlayingScreen();
+    if (playing && resume_list.Find(path) != 0) {
+        SetPaused(*playing, true, false, TEXT_PAUSED);
+        AskQuestion(
+            TEXT_RESUME_TITLE, Text(TEXT_RESUME_QUESTION), [this] { OnResumeYes(); }, [this] { OnResumeNo(); }, 1, 2,
+            box_background);
+    }
+}
+
+int32_t C_player_application::OnPlaybackEnd(C_media_screen &screen, S_video_frame &frame)
+{
+    SavePlayPosition(true);
+    if (settings_record.play_mode == PLAY_MODE_REPEAT) {
+        // A file without an index cannot seek: it starts again from its first chunk.
+        if (GetIndexKind(screen) != 0)
+            SeekTo(screen, 0, frame);
+        else
+            RewindToStart(screen);
+        return 0;
+    }
+    top_window = nullptr;
+    if (settings_record.play_mode == PLAY_MODE_NEXT && file_list.Size() > 0) {
+        current_index = current_index + 1 < int32_t(file_list.Size()) ? current_index + 1 : 0;
+        PlayListEntry(true);
+    } else {
+        OpenBrowser();
+    }
+    return 1;
+}
+
+void C_player_application::SavePlayPosition(bool at_end)
+{
+    C_media_screen *screen = FindPlayingScreen();
+    if (!screen || screen->path.Length() == 0)
+        return;
+    // A file that cannot seek could never resume there: it keeps no position.
+    int32_t position = at_end || GetIndexKind(*screen) == 0 ? 0 : int32_t(GetPlaybackClock(*screen));
+    resume_list.Update(position, screen->path);
+}
+
+void C_player_application::OnResumeYes()
+{
+    C_media_screen *screen = FindPlayingScreen();
+    if (!screen)
+        return;
+    int32_t position = resume_list.Find(screen->path);
+    if (position == 0) {
+        SetPaused(*screen, false, true, TEXT_PAUSED);
+        return;
+    }
+    C_smart_ptr<C_window> hold(screen);
+    S_video_frame frame = S_video_frame();
+    SeekTo(*screen, uint32_t(position), frame);
+    if (screen->paused)
+        SetPaused(*screen, false, true, TEXT_PAUSED);   // no index: play on from where it is
+    RenderFrame(*screen, frame);
+}
+
+void C_player_application::OnResumeNo()
+{
+    if (C_media_screen *screen = FindPlayingScreen())
+        SetPaused(*screen, false, true, TEXT_PAUSED);
+}
+
+void C_player_application::DrawOverlays(C_media_screen &, int32_t)
+{
+    // The time, seek bar and volume overlays are drawn here once the renderer is built.
+}
+
+int32_t C_player_application::OnPlaybackInput(C_media_screen &screen, S_input_event &event, uint8_t &redraw)
+{
+    C_smart_ptr<C_window> hold(&screen);
+    if (event.key == KEY_END_PROGRAM) {
+        Exit();
+        return 1;
+    }
+    if (event.key == KEY_SOFT_LEFT || event.key == KEY_SOFT_RIGHT || event.key == KEY_ESCAPE) {
+        // The player window takes this place once it is built; until then the browser returns.
+        SavePlayPosition(false);
+        top_window = nullptr;
+        OpenBrowser();
+        return 1;
+    }
+    S_seek_arrows arrows = SeekArrows(screen.rotation);
+    if (screen.seek_repeat_time == 0 && (event.key_state & (arrows.forward | arrows.back)) &&
+        GetIndexKind(screen) != 0) {
+        screen.info_overlay_time = INFO_OVERLAY_MS;
+        BeginSeek(screen);
+        screen.seek_step = SEEK_STEP_START;
+        screen.seek_repeat_time = SEEK_REPEAT_MS;
+        StartWindowTimer(screen, 10);
+    }
+    screen.held_keys = event.key_state;
+    if (screen.seek_repeat_time != 0)
+        return 1;
+    if (event.key == KEY_ENTER || event.key == KEY_SPACE) {
+        SetPaused(screen, !screen.paused, true, TEXT_PAUSED);
+        if (screen.paused) {
+            if (screen.periodic_timer)
+                screen.periodic_timer->Stop();
+            InvalidateAll();
+            redraw = 1;
+        }
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,517 @@
+// The playback engine on ffmpeg-made files with the real decoder library, MP3 decoder and audio
+// output: opening and its error texts, the audio output's rate, a file played to its end (and
+// not before its sound has played out), pause inside and outside a player window, the end in
+// each play mode, resume positions, re-activation of a paused screen, and the failure cases (no
+// audio, a dead or stuck audio device, no index, a decoder that fails).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+
+#include "avi_test_support.h"
+#include "ce_wave_out.h"
+#include "file.h"
+#include "message_box.h"
+#include "player_application.h"
+#include "tick.h"
+#include "../../ui/tests/framework_fakes.h"
+#include "../../ui/tests/memory_display.h"
+
+namespace {
+
+using avi_test::Root;
+
+class C_test_display : public C_memory_display {
+public:
+    C_test_display() : C_memory_display(240, 320, 16) {}
+    HWND GetWindow() override { return nullptr; }
+};
+
+// The player over fakes; the program folder "\Prog\" holds the archive and the decoder library.
+class C_test_player : public C_player_application {
+public:
+    C_test_player()
+    {
+        host = &fake_host;
+        display = new C_test_display;
+        AttachDisplay(display);
+        SetMetrics(0, {7, 10, 3, 5, 13, 0, 1, 2, 1, 0, {}});
+        SetMetrics(1, {9, 12, 4, 7, 15, 0, 1, 2, 1, 0, {}});
+        C_smart_ptr<C_archive> archive;
+        GetResourceArchive(archive);
+        LoadTexts(texts, *settings, archive.Get());
+        settings_record.media.play_rotation = 0;
+    }
+    ~C_test_player() override { top_window = nullptr; }
+
+    void RenderFrame(C_media_screen &screen, S_video_frame &frame) override
+    {
+        C_player_application::RenderFrame(screen, frame);
+        rendered++;
+    }
+
+    C_media_screen *Screen() { return FindPlayingScreen(); }
+    // The screen's ticks until the file ends or the wall-clock limit passes; the ms it took.
+    uint32_t PlayToEnd(uint32_t limit_ms)
+    {
+        uint32_t start = GetTickMs();
+        uint32_t last = start;
+        while (Screen() && GetTickMs() - start < limit_ms) {
+            Sleep(10);
+            uint32_t now = GetTickMs();
+            uint8_t redraw = 0;
+            C_smart_ptr<C_window> screen(Screen());
+            if (!screen->periodic_timer || static_cast<fakes::C_fake_timer *>(screen->periodic_timer.get())->running)
+                OnPlaybackTick(*Screen(), now - last, redraw);
+            last = now;
+        }
+        return GetTickMs() - start;
+    }
+
+    fakes::C_fake_host fake_host;
+    int32_t rendered = 0;
+};
+
+std::string Host(const std::string &device_path)
+{
+    return Root() + "/" + device_path;
+}
+
+// The file list holds these device paths; the current index is 0.
+void SetFileList(C_test_player &player, std::initializer_list<const char16_t *> paths)
+{
+    player.file_list.Clear();
+    for (const char16_t *path : paths) {
+        S_file_entry entry;
+        entry.path = path;
+        player.file_list.PushBack(entry);
+    }
+    player.current_index = 0;
+}
+
+std::u16string Wide(const std::string &s)
+{
+    return std::u16string(s.begin(), s.end());
+}
+
+// The media of these tests (made once per test program).
+struct S_media_files {
+    std::string tone, rate44, rate8, silent, no_index, adpcm, long_sound;
+};
+
+const S_media_files &Media()
+{
+    static S_media_files m;
+    static bool made = false;
+    if (made)
+        return m;
+    made = true;
+    m.tone = avi_test::Make({"tone", "160x120", "25", 1.6, "-c:v mpeg4 -g 12 -bf 0 -c:a libmp3lame -ar 22050 -b:a 64k"});
+    m.rate44 = avi_test::Make({"rate44", "160x120", "25", 0.4, "-c:v mpeg4 -c:a libmp3lame -ar 44100 -b:a 64k"});
+    m.rate8 = avi_test::Make({"rate8", "160x120", "25", 0.4, "-c:v mpeg4 -c:a libmp3lame -ar 8000 -b:a 16k"});
+    m.silent = avi_test::Make({"silent", "160x120", "25", 1.2, "-c:v mpeg4 -g 12 -bf 0 -an"});
+    m.adpcm = avi_test::Make({"adpcm", "160x120", "25", 0.8, "-c:v mpeg4 -c:a adpcm_ms"});
+    m.no_index = avi_test::Rewrite(m.tone, "noindex", "noidx1");
+    // 0.8 s of pictures and 2 s of sound.
+    m.long_sound = Root() + "/longsound.avi";
+    run_command::RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=160x120:rate=25:duration=0.8 -f lavfi"
+                            " -i sine=frequency=440:sample_rate=22050:duration=2 -threads 1 -vtag XVID -c:v mpeg4"
+                            " -c:a libmp3lame -b:a 64k '" + m.long_sound + "'");
+    return m;
+}
+
+std::u16string BoxText(C_test_player &player)
+{
+    C_window *top = player.GetTopWindow();
+    if (!top || top->kind != WINDOW_MESSAGE_BOX)
+        return u"";
+    return std::u16string(static_cast<C_message_box *>(top)->text.wide_text.Chars());
+}
+
+class PlaybackEngine : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Media();
+        std::u16string folder = u"\\Prog\\";
+        std::copy(folder.begin(), folder.end() + 1, g_program_folder);
+        mkdir(Host("Prog").c_str(), 0777);
+        mkdir(Host("Prog/Kova").c_str(), 0777);
+        std::string build = std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer";
+        run_command::RunCommand("cp '" + build + "/QMT.dta' '" + build + "/Decoder/Codec_Kova_PPC.dll' '" +
+                                Host("Prog") + "/'");
+        unlink(Host("Prog/Kova/SaveFilePos.bin").c_str());
+        cehost::SetFault("wave-out-missing", nullptr);
+        cehost::SetFault("wave-out-stuck", nullptr);
+    }
+    void TearDown() override
+    {
+        cehost::SetFault("wave-out-missing", nullptr);
+        cehost::SetFault("wave-out-stuck", nullptr);
+    }
+
+    // A full-screen screen with the file opened; null when the open failed.
+    C_media_screen *Open(C_test_player &player, const char16_t *path)
+    {
+        C_window *screen = player.CreatePlaybackScreen();
+        if (!player.OpenMedia(*screen, path, nullptr, 0, false))
+            return nullptr;
+        return static_cast<C_media_screen *>(screen);
+    }
+};
+
+}  // namespace
+
+// Each way an open fails leaves the browser with one error box of the player's text and the file
+// name (or the FourCC); the picture-only open tells nothing and touches no window.
+TEST_F(PlaybackEngine, OpenFailuresTellTheUserOverTheBrowser)
+{
+    std::ofstream(Host("notavi.avi")) << "RIFF....WAVEjunk";
+    std::string xvid = Host("xvid.avi");
+    // The FourCC is a character code the library does not decode.
+    run_command::RunCommand("python3 -c \"import sys;d=open(sys.argv[1],'rb').read();"
+                            "open(sys.argv[2],'wb').write(d.replace(b'XVID',b'QQQQ'))\" '" + Media().silent + "' '" +
+                            xvid + "'");
+    struct S_case {
+        const char16_t *path;
+        int32_t text_id;
+        std::u16string tail;
+    } cases[] = {
+        {u"\\Videos\\missing.avi", 63, u"missing.avi"},
+        {u"\\notavi.avi", 64, u" notavi.avi"},
+        {u"\\xvid.avi", 65, u"\"QQQQ\""},
+    };
+    for (const S_case &c : cases) {
+        SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
+        C_test_player player;
+        EXPECT_EQ(Open(player, c.path), nullptr);
+        C_window *top = player.GetTopWindow();
+        ASSERT_NE(top, nullptr);
+        ASSERT_EQ(top->kind, WINDOW_MESSAGE_BOX);
+        EXPECT_EQ(static_cast<C_message_box *>(top)->title, 61);
+        EXPECT_EQ(BoxText(player), std::u16string(player.Text(c.text_id)) + c.tail);
+        // The box lies over the browser; the screen has gone.
+        ASSERT_NE(top->parent.Get(), nullptr);
+        EXPECT_NE(top->parent->kind, WINDOW_FULL_SCREEN_PLAYBACK);
+        EXPECT_EQ(top->parent->parent.Get(), nullptr);
+
+        C_smart_ptr<C_window> quiet = new C_playback_screen(nullptr, WINDOW_FULL_SCREEN_PLAYBACK, nullptr, nullptr);
+        quiet->Release();
+        C_window *before = player.GetTopWindow();
+        EXPECT_FALSE(player.OpenMedia(*quiet.Get(), c.path, nullptr, 0, true));
+        EXPECT_EQ(player.GetTopWindow(), before);
+    }
+}
+
+// The output runs at the stream's rate up to 22050 Hz; a stream that is not MP3, a dead device
+// and a video-only open play without a decoder on the screen's own clock.
+TEST_F(PlaybackEngine, AudioOutputRatesAndSilentOpens)
+{
+    struct S_case {
+        std::string file;
+        const char *fault;
+        bool video_only;
+        bool sound;
+        uint32_t rate;
+    } cases[] = {
+        {"tone", nullptr, false, true, 22050}, {"rate44", nullptr, false, true, 22050},
+        {"rate8", nullptr, false, true, 8000},  {"silent", nullptr, false, false, 0},
+        {"adpcm", nullptr, false, false, 0},    {"tone", "wave-out-missing", false, false, 0},
+        {"tone", "wave-out-open-fails", false, false, 0}, {"tone", nullptr, true, false, 0},
+    };
+    for (const S_case &c : cases) {
+        SCOPED_TRACE(c.file + (c.fault ? std::string(" ") + c.fault : "") + (c.video_only ? " video only" : ""));
+        cehost::SetFault(c.fault ? c.fault : "wave-out-missing", c.fault ? "" : nullptr);
+        C_test_player player;
+        std::u16string path = u"\\" + Wide(c.file) + u".avi";
+        C_smart_ptr<C_window> screen = new C_playback_screen(nullptr, WINDOW_FULL_SCREEN_PLAYBACK, nullptr, nullptr);
+        screen->Release();
+        C_media_screen &s = static_cast<C_media_screen &>(*screen.Get());
+        ASSERT_TRUE(player.OpenMedia(s, path.c_str(), nullptr, 0, c.video_only));
+        EXPECT_EQ(!s.audio_decoder.IsNull(), c.sound);
+        EXPECT_EQ(!s.audio_out.IsNull(), c.sound);
+        EXPECT_EQ(s.chosen_audio >= 0, c.sound);
+        if (c.sound) {
+            EXPECT_EQ(s.audio_out->GetSampleRate(), c.rate);
+        }
+        cehost::SetFault(c.fault ? c.fault : "wave-out-missing", nullptr);
+    }
+}
+
+// A file plays to its end in about its duration, its pictures all decoded; the end waits until
+// the sound has played out, so the device has played (nearly) the whole soundtrack. Without
+// audio, and with a dead device, the screen's own clock runs it.
+TEST_F(PlaybackEngine, PlaysToItsEndAfterTheSoundHasPlayedOut)
+{
+    struct S_case {
+        const char16_t *path;
+        const char *fault;
+        uint32_t sound_ms;   // the soundtrack's length when it outlasts the pictures
+    } cases[] = {{u"\\tone.avi", nullptr, 0},
+                 {u"\\longsound.avi", nullptr, 2000},
+                 {u"\\silent.avi", nullptr, 0},
+                 {u"\\tone.avi", "wave-out-missing", 0}};
+    for (const S_case &c : cases) {
+        SCOPED_TRACE(c.fault ? c.fault : "");
+        cehost::SetFault("wave-out-missing", c.fault ? "" : nullptr);
+        C_test_player player;
+        SetFileList(player, {c.path});
+        C_media_screen *screen = Open(player, c.path);
+        ASSERT_NE(screen, nullptr);
+        const uint32_t duration = screen->duration;
+        const uint32_t total_frames = static_cast<C_avi_screen *>(screen)->main_header.total_frames;
+        bool sound = !screen->audio_decoder.IsNull();
+        HWAVEOUT device = cehost::LastOpenedWaveOut();
+        C_smart_ptr<C_window> hold(screen);
+        const uint32_t length = c.sound_ms ? c.sound_ms : duration;
+        uint32_t took = player.PlayToEnd(length + 4000);
+        EXPECT_EQ(player.Screen(), nullptr) << "did not end";
+        EXPECT_GE(took + 50, length);
+        EXPECT_LE(took, length + 1500);
+        EXPECT_EQ(screen->decode_counter, total_frames);
+        EXPECT_EQ(screen->packet_ring.count, 0);
+        if (sound) {
+            EXPECT_EQ(screen->audio_decoder->GetQueuedCount(), 0);
+            EXPECT_EQ(screen->audio_decoder->GetUnplayedMs(), 0u);
+            // What the device has played by the end: the soundtrack (the encoder's padding
+            // makes it a little longer).
+            MMTIME t;
+            t.wType = TIME_SAMPLES;
+            ASSERT_EQ(waveOutGetPosition(device, &t, sizeof t), MMSYSERR_NOERROR);
+            EXPECT_GE(t.u.sample * 1000.0 / 22050, length);
+        }
+        // Play mode 0: back to the browser.
+        ASSERT_NE(player.GetTopWindow(), nullptr);
+        EXPECT_EQ(player.GetTopWindow()->kind, WINDOW_PLAIN);
+        cehost::SetFault("wave-out-missing", nullptr);
+    }
+}
+
+// Resuming restarts the screen's timer only while it is the full-screen screen; pausing twice,
+// resuming twice, and a seek over a paused screen never register the decoder twice (which the
+// output would end the program for).
+TEST_F(PlaybackEngine, PauseAndResume)
+{
+    C_test_player player;
+    C_media_screen *screen = Open(player, u"\\tone.avi");
+    ASSERT_NE(screen, nullptr);
+    auto timer = [&] { return static_cast<fakes::C_fake_timer *>(screen->periodic_timer.get()); };
+    ASSERT_NE(timer(), nullptr);
+    player.SetPaused(*screen, true, false, 4);
+    player.SetPaused(*screen, true, false, 4);
+    EXPECT_TRUE(player.IsScreenPaused(*screen));
+    uint8_t redraw = 0;
+    player.OnPlaybackTick(*screen, 10, redraw);
+    EXPECT_FALSE(timer()->running);
+    player.SetPaused(*screen, false, true, 4);
+    player.SetPaused(*screen, false, true, 4);
+    EXPECT_TRUE(timer()->running);
+
+    // Inside a player window the window's timer drives the screen: resuming leaves the screen's.
+    player.SetPaused(*screen, true, false, 4);
+    screen->periodic_timer.reset();
+    screen->in_window = 1;
+    player.SetPaused(*screen, false, true, 4);
+    EXPECT_EQ(screen->periodic_timer.get(), nullptr);
+    screen->in_window = 0;
+
+    // A seek made while paused creates a new decoder, and resumes.
+    player.SetPaused(*screen, true, false, 4);
+    S_video_frame frame = S_video_frame();
+    player.SeekTo(*screen, 800, frame);
+    EXPECT_FALSE(player.IsScreenPaused(*screen));
+    player.SetPaused(*screen, false, true, 4);
+    EXPECT_NEAR(double(player.GetPlaybackClock(*screen)), 800, 100);
+}
+
+// A paused screen that becomes active again shows the picture it showed, not the next one.
+TEST_F(PlaybackEngine, ReactivatingAPausedScreenKeepsItsPicture)
+{
+    C_test_player player;
+    C_media_screen *screen = Open(player, u"\\silent.avi");
+    ASSERT_NE(screen, nullptr);
+    uint8_t redraw = 0;
+    for (int i = 0; i < 30; i++)
+        player.OnPlaybackTick(*screen, 10, redraw);
+    player.SetPaused(*screen, true, false, 4);
+    uint32_t decoded = screen->decode_counter;
+    int32_t rendered = player.rendered;
+    uint8_t *shown = screen->shown_frame.y;
+    player.Activate(false);
+    player.Activate(true);
+    EXPECT_EQ(screen->decode_counter, decoded);
+    EXPECT_EQ(player.rendered, rendered + 1);
+    EXPECT_EQ(screen->shown_frame.y, shown);
+}
+
+// The end in each play mode: repeat seeks to 0 and keeps the overlay time (also a file without an
+// index, which starts again from its first chunk instead of ending on every tick); next wraps to
+// entry 0 without a resume question; 0 returns to the browser. The end drops the resume entry.
+TEST_F(PlaybackEngine, EndInEachPlayMode)
+{
+    struct S_case {
+        uint8_t mode;
+        const char16_t *path;
+    } cases[] = {{2, u"\\silent.avi"}, {2, u"\\noindex.avi"}, {1, u"\\silent.avi"}, {0, u"\\silent.avi"}};
+    for (const S_case &c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        C_test_player player;
+        player.settings_record.play_mode = c.mode;
+        SetFileList(player, {u"\\tone.avi", c.path});
+        player.current_index = 1;
+        player.resume_list.Update(700, Cstr_w(u"\\tone.avi"));
+        player.resume_list.Update(900, Cstr_w(c.path));
+        C_media_screen *screen = Open(player, c.path);
+        ASSERT_NE(screen, nullptr);
+        C_smart_ptr<C_window> hold(screen);
+        // Ticks until the screen has gone or its clock went back to the start.
+        bool repeated = false;
+        uint32_t last_clock = 0;
+        for (int i = 0; i < 400 && player.GetTopWindow() == screen && !repeated; i++) {
+            if (!screen->audio_decoder.IsNull())
+                Sleep(10);   // the audio clock runs in real time
+            screen->info_overlay_time = 1234;
+            uint8_t redraw = 0;
+            player.OnPlaybackTick(*screen, 10, redraw);
+            uint32_t clock = player.GetPlaybackClock(*screen);
+            repeated = clock + 500 < last_clock;
+            last_clock = clock;
+        }
+        EXPECT_EQ(player.resume_list.Find(Cstr_w(c.path)), 0);
+        if (c.mode == 2) {
+            EXPECT_TRUE(repeated);
+            EXPECT_EQ(player.Screen(), screen);
+            EXPECT_EQ(screen->info_overlay_time, 1224);   // kept over the seek, then counted down
+            EXPECT_LE(player.GetPlaybackClock(*screen), 40u);
+            // It plays again: pictures come and the end is not met at once.
+            int32_t pictures = 0;
+            for (int i = 0; i < 60; i++) {
+                Sleep(10);
+                S_video_frame frame = S_video_frame();
+                EXPECT_EQ(player.AdvancePlayback(*screen, 10, frame), 0);
+                pictures += frame.ready ? 1 : 0;
+            }
+            EXPECT_GT(pictures, 2);
+        } else if (c.mode == 1) {
+            EXPECT_EQ(player.current_index, 0);
+            ASSERT_NE(player.Screen(), nullptr);
+            EXPECT_EQ(std::u16string(player.Screen()->path.Chars()), u"\\tone.avi");
+            EXPECT_FALSE(player.IsScreenPaused(*player.Screen()));   // no question
+            EXPECT_EQ(player.GetTopWindow()->kind, WINDOW_FULL_SCREEN_PLAYBACK);
+        } else {
+            ASSERT_NE(player.GetTopWindow(), nullptr);
+            EXPECT_EQ(player.GetTopWindow()->kind, WINDOW_PLAIN);
+        }
+    }
+}
+
+// The playing position goes into the resume list when the file can seek, never for a file
+// without an index; the question's answers seek there or play on from the start.
+TEST_F(PlaybackEngine, ResumePositions)
+{
+    {
+        C_test_player player;
+        C_media_screen *screen = Open(player, u"\\silent.avi");
+        ASSERT_NE(screen, nullptr);
+        uint8_t redraw = 0;
+        for (int i = 0; i < 50; i++)
+            player.OnPlaybackTick(*screen, 10, redraw);
+        player.SavePlayPosition(false);
+        EXPECT_EQ(player.resume_list.Find(Cstr_w(u"\\SILENT.avi")), 500);
+    }
+    {
+        C_test_player player;
+        player.resume_list.Update(600, Cstr_w(u"\\noindex.avi"));
+        C_media_screen *screen = Open(player, u"\\noindex.avi");
+        ASSERT_NE(screen, nullptr);
+        uint8_t redraw = 0;
+        for (int i = 0; i < 50; i++)
+            player.OnPlaybackTick(*screen, 10, redraw);
+        player.SavePlayPosition(false);
+        EXPECT_EQ(player.resume_list.Find(Cstr_w(u"\\noindex.avi")), 0);
+    }
+    struct S_answer {
+        bool yes;
+        uint32_t clock;
+    } answers[] = {{true, 800}, {false, 0}};
+    for (const S_answer &a : answers) {
+        SCOPED_TRACE(a.yes);
+        C_test_player player;
+        SetFileList(player, {u"\\silent.avi"});
+        player.resume_list.Update(800, Cstr_w(u"\\silent.avi"));
+        player.PlayListEntry(false);
+        C_window *top = player.GetTopWindow();
+        ASSERT_NE(top, nullptr);
+        ASSERT_EQ(top->kind, WINDOW_MESSAGE_BOX);   // the question
+        C_media_screen *screen = static_cast<C_media_screen *>(top->parent.Get());
+        ASSERT_NE(screen, nullptr);
+        EXPECT_TRUE(player.IsScreenPaused(*screen));
+        player.top_window = screen;   // the box answered and gone
+        if (a.yes)
+            player.OnResumeYes();
+        else
+            player.OnResumeNo();
+        EXPECT_FALSE(player.IsScreenPaused(*screen));
+        EXPECT_NEAR(double(player.GetPlaybackClock(*screen)), a.clock, 41);
+    }
+}
+
+// The held-key seek from the keys: a press starts it (paused, caption "seeking"), each tick with
+// the arrow held moves the target by the step, which grows; released, the seek finishes 500 ms
+// after the last move, at the target, playing again. A file without an index does not seek.
+TEST_F(PlaybackEngine, HeldKeySeek)
+{
+    C_test_player player;
+    C_media_screen *screen = Open(player, u"\\silent.avi");
+    ASSERT_NE(screen, nullptr);
+    C_smart_ptr<C_window> hold(screen);
+    S_input_event press;
+    press.key = KEY_RIGHT;
+    press.key_state = KEY_STATE_RIGHT;
+    uint8_t redraw = 0;
+    player.OnPlaybackInput(*screen, press, redraw);
+    EXPECT_TRUE(player.IsScreenPaused(*screen));
+    EXPECT_EQ(screen->seek_repeat_time, 500);
+    EXPECT_EQ(screen->seek_target, 0);
+    player.OnPlaybackTick(*screen, 10, redraw);   // held: 5000 x 10 / 1000 = 50 ms on
+    EXPECT_EQ(screen->seek_target, 50);
+    EXPECT_EQ(screen->seek_step, 6000);
+    S_input_event release;
+    release.key_state = 0;
+    player.OnPlaybackInput(*screen, release, redraw);
+    player.OnPlaybackTick(*screen, 10, redraw);
+    EXPECT_EQ(screen->seek_step, 5000);
+    EXPECT_NE(screen->seek_repeat_time, 0);
+    for (int i = 0; i < 60 && screen->seek_repeat_time != 0; i++)
+        player.OnPlaybackTick(*screen, 10, redraw);
+    EXPECT_EQ(screen->seek_repeat_time, 0);
+    EXPECT_FALSE(player.IsScreenPaused(*screen));
+    EXPECT_EQ(player.GetPlaybackClock(*screen), 80u);   // the first picture at or after 50 ms
+
+    C_media_screen *unseekable = Open(player, u"\\noindex.avi");
+    ASSERT_NE(unseekable, nullptr);
+    redraw = 0;
+    player.OnPlaybackInput(*unseekable, press, redraw);
+    EXPECT_EQ(unseekable->seek_repeat_time, 0);
+    EXPECT_FALSE(player.IsScreenPaused(*unseekable));
+}
+
+// A device that takes sound but never plays it: the paused picture's sound is waited for a
+// bounded time, and at the end of the file the clock that stands does not hold playback.
+TEST_F(PlaybackEngine, AStuckDeviceHangsNothing)
+{
+    cehost::SetFault("wave-out-stuck", "");
+    C_test_player player;
+    C_media_screen *screen = Open(player, u"\\tone.avi");
+    ASSERT_NE(screen, nullptr);
+    C_smart_ptr<C_window> hold(screen);
+    player.SetPaused(*screen, true, false, 4);
+    uint32_t start = GetTickMs();
+    player.ShowPausedFrame(*screen, true, true, 4);
+    EXPECT_LT(GetTickMs() - start, 1500u);
+    player.SetPaused(*screen, false, false, 4);
+    uint32_t took = player.PlayToEnd(20000);
+    EXPECT_EQ(player.Screen(), nullptr);
+    EXPECT_LT(took, 10000u);
+}
