@@ -273,7 +273,12 @@ void C_mp3_decoder::Decode(uint32_t elapsed_ms)
                 state_ = STATE_FAILED;
                 return;
             }
-            continue;
+            // A frame whose bit reservoir is not there (the first frames after a seek or a lost
+            // frame) plays as silence of its length, so that the position keeps to the stream's
+            // time and the pictures stay in step with the sound.
+            if (stream_.error != MAD_ERROR_BADDATAPTR)
+                continue;
+            mad_frame_mute(&frame_);
         }
         if (frame_.header.samplerate >= 2 * out_rate_)
             frame_.options |= MAD_OPTION_HALFSAMPLERATE;

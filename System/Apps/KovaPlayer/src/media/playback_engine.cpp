@@ -13,7 +13,6 @@
 namespace {
 
 const uint32_t MAX_AUDIO_RATE = 22050;
-const int32_t INFO_OVERLAY_MS = 4000;
 const int32_t TEXT_CANNOT_OPEN = 63;
 const int32_t TEXT_READ_ERROR = 68;
 const int32_t TEXT_ERROR_TITLE = 61;

@@ -47,6 +47,9 @@ E_end_decision DecideAtMoviEnd(const S_end_state &state);
 // to the range.
 C_fixed VolumeGain(int32_t volume);
 
+// How long the information overlay shows after a pause, a seek or a tap.
+const int32_t INFO_OVERLAY_MS = 4000;
+
 // The held-key seek: the step it starts with, the ceiling it grows to, the repeat time it waits
 // for the next move, and the growth per elapsed ms.
 const int32_t SEEK_STEP_START = 5000;

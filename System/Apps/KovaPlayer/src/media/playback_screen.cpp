@@ -10,7 +10,6 @@
 
 namespace {
 
-const int32_t INFO_OVERLAY_MS = 4000;
 const int32_t TEXT_PAUSED = 4;
 const int32_t TEXT_RESUME_TITLE = 93;
 const int32_t TEXT_RESUME_QUESTION = 94;
