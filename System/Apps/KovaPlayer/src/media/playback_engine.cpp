@@ -210,8 +210,8 @@ void C_media_application::RedrawPausedFrame(C_media_screen &screen, int32_t capt
 void C_media_application::DrawCentredCaption(C_media_screen &screen, int32_t text_id, bool present)
 {
     int32_t w = GetWidth(), h = GetHeight();
-    bool turned = screen.rotation != 0;
-    int32_t x = turned ? h / 2 : w / 2, y = turned ? w / 2 : h / 2;
+    int32_t x = 0, y = 0;
+    CaptionCentre(w, h, screen.rotation, x, y);
     uint32_t flags = uint32_t(screen.rotation) << 30 | 0xFFu << 16 | 1u;
     bool odd = (screen.rotation & 1) != 0;
     int32_t font = h == w || (h < w) != odd ? 1 : 0;

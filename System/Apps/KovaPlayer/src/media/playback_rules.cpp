@@ -85,3 +85,10 @@ S_held_seek StepHeldSeek(S_held_seek seek, uint32_t elapsed, bool forward, uint3
     seek.target = int32_t(target);
     return seek;
 }
+
+void CaptionCentre(int32_t width, int32_t height, int32_t rotation, int32_t &x, int32_t &y)
+{
+    bool turned = (rotation & 1) != 0;
+    x = turned ? height / 2 : width / 2;
+    y = turned ? width / 2 : height / 2;
+}

@@ -70,3 +70,7 @@ struct S_held_seek {
     int32_t step;
 };
 S_held_seek StepHeldSeek(S_held_seek seek, uint32_t elapsed, bool forward, uint32_t duration);
+
+// The centre of a caption drawn turned by the rotation (quarter turns), in the turned text's
+// coordinates: a quarter turn exchanges the axes, a half turn keeps them.
+void CaptionCentre(int32_t width, int32_t height, int32_t rotation, int32_t &x, int32_t &y);

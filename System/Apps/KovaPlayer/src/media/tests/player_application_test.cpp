@@ -4,6 +4,7 @@
 // FourCC over a fresh first window and the program goes on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "cehost.h"
 #include "file.h"
 #include "media_screen.h"
+#include "playback_rules.h"
 #include "player_application.h"
 #include "avi_index.h"
 #include "file_browser.h"
@@ -1017,4 +1019,19 @@ TEST_F(PlayerApplication, AFileThatIsNotAnAviIsRefusedWithItsName)
     ASSERT_NE(top->parent.Get(), nullptr);
     EXPECT_NE(top->parent.Get(), screen);
     EXPECT_EQ(top->parent->parent.Get(), nullptr);
+}
+
+// The seek caption stands at the centre of the screen in every rotation (a half turn keeps the
+// canvas's axes).
+TEST_F(PlayerApplication, TheSeekCaptionIsCentredInEveryRotation)
+{
+    struct {
+        int32_t rotation, x, y;
+    } cases[] = {{0, 120, 160}, {1, 160, 120}, {-1, 160, 120}, {2, 120, 160}};
+    for (auto &c : cases) {
+        int32_t x = 0, y = 0;
+        CaptionCentre(240, 320, c.rotation, x, y);
+        EXPECT_EQ(x, c.x) << c.rotation;
+        EXPECT_EQ(y, c.y) << c.rotation;
+    }
 }

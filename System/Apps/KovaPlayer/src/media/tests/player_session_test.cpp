@@ -330,3 +330,67 @@ INSTANTIATE_TEST_SUITE_P(Screens, PlayerBrowser,
                                          S_screen_case{"240x320", "90", "240x320_turned"},
                                          S_screen_case{"480x640", "270", "480x640_turned"}),
                          [](const testing::TestParamInfo<S_screen_case> &info) { return std::string(info.param.name); });
+
+namespace {
+
+class PlayerResume : public testing::TestWithParam<S_screen_case> {};
+
+// The position stored for "\videos\long.avi" in "SaveFilePos.bin" (-1 when none).
+int32_t StoredPosition(const std::string &bytes)
+{
+    const std::string wanted = "\\videos\\long.avi";
+    size_t at = 8;
+    for (uint32_t n = bytes.size() >= 8 ? uint8_t(bytes[4]) : 0; n > 0 && at + 4 <= bytes.size(); n--) {
+        uint32_t units = (uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8) & 0x7FFF;
+        std::string path = Narrow(bytes.substr(at + 4, units * 2));
+        at += 4 + units * 2;
+        if (at + 4 > bytes.size())
+            break;
+        int32_t position = int32_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8 | uint8_t(bytes[at + 2]) << 16 |
+                                   uint32_t(uint8_t(bytes[at + 3])) << 24);
+        at += 4;
+        if (path == wanted)
+            return position;
+    }
+    return -1;
+}
+
+}  // namespace
+
+// A video left while it plays keeps its position; played again, in this run and in the next,
+// the resume question comes, answered yes (it goes on from there) and no (from the start, so
+// the position stored at its next stop is an earlier one).
+TEST_P(PlayerResume, TheResumeQuestionAnsweredBothWaysAcrossRuns)
+{
+    const S_screen_case &c = GetParam();
+    S_device device(std::string("resume-") + c.name);
+    std::string made = run_command::RunCommand("cd '" + device.root + "/Videos' && ffmpeg -nostdin -v error -f lavfi -i "
+                                               "testsrc=size=160x120:rate=10 -t 20 -c:v mpeg4 -g 10 -vtag XVID Long.avi 2>&1");
+    ASSERT_EQ(made, "");
+    const std::string o = device.out;
+    // The list is b.kova, Clip.AVI, Long.avi.
+    std::string script = "@4000 key press DOWN\n+200 key press DOWN\n+200 key press ENTER\n+3000 key press ESCAPE\n"
+                         "+1500 key press ENTER\n+1500 snapshot " + o + "/question.png\n+300 key press SOFT1\n"
+                         "+2500 key press ESCAPE\n+1500 key press ESCAPE\n+3000 quit\n";
+    std::string log;
+    ASSERT_EQ(device.Run(script, c.screen, "", ScreenEnv(c), &log), 0) << log;
+    CompareWithReference(o + "/question.png", std::string("resume_") + c.name + "_question.png");
+    int32_t first = StoredPosition(Read(device.State("Kova/SaveFilePos.bin")));
+    // Went on from about 3 s and played 2.5 s more.
+    EXPECT_GE(first, 4000) << log.substr(0, 3000);
+    std::string again = "@4000 key press DOWN\n+200 key press DOWN\n+200 key press ENTER\n+1500 snapshot " + o +
+                        "/question_next.png\n+300 key press SOFT2\n+2000 key press ESCAPE\n+1500 key press ESCAPE\n"
+                        "+3000 quit\n";
+    ASSERT_EQ(device.Run(again, c.screen, "", ScreenEnv(c), &log), 0) << log;
+    CompareWithReference(o + "/question_next.png", std::string("resume_") + c.name + "_question.png");
+    int32_t second = StoredPosition(Read(device.State("Kova/SaveFilePos.bin")));
+    EXPECT_GT(second, 0);
+    EXPECT_LT(second, first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PlayerResume,
+                         testing::Values(S_screen_case{"240x320", "0", "240x320"},
+                                         S_screen_case{"480x640", "0", "480x640"},
+                                         S_screen_case{"240x320", "90", "240x320_turned"},
+                                         S_screen_case{"480x640", "270", "480x640_turned"}),
+                         [](const testing::TestParamInfo<S_screen_case> &info) { return std::string(info.param.name); });
