@@ -55,6 +55,13 @@ Cstr_w ShownName(const Cstr_w &path)
 
 }  // namespace
 
+void StepSelection(S_list_view &view, int32_t count, bool up)
+{
+    view.selected = up ? (view.selected > 0 ? view.selected - 1 : count - 1)
+                       : (view.selected + 1 < count ? view.selected + 1 : 0);
+    KeepSelectionVisible(view);
+}
+
 void C_player_application::OpenBrowser()
 {
     C_file_browser *browser = new C_file_browser(
@@ -335,9 +342,7 @@ int32_t C_player_application::OnBrowserInput(C_file_browser &b, S_input_event &e
     case KEY_UP:
     case KEY_DOWN:
         if (count) {
-            view.selected = event.key == KEY_UP ? (view.selected > 0 ? view.selected - 1 : count - 1)
-                                                : (view.selected + 1 < count ? view.selected + 1 : 0);
-            KeepSelectionVisible(view);
+            StepSelection(view, count, event.key == KEY_UP);
             StartBrowserTimer(b);
             redraw = 1;
         }

@@ -18,6 +18,9 @@ class C_settings_screen;
 // The file offset of the thumbnail's key frame: within the first half of the playing time, the
 // largest size times closeness to a quarter of it (the first of equal scores; the index's first
 // entry when none scores).
+// One row up or down in a list of count rows, wrapping at both ends, kept visible.
+void StepSelection(S_list_view &view, int32_t count, bool up);
+
 uint32_t ChooseThumbnailFrame(C_avi_index &index, uint32_t duration_ms, uint32_t frame_time);
 
 // Where the file browser would hear of changes of the device's files: this system keeps none.

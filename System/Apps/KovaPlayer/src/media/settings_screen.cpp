@@ -319,8 +319,13 @@ void C_player_application::ApplySetting(C_settings_screen &screen, int32_t id)
     }
     SaveSettings();
     if (item->kind == ITEM_PERCENT) {
-        if (C_media_screen *playing = FindPlayingScreen())
-            ApplyPictureSettings(*playing);
+        // The playing screen lies somewhere under the settings.
+        for (C_window *w = screen.parent.Get(); w; w = w->parent.Get()) {
+            if (w->kind == WINDOW_FULL_SCREEN_PLAYBACK || w->kind == WINDOW_INTRO_PLAYBACK) {
+                ApplyPictureSettings(*static_cast<C_media_screen *>(w));
+                break;
+            }
+        }
     } else if (item->kind == ITEM_ROTATION) {
         C_window *under = screen.parent.Get();
         if (under && under->kind == WINDOW_FULL_SCREEN_PLAYBACK) {
@@ -371,9 +376,7 @@ int32_t C_player_application::OnSettingsInput(C_settings_screen &screen, S_input
     case KEY_UP:
     case KEY_DOWN:
         if (count) {
-            view.selected = event.key == KEY_UP ? (view.selected > 0 ? view.selected - 1 : count - 1)
-                                                : (view.selected + 1 < count ? view.selected + 1 : 0);
-            KeepSelectionVisible(view);
+            StepSelection(view, count, event.key == KEY_UP);
             SetSettingsDescription(screen);
             redraw = 1;
         }

@@ -230,6 +230,16 @@ struct S_screen_case {
     const char *name;
 };
 
+// Each screen session runs at both sizes, upright and turned.
+const auto SCREEN_CASES = testing::Values(S_screen_case{"240x320", "0", "240x320"}, S_screen_case{"480x640", "0", "480x640"},
+                                          S_screen_case{"240x320", "90", "240x320_turned"},
+                                          S_screen_case{"480x640", "270", "480x640_turned"});
+
+std::string ScreenCaseName(const testing::TestParamInfo<S_screen_case> &info)
+{
+    return info.param.name;
+}
+
 std::string ScreenEnv(const S_screen_case &c)
 {
     return std::string("KOVA_SCREEN_ROTATION=") + c.rotation;
@@ -268,11 +278,7 @@ TEST_P(PlayerSettingsScreen, ChangesAreKeptForTheNextRun)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PlayerSettingsScreen,
-                         testing::Values(S_screen_case{"240x320", "0", "240x320"},
-                                         S_screen_case{"480x640", "0", "480x640"},
-                                         S_screen_case{"240x320", "90", "240x320_turned"},
-                                         S_screen_case{"480x640", "270", "480x640_turned"}),
-                         [](const testing::TestParamInfo<S_screen_case> &info) { return std::string(info.param.name); });
+                         SCREEN_CASES, ScreenCaseName);
 
 namespace {
 
@@ -325,11 +331,7 @@ TEST_P(PlayerBrowser, SortsDeletesAndKeepsItsListForTheNextRun)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PlayerBrowser,
-                         testing::Values(S_screen_case{"240x320", "0", "240x320"},
-                                         S_screen_case{"480x640", "0", "480x640"},
-                                         S_screen_case{"240x320", "90", "240x320_turned"},
-                                         S_screen_case{"480x640", "270", "480x640_turned"}),
-                         [](const testing::TestParamInfo<S_screen_case> &info) { return std::string(info.param.name); });
+                         SCREEN_CASES, ScreenCaseName);
 
 namespace {
 
@@ -389,8 +391,4 @@ TEST_P(PlayerResume, TheResumeQuestionAnsweredBothWaysAcrossRuns)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PlayerResume,
-                         testing::Values(S_screen_case{"240x320", "0", "240x320"},
-                                         S_screen_case{"480x640", "0", "480x640"},
-                                         S_screen_case{"240x320", "90", "240x320_turned"},
-                                         S_screen_case{"480x640", "270", "480x640_turned"}),
-                         [](const testing::TestParamInfo<S_screen_case> &info) { return std::string(info.param.name); });
+                         SCREEN_CASES, ScreenCaseName);
