@@ -8,6 +8,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../../.." && pwd)
+. "$root/System/Platform/tests/xvfb_server.sh"
 build=${1:-${KOVA_BUILD_DIR:-$root/build}}
 cpu=${KOVA_CPU:-pxa270}
 app=$build/System/Apps/KovaPlayer
@@ -28,16 +29,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=
-for _ in $(seq 200); do
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  n=$(head -n 1 "$work/display" 2>/dev/null)
-  [ -n "$n" ] && xwininfo -display ":$n" -root >/dev/null 2>&1 && { display=:$n; break; }
-  sleep 0.1
-done
-[ -n "$display" ] || { echo "xvfb: the server did not start"; cat "$work/xvfb.log"; exit 1; }
+start_xvfb "$work"
 
 program="$work/device/Program Files/Kova Player"
 mkdir -p "$program" "$work/device/Videos" "$work/out"
@@ -67,8 +59,7 @@ player_pid=$!
 ok=1
 for shot in playing paused; do
   if ! wait_for "$o/$shot.png"; then echo "xvfb $cpu: no $shot snapshot"; ok=0; break; fi
-  id=$(xwininfo -display "$display" -name "Kova Player device screen" | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
-  timeout 60 import -display "$display" -window "$id" "png:$o/x11_$shot.png" || ok=0
+  window_screenshot "$o/x11_$shot.png" || ok=0
   touch "$o/$shot.done"
 done
 for _ in $(seq 1800); do kill -0 "$player_pid" 2>/dev/null || break; sleep 0.1; done
