@@ -8,6 +8,7 @@
 #   display_xvfb_test.sh [BUILD_DIR]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
+. "$root/System/Platform/tests/xvfb_server.sh"
 build=${1:-${KOVA_BUILD_DIR:-$root/build}}
 demo=$build/System/Platform/display_demo
 python=/usr/bin/python3
@@ -27,18 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The server picks a free display number itself and tells it (-displayfd), so that runs at the
-# same time never share one.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=
-for _ in $(seq 200); do
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  n=$(head -n 1 "$work/display" 2>/dev/null)
-  [ -n "$n" ] && xwininfo -display ":$n" -root >/dev/null 2>&1 && { display=:$n; break; }
-  sleep 0.1
-done
-[ -n "$display" ] || { echo "xvfb: the server did not start"; cat "$work/xvfb.log"; exit 1; }
+start_xvfb "$work"
 
 wait_for() {  # FILE: waits up to 180 s (the emulator is slow on a busy machine)
   for _ in $(seq 1800); do [ -e "$1" ] && return 0; kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
@@ -73,9 +63,7 @@ EOF
   local ok=1 shot
   for shot in start after; do
     if ! wait_for "$dir/$shot.png"; then echo "xvfb $name: no $shot snapshot"; ok=0; break; fi
-    local id
-    id=$(xwininfo -display "$display" -name "Kova Player device screen" | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
-    timeout 60 import -display "$display" -window "$id" "png:$dir/x11_$shot.png" || ok=0
+    window_screenshot "$dir/x11_$shot.png" || ok=0
     touch "$dir/$shot.done"
   done
   local status=1

@@ -13,6 +13,7 @@
 #include "codec_binding.h"
 #include "cstr.h"
 #include "display_rect.h"
+#include "frame_blit.h"
 #include "smart_ptr.h"
 #include "window.h"
 
@@ -133,6 +134,13 @@ public:
     // The picture shown last; its planes stay valid until the next decode, so a paused screen
     // shows it again when it becomes active (instead of stepping on).
     S_video_frame shown_frame = S_video_frame();
+    // The renderer's output (playback_render.cpp) and what it was set up for.
+    S_video_output video_output;
+    S_frame_drop frame_drop = {0, 0};
+    uint8_t output_ready = 0;
+    uint8_t output_zoom_setting = 0;
+    int32_t output_canvas_width = 0, output_canvas_height = 0;
+    const uint8_t *output_back_buffer = nullptr;
 };
 
 // The 56-byte body of "avih", in file order.

@@ -187,11 +187,7 @@ bool C_media_application::IsScreenPaused(C_window &window)
     return AsScreen(window).paused != 0;
 }
 
-void C_media_application::RenderFrame(C_media_screen &screen, S_video_frame &frame)
-{
-    // The renderer draws the picture here (colour conversion, zoom, overlays) once it is built.
-    screen.shown_frame = frame;
-}
+// RenderFrame: playback_render.cpp.
 
 void C_media_application::RedrawPausedFrame(C_media_screen &screen, int32_t caption)
 {

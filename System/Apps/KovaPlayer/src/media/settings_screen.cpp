@@ -400,11 +400,11 @@ int32_t C_player_application::OnSettingsInput(C_settings_screen &screen, S_input
     }
 }
 
-// The screens carry no video output of their own yet: once they do, the colour tables and the
-// conversion routines are rebuilt here for the new picture settings.
+// The colour tables and the conversion routines are rebuilt for the new picture settings with
+// the screen's next picture (playback_render.cpp).
 void C_player_application::ApplyPictureSettings(C_media_screen &screen)
 {
-    (void)screen;
+    screen.output_ready = 0;
 }
 
 void C_player_application::PaintInfoWindow(C_info_window &window)

@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# The player end to end on the emulated device (the CPU from KOVA_CPU): the real program with its
+# decoder library and "QMT.dta" plays ffmpeg-made files through the browser by scripted input.
+#   1. browse, play a file to its end (play mode: back to the browser), play another, pause,
+#      seek with the held key, back to the browser; the recent list, the file list's index and the
+#      resume position after exit;
+#   2. the settings screen: rotation and play mode changed by keys, then "next": the first file's
+#      end starts the second, shown turned the other way; the settings file after exit;
+#   3. repeat mode, zoom off, upright: the end starts the file again; the sound capture against
+#      ffmpeg's decode of the soundtrack.
+# Snapshots of the browser and the settings screen match committed references; pictures taken
+# during playback match ffmpeg's decode of the file (best frame, PSNR). KOVA_UPDATE_SNAPSHOTS=1
+# rewrites the references (look at them); KOVA_KEEP_E2E=1 keeps the work folder.
+#   player_e2e_test.sh [BUILD_DIR]
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../../../.." && pwd)
+build=${1:-${KOVA_BUILD_DIR:-$root/build}}
+cpu=${KOVA_CPU:-pxa270}
+refs=$here/snapshots
+check="/usr/bin/python3 $here/e2e_check.py"
+app=$build/System/Apps/KovaPlayer
+for part in KovaPlayer QMT.dta Decoder/Codec_Kova_PPC.dll; do
+  [ -f "$app/$part" ] || { echo "e2e: no $app/$part (build first)"; exit 1; }
+done
+work=$(mktemp -d "${TMPDIR:-/tmp}/kova-e2e-$cpu.XXXXXX")
+trap '[ -n "${KOVA_KEEP_E2E:-}" ] && echo "e2e: kept $work" || rm -rf "$work"' EXIT
+failed=0
+fail() { echo "e2e $cpu: FAILED: $*"; failed=$((failed + 1)); }
+
+# The files: a 176x144 clip with a rising tone, a 320x240 clip with B frames.
+videos=$work/videos
+mkdir -p "$videos"
+ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=176x144:rate=15:duration=3 \
+  -f lavfi -i "aevalsrc=0.4*sin(2*PI*(300+150*t)*t):s=22050:d=3" \
+  -c:v mpeg4 -vtag XVID -q:v 3 -c:a libmp3lame -ar 22050 -ac 1 -b:a 64k "$videos/a_clip.avi" || exit 1
+ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=12 \
+  -f lavfi -i sine=frequency=660:sample_rate=22050:duration=12 \
+  -c:v mpeg4 -vtag XVID -q:v 3 -bf 2 -c:a libmp3lame -ar 22050 -ac 2 -b:a 64k "$videos/b_bframes.avi" || exit 1
+
+# A fresh device with the player, the two files in "\Videos\" and the settings given.
+new_device() {  # NAME CONFIG_LINES
+  local dir=$work/$1
+  local program="$dir/device/Program Files/Kova Player"
+  mkdir -p "$program/Kova" "$dir/device/Videos" "$dir/out"
+  cp "$app/KovaPlayer" "$program/KovaPlayer.exe"
+  cp "$app/QMT.dta" "$app/Decoder/Codec_Kova_PPC.dll" "$program/"
+  cp "$videos/a_clip.avi" "$videos/b_bframes.avi" "$dir/device/Videos/"
+  [ -n "$2" ] && printf '%s\n' "$2" >"$program/Kova/config.txt"
+  return 0
+}
+run() {  # NAME SCREEN ROTATION SCRIPT
+  local dir=$work/$1
+  printf '%s\n' "$4" >"$dir/script.txt"
+  KOVA_SCREEN_HEADLESS=1 KOVA_AUDIO_SINK="wav:$dir/out/sound.wav" KOVA_SCREEN_ROTATION=$3 \
+    timeout 300 "$root/scripts/device-run" --cpu "$cpu" --device "$dir/device" --screen "$2" \
+    --script "$dir/script.txt" "$dir/device/Program Files/Kova Player/KovaPlayer.exe" >"$dir/log.txt" 2>&1
+  local status=$?
+  [ "$status" -eq 0 ] || { fail "$1: the player ended with $status"; tail -20 "$dir/log.txt"; }
+}
+reference() {  # NAME SHOT: the snapshot against its committed reference
+  local got=$work/$1/out/$2.png ref=$refs/e2e_$1_$2.png
+  [ -f "$got" ] || { fail "$1: no snapshot $2"; return; }
+  if [ "${KOVA_UPDATE_SNAPSHOTS:-}" = 1 ]; then mkdir -p "$refs"; cp "$got" "$ref"; return; fi
+  local answer
+  answer=$($check same "$got" "$ref") || fail "$1: $2 $answer"
+}
+# NAME SHOT AVI ROTATION ZOOM MIN_FRAME MAX_FRAME: a picture of the file, turned as expected.
+playing() {
+  local got=$work/$1/out/$2.png answer frame psnr turn
+  [ -f "$got" ] || { fail "$1: no snapshot $2"; return; }
+  answer=$($check picture "$got" "$videos/$3" "$4" "$5") || { fail "$1: $2: $answer"; return; }
+  read -r _ frame _ psnr _ turn _ <<<"$answer"
+  echo "e2e $cpu: $1 $2: $answer"
+  awk -v p="$psnr" 'BEGIN { exit !(p >= 20) }' || fail "$1: $2 is not the file's picture ($answer)"
+  [ "$turn" = "$4" ] || fail "$1: $2 turned $turn, not $4 ($answer)"
+  [ "$frame" -ge "$6" ] && [ "$frame" -le "$7" ] || fail "$1: $2 shows frame $frame, not $6-$7"
+  last_frame=$frame
+}
+state() { $check text16 "$work/$1/device/Program Files/Kova Player/$2" 2>/dev/null; }
+expect_state() {  # NAME FILE WANT
+  local got
+  got=$(state "$1" "$2")
+  [ "$got" = "$3" ] || fail "$1: $2 holds '$got', not '$3'"
+}
+
+o() { echo "$work/$1/out"; }
+
+# 1. Browse and play (back to the browser at the end), pause, seek by the held key, back by the
+# soft key.
+new_device browse ""
+O=$(o browse)
+run browse 240x320 0 "@6000 snapshot $O/browser.png
+key press ENTER
++1500 snapshot $O/a_playing.png
++6500 snapshot $O/a_ended.png
++200 key press DOWN
++200 key press ENTER
++2000 key press ENTER
++800 snapshot $O/b_paused.png
++1500 snapshot $O/b_still_paused.png
+key press ENTER
++200 key down UP
++300 key up UP
++300 key press ENTER
++800 snapshot $O/b_seeked.png
+key press SOFT2
++1500 snapshot $O/b_left.png
++500 quit"
+reference browse browser
+playing browse a_playing a_clip.avi 90 1 5 44
+reference browse a_ended
+playing browse b_paused b_bframes.avi 90 1 10 120
+paused_at=${last_frame:-0}
+$check same "$O/b_paused.png" "$O/b_still_paused.png" >/dev/null || fail "browse: the paused picture moved"
+# Turned by a quarter (rotation 1), forward is the up arrow: one step of 5 s.
+playing browse b_seeked b_bframes.avi 90 1 $((paused_at + 100)) 299
+reference browse b_left
+expect_state browse recent.txt "$(printf '\\Videos\\b_bframes.avi\n\\Videos\\a_clip.avi')"
+expect_state browse Kova/FileList.ini "$(printf 'index 1\n\\Videos\\a_clip.avi\n\\Videos\\b_bframes.avi')"
+resume=$(/usr/bin/python3 - "$work/browse/device/Program Files/Kova Player/Kova/SaveFilePos.bin" <<'EOF'
+import sys
+data = open(sys.argv[1], 'rb').read()
+name = '\\videos\\b_bframes.avi'.encode('utf-16-le')
+at = data.find(name)
+print(int.from_bytes(data[at + len(name):at + len(name) + 4], 'little') if at >= 0 else -1)
+EOF
+)
+[ "$resume" -gt 1000 ] 2>/dev/null || fail "browse: no resume position of b_bframes.avi ($resume)"
+
+# 2. Settings by keys (the action key steps a choice): rotation 1 -> -1, play mode 0 -> 1; then the first file's end plays the next.
+new_device settings ""
+O=$(o settings)
+run settings 240x320 0 "@6000 key press 0
++1000 snapshot $O/settings.png
++200 key press DOWN
++200 key press DOWN
++200 key press DOWN
++200 key press DOWN
++200 key press ENTER
++200 key press DOWN
++200 key press DOWN
++200 key press ENTER
++500 snapshot $O/changed.png
++200 key press ESCAPE
++500 key press ENTER
++7000 snapshot $O/next.png
++200 quit"
+reference settings settings
+reference settings changed
+playing settings next b_bframes.avi 270 1 1 150
+config=$(cat "$work/settings/device/Program Files/Kova Player/Kova/config.txt" 2>/dev/null)
+grep -q '^play_mode=1$' <<<"$config" || fail "settings: play_mode not saved as 1"
+grep -q '^play_rotation=255$\|^play_rotation=-1$' <<<"$config" || fail "settings: play_rotation not saved as -1"
+expect_state settings recent.txt "$(printf '\\Videos\\b_bframes.avi\n\\Videos\\a_clip.avi')"
+
+# 3. Repeat, zoom off, upright: the picture at its own size, the end starts again; the sound.
+new_device repeat "play_mode=2
+play_rotation=0
+zoom_to_fullscreen=0"
+O=$(o repeat)
+run repeat 240x320 0 "@6000 key press ENTER
++1500 snapshot $O/first.png
++4300 snapshot $O/again.png
++200 quit"
+playing repeat first a_clip.avi 0 0 5 44
+playing repeat again a_clip.avi 0 0 0 40
+answer=$($check sound "$O/sound.wav" "$videos/a_clip.avi" 2.9) || fail "repeat: sound: $answer"
+echo "e2e $cpu: repeat sound: $answer"
+snr=$(awk '{ print $2 }' <<<"$answer")
+awk -v s="$snr" 'BEGIN { exit !(s >= 30) }' || fail "repeat: the sound capture is not the soundtrack ($answer)"
+expect_state repeat recent.txt '\Videos\a_clip.avi'
+
+echo "e2e $cpu: $failed failed"
+[ "$failed" -eq 0 ]
