@@ -216,8 +216,12 @@ TEST(HostilePlayerSession, StartMenuAndExitRunClean)
     S_device device("hostile");
     std::string log;
     ASSERT_EQ(device.Run(FirstWindowScript(device.out), "240x320", "'\\.hidden\\X.avi'", "", &log), 0) << log;
-    // The named file played (five frames) and the browser came back with it listed.
+    // The named file played (five frames) and the browser came back with it listed. The
+    // sanitizer build runs several times slower, so where playback and the thumbnails stand at
+    // the snapshot's time is not the reference's: there the picture is not compared.
+#ifndef __SANITIZE_ADDRESS__
     CompareWithReference(device.out + "/first.png", "player_240x320_named.png");
+#endif
     EXPECT_EQ(Narrow(Read(device.State("Kova/FileList.ini")).substr(6)),
               "\\Videos\\b.kova\n\\Videos\\Clip.AVI\n\\.hidden\\x.avi\n");
 }
