@@ -13,7 +13,6 @@ namespace {
 const int32_t TEXT_PAUSED = 4;
 const int32_t TEXT_RESUME_TITLE = 93;
 const int32_t TEXT_RESUME_QUESTION = 94;
-const int32_t KEY_END_PROGRAM = 27;
 
 enum E_play_mode { PLAY_MODE_BROWSER = 0, PLAY_MODE_NEXT = 1, PLAY_MODE_REPEAT = 2 };
 
@@ -131,43 +130,4 @@ void C_player_application::OnResumeNo()
 void C_player_application::DrawOverlays(C_media_screen &, int32_t)
 {
     // The time, seek bar and volume overlays are drawn here once the renderer is built.
-}
-
-int32_t C_player_application::OnPlaybackInput(C_media_screen &screen, S_input_event &event, uint8_t &redraw)
-{
-    C_smart_ptr<C_window> hold(&screen);
-    if (event.key == KEY_END_PROGRAM) {
-        Exit();
-        return 1;
-    }
-    if (event.key == KEY_SOFT_LEFT || event.key == KEY_SOFT_RIGHT || event.key == KEY_ESCAPE) {
-        // The player window takes this place once it is built; until then the browser returns.
-        SavePlayPosition(false);
-        top_window = nullptr;
-        OpenBrowser();
-        return 1;
-    }
-    S_seek_arrows arrows = SeekArrows(screen.rotation);
-    if (screen.seek_repeat_time == 0 && (event.key_state & (arrows.forward | arrows.back)) &&
-        GetIndexKind(screen) != 0) {
-        screen.info_overlay_time = INFO_OVERLAY_MS;
-        BeginSeek(screen);
-        screen.seek_step = SEEK_STEP_START;
-        screen.seek_repeat_time = SEEK_REPEAT_MS;
-        StartWindowTimer(screen, 10);
-    }
-    screen.held_keys = event.key_state;
-    if (screen.seek_repeat_time != 0)
-        return 1;
-    if (event.key == KEY_ENTER || event.key == KEY_SPACE) {
-        SetPaused(screen, !screen.paused, true, TEXT_PAUSED);
-        if (screen.paused) {
-            if (screen.periodic_timer)
-                screen.periodic_timer->Stop();
-            InvalidateAll();
-            redraw = 1;
-        }
-        return 1;
-    }
-    return 0;
 }
