@@ -7,6 +7,7 @@
 #include "image.h"
 #include "media_screen.h"
 #include "playback_rules.h"
+#include "player_window.h"
 
 namespace {
 
@@ -46,7 +47,28 @@ C_media_screen *C_player_application::FindPlayingScreen()
     C_window *top = top_window.Get();
     if (top && top->kind == WINDOW_FULL_SCREEN_PLAYBACK)
         return static_cast<C_media_screen *>(top);
-    // The player window's screen is found here once the player window is built.
+    if (top && top->kind == WINDOW_PLAYER)
+        return static_cast<C_player_window *>(top)->screen.Get();
+    return nullptr;
+}
+
+C_media_screen *C_player_application::FindPlaybackScreen()
+{
+    for (C_window *w = top_window.Get(); w; w = w->parent.Get()) {
+        if (w->kind == WINDOW_FULL_SCREEN_PLAYBACK || w->kind == WINDOW_INTRO_PLAYBACK)
+            return static_cast<C_media_screen *>(w);
+        if (w->kind == WINDOW_PLAYER)
+            return static_cast<C_player_window *>(w)->screen.Get();
+    }
+    return nullptr;
+}
+
+C_media_screen *C_player_application::FindFullscreenScreen()
+{
+    for (C_window *w = top_window.Get(); w; w = w->parent.Get()) {
+        if (w->kind == WINDOW_FULL_SCREEN_PLAYBACK || w->kind == WINDOW_INTRO_PLAYBACK)
+            return static_cast<C_media_screen *>(w);
+    }
     return nullptr;
 }
 

@@ -123,8 +123,13 @@ public:
     void PlayListEntry(bool continuing);
     // Stores the playing file's position in the resume list (at the end: drops it).
     void SavePlayPosition(bool at_end);
-    // The screen of the file playing: the top window of kind 4 (or a player window's screen).
+    // The screen of the file playing: the top window of kind 4 or a top player window's screen.
     C_media_screen *FindPlayingScreen();
+    // From the top window down its parents: the first full-screen (or intro) screen, or the screen
+    // of the first player window; null when nothing plays.
+    C_media_screen *FindPlaybackScreen();
+    // From the top window down its parents: the first full-screen (or intro) screen.
+    C_media_screen *FindFullscreenScreen();
     int32_t OnPlaybackEnd(C_media_screen &screen, S_video_frame &frame) override;
     // The answers to the resume question.
     void OnResumeYes();

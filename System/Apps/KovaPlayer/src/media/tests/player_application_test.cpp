@@ -17,6 +17,7 @@
 #include "media_screen.h"
 #include "playback_rules.h"
 #include "player_application.h"
+#include "player_window.h"
 #include "avi_index.h"
 #include "file_browser.h"
 #include "media_screen.h"
@@ -1203,4 +1204,30 @@ TEST_F(PlayerApplication, AVolumeDragCountsFromWhereThePenWentDown)
     Pen(player, screen, POINTER_UP, x, y + 2 * track);
     EXPECT_EQ(screen.drag_state, 0);
     EXPECT_EQ(screen.volume_overlay_time, 4000);
+}
+
+TEST_F(PlayerApplication, ThePlayingScreenIsFoundFullScreenOrInAPlayerWindowUnderOtherWindows)
+{
+    C_test_player player;
+    EXPECT_EQ(player.FindPlaybackScreen(), nullptr);
+    EXPECT_EQ(player.FindFullscreenScreen(), nullptr);
+    C_playback_screen &screen = FullScreen(player);
+    C_smart_ptr<C_window> hold(&screen);
+    EXPECT_EQ(player.FindPlayingScreen(), &screen);
+    EXPECT_EQ(player.FindFullscreenScreen(), &screen);
+    player.PushWindow(new C_window(player.top_window.Get(), nullptr, nullptr, nullptr, nullptr, nullptr), false);
+    EXPECT_EQ(player.FindPlaybackScreen(), &screen);
+    EXPECT_EQ(player.FindFullscreenScreen(), &screen);
+    EXPECT_EQ(player.FindPlayingScreen(), nullptr);   // only the top window counts here
+
+    // A player window holding the screen: found by the playback lookup only.
+    C_player_window *window = new C_player_window(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    window->kind = WINDOW_PLAYER;
+    window->screen = &screen;
+    player.SetTopWindow(window);
+    window->Release();
+    EXPECT_EQ(player.FindPlayingScreen(), &screen);
+    player.PushWindow(new C_window(player.top_window.Get(), nullptr, nullptr, nullptr, nullptr, nullptr), false);
+    EXPECT_EQ(player.FindPlaybackScreen(), &screen);
+    EXPECT_EQ(player.FindFullscreenScreen(), nullptr);
 }
