@@ -59,7 +59,8 @@ C_image *C_player_application::ThumbnailOfScreen(C_playback_screen &screen, int3
     uint32_t header = screen.video_header_pending ? screen.video_header.Count() : 0;
     S_packet packet;
     packet.data.Resize(header + size + 8);
-    memcpy(packet.data.Data(), screen.video_header.Data(), header);
+    if (header)
+        memcpy(packet.data.Data(), screen.video_header.Data(), header);
     if (!screen.file.Read(packet.data.Data() + header, size))
         return nullptr;
     memset(packet.data.Data() + header + size, 0, 8);
