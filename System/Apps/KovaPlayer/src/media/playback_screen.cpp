@@ -52,24 +52,31 @@ C_media_screen *C_player_application::FindPlayingScreen()
     return nullptr;
 }
 
-C_media_screen *C_player_application::FindPlaybackScreen()
+namespace {
+
+// From the top window down its parents: the first full-screen (or intro) screen, or with
+// player windows counted, the screen of the first player window met before it.
+C_media_screen *FindScreenBelow(C_window *top, bool in_player_windows)
 {
-    for (C_window *w = top_window.Get(); w; w = w->parent.Get()) {
+    for (C_window *w = top; w; w = w->parent.Get()) {
         if (w->kind == WINDOW_FULL_SCREEN_PLAYBACK || w->kind == WINDOW_INTRO_PLAYBACK)
             return static_cast<C_media_screen *>(w);
-        if (w->kind == WINDOW_PLAYER)
+        if (in_player_windows && w->kind == WINDOW_PLAYER)
             return static_cast<C_player_window *>(w)->screen.Get();
     }
     return nullptr;
 }
 
+}  // namespace
+
+C_media_screen *C_player_application::FindPlaybackScreen()
+{
+    return FindScreenBelow(top_window.Get(), true);
+}
+
 C_media_screen *C_player_application::FindFullscreenScreen()
 {
-    for (C_window *w = top_window.Get(); w; w = w->parent.Get()) {
-        if (w->kind == WINDOW_FULL_SCREEN_PLAYBACK || w->kind == WINDOW_INTRO_PLAYBACK)
-            return static_cast<C_media_screen *>(w);
-    }
-    return nullptr;
+    return FindScreenBelow(top_window.Get(), false);
 }
 
 void C_player_application::PlayListEntry(bool continuing)
