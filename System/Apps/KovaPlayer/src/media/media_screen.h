@@ -13,6 +13,7 @@
 #include "codec_binding.h"
 #include "cstr.h"
 #include "display_rect.h"
+#include "fps_meter.h"
 #include "frame_blit.h"
 #include "smart_ptr.h"
 #include "window.h"
@@ -83,6 +84,7 @@ public:
         if (video_decoder)
             CloseVideoDecoder(video_decoder);
         packet_ring.Clear();
+        fps_meter.Free();
         audio_decoder = nullptr;
         audio_out = nullptr;
     }
@@ -118,6 +120,12 @@ public:
     // The stylus seek and volume drags (0 none, 1 seek, 2 volume) and the pen's last position.
     int32_t drag_state = 0;
     int32_t pen_x = 0, pen_y = 0;
+    // Where the pen went down and the volume then (a volume drag counts from there).
+    int32_t drag_origin_x = 0, drag_origin_y = 0;
+    int32_t drag_volume = 0;
+    // The frame-rate display, toggled by the pen or by '#' with '0' held.
+    uint8_t fps_shown = 0;
+    S_fps_meter fps_meter = {nullptr, 0, 0, 0, 0};
     int32_t seek_repeat_time = 0;
     uint32_t held_keys = 0;
     int32_t seek_target = 0;

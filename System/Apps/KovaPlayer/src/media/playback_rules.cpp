@@ -92,3 +92,70 @@ void CaptionCentre(int32_t width, int32_t height, int32_t rotation, int32_t &x, 
     x = turned ? height / 2 : width / 2;
     y = turned ? width / 2 : height / 2;
 }
+
+int32_t VolumeKeyStep(int32_t rotation, int32_t key)
+{
+    // Louder and softer keys per rotation -1, 0, 1, 2.
+    static const int32_t louder[4] = {KEY_RIGHT, KEY_UP, KEY_LEFT, KEY_DOWN};
+    static const int32_t softer[4] = {KEY_LEFT, KEY_DOWN, KEY_RIGHT, KEY_UP};
+    if (rotation < -1 || rotation > 2)
+        rotation = 0;
+    if (key == louder[rotation + 1])
+        return 1;
+    if (key == softer[rotation + 1])
+        return -1;
+    return 0;
+}
+
+int32_t NextPlayRotation(int32_t rotation)
+{
+    return rotation == 0 ? 1 : rotation == 1 ? -1 : 0;
+}
+
+namespace {
+
+bool Inside(int32_t x, int32_t y, int32_t rx, int32_t ry, int32_t rw, int32_t rh)
+{
+    return x >= rx && y >= ry && x < rx + rw && y < ry + rh;
+}
+
+}  // namespace
+
+E_playback_pen_area PlaybackPenArea(const S_pen_layout &l, int32_t rotation, int32_t x, int32_t y)
+{
+    const int32_t W = l.canvas_w, H = l.canvas_h;
+    bool panel = rotation == -1  ? Inside(x, y, W - l.panel_w, 0, l.panel_w, H - 4)
+                 : rotation == 1 ? Inside(x, y, 0, 0, l.panel_w, H)
+                                 : Inside(x, y, 0, 0, l.panel_w, l.panel_h);
+    if (panel)
+        return PEN_AREA_PANEL;
+    bool volume = rotation == 0    ? Inside(x, y, W - l.bar_w, 0, l.bar_w, H - 4)
+                  : rotation == -1 ? Inside(x, y, 0, H - l.bar_h, W - 4, l.bar_h)
+                  : rotation == 1  ? Inside(x, y, 0, 0, W, l.bar_h)
+                                   : Inside(x, y, 0, 0, l.bar_w, l.bar_h);
+    if (volume)
+        return PEN_AREA_VOLUME;
+    if (W - x < 5 && H - y < 5)
+        return PEN_AREA_FPS_CORNER;
+    return PEN_AREA_ELSEWHERE;
+}
+
+int32_t DragSeekTarget(int32_t target, int32_t d, uint32_t duration, int32_t track)
+{
+    if (track <= 0)
+        return target;
+    int64_t t = int64_t(target) + int64_t(duration) * d / track;
+    if (t < 0)
+        t = 0;
+    if (t > int64_t(duration))
+        t = int64_t(duration);
+    return int32_t(t);
+}
+
+int32_t DragVolume(int32_t remembered, int32_t d, int32_t track)
+{
+    if (track <= 0)
+        return remembered;
+    int64_t v = int64_t(remembered) + int64_t(d) * 30 / track;
+    return int32_t(v < 0 ? 0 : v > 30 ? 30 : v);
+}

@@ -74,3 +74,26 @@ S_held_seek StepHeldSeek(S_held_seek seek, uint32_t elapsed, bool forward, uint3
 // The centre of a caption drawn turned by the rotation (quarter turns), in the turned text's
 // coordinates: a quarter turn exchanges the axes, a half turn keeps them.
 void CaptionCentre(int32_t width, int32_t height, int32_t rotation, int32_t &x, int32_t &y);
+
+// The volume keys turn with the picture: +1 louder, -1 softer, 0 for any other key.
+int32_t VolumeKeyStep(int32_t rotation, int32_t key);
+
+// The full-screen screen's picture rotation steps 0 -> 1 -> -1 -> 0 (any other value -> 0).
+int32_t NextPlayRotation(int32_t rotation);
+
+// Where a pen down lands on the full-screen screen, from the canvas and the sizes of the panel
+// and volume-bar pictures (the panel wins where both lie).
+enum E_playback_pen_area { PEN_AREA_PANEL, PEN_AREA_VOLUME, PEN_AREA_FPS_CORNER, PEN_AREA_ELSEWHERE };
+struct S_pen_layout {
+    int32_t canvas_w, canvas_h;
+    int32_t panel_w, panel_h;
+    int32_t bar_w, bar_h;
+};
+E_playback_pen_area PlaybackPenArea(const S_pen_layout &l, int32_t rotation, int32_t x, int32_t y);
+
+// A seek drag moves the target by duration x d / track (track = the track's length less the knob
+// and 2; nothing moves when it is not positive), held inside 0 ... duration.
+int32_t DragSeekTarget(int32_t target, int32_t d, uint32_t duration, int32_t track);
+// A volume drag: remembered + d x 30 / track, held inside 0 ... 30 (the remembered volume when
+// the track is not positive).
+int32_t DragVolume(int32_t remembered, int32_t d, int32_t track);

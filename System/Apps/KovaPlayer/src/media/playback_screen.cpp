@@ -7,13 +7,13 @@
 #include "image.h"
 #include "media_screen.h"
 #include "playback_rules.h"
+#include "player_window.h"
 
 namespace {
 
 const int32_t TEXT_PAUSED = 4;
 const int32_t TEXT_RESUME_TITLE = 93;
 const int32_t TEXT_RESUME_QUESTION = 94;
-const int32_t KEY_END_PROGRAM = 27;
 
 enum E_play_mode { PLAY_MODE_BROWSER = 0, PLAY_MODE_NEXT = 1, PLAY_MODE_REPEAT = 2 };
 
@@ -47,8 +47,36 @@ C_media_screen *C_player_application::FindPlayingScreen()
     C_window *top = top_window.Get();
     if (top && top->kind == WINDOW_FULL_SCREEN_PLAYBACK)
         return static_cast<C_media_screen *>(top);
-    // The player window's screen is found here once the player window is built.
+    if (top && top->kind == WINDOW_PLAYER)
+        return static_cast<C_player_window *>(top)->screen.Get();
     return nullptr;
+}
+
+namespace {
+
+// From the top window down its parents: the first full-screen (or intro) screen, or with
+// player windows counted, the screen of the first player window met before it.
+C_media_screen *FindScreenBelow(C_window *top, bool in_player_windows)
+{
+    for (C_window *w = top; w; w = w->parent.Get()) {
+        if (w->kind == WINDOW_FULL_SCREEN_PLAYBACK || w->kind == WINDOW_INTRO_PLAYBACK)
+            return static_cast<C_media_screen *>(w);
+        if (in_player_windows && w->kind == WINDOW_PLAYER)
+            return static_cast<C_player_window *>(w)->screen.Get();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+C_media_screen *C_player_application::FindPlaybackScreen()
+{
+    return FindScreenBelow(top_window.Get(), true);
+}
+
+C_media_screen *C_player_application::FindFullscreenScreen()
+{
+    return FindScreenBelow(top_window.Get(), false);
 }
 
 void C_player_application::PlayListEntry(bool continuing)
@@ -131,43 +159,4 @@ void C_player_application::OnResumeNo()
 void C_player_application::DrawOverlays(C_media_screen &, int32_t)
 {
     // The time, seek bar and volume overlays are drawn here once the renderer is built.
-}
-
-int32_t C_player_application::OnPlaybackInput(C_media_screen &screen, S_input_event &event, uint8_t &redraw)
-{
-    C_smart_ptr<C_window> hold(&screen);
-    if (event.key == KEY_END_PROGRAM) {
-        Exit();
-        return 1;
-    }
-    if (event.key == KEY_SOFT_LEFT || event.key == KEY_SOFT_RIGHT || event.key == KEY_ESCAPE) {
-        // The player window takes this place once it is built; until then the browser returns.
-        SavePlayPosition(false);
-        top_window = nullptr;
-        OpenBrowser();
-        return 1;
-    }
-    S_seek_arrows arrows = SeekArrows(screen.rotation);
-    if (screen.seek_repeat_time == 0 && (event.key_state & (arrows.forward | arrows.back)) &&
-        GetIndexKind(screen) != 0) {
-        screen.info_overlay_time = INFO_OVERLAY_MS;
-        BeginSeek(screen);
-        screen.seek_step = SEEK_STEP_START;
-        screen.seek_repeat_time = SEEK_REPEAT_MS;
-        StartWindowTimer(screen, 10);
-    }
-    screen.held_keys = event.key_state;
-    if (screen.seek_repeat_time != 0)
-        return 1;
-    if (event.key == KEY_ENTER || event.key == KEY_SPACE) {
-        SetPaused(screen, !screen.paused, true, TEXT_PAUSED);
-        if (screen.paused) {
-            if (screen.periodic_timer)
-                screen.periodic_timer->Stop();
-            InvalidateAll();
-            redraw = 1;
-        }
-        return 1;
-    }
-    return 0;
 }

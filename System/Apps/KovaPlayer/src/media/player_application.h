@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "avi_reader.h"
+#include "playback_overlays.h"
 #include "resume_list.h"
 
 class C_avi_index;
@@ -122,8 +123,13 @@ public:
     void PlayListEntry(bool continuing);
     // Stores the playing file's position in the resume list (at the end: drops it).
     void SavePlayPosition(bool at_end);
-    // The screen of the file playing: the top window of kind 4 (or a player window's screen).
+    // The screen of the file playing: the top window of kind 4 or a top player window's screen.
     C_media_screen *FindPlayingScreen();
+    // From the top window down its parents: the first full-screen (or intro) screen, or the screen
+    // of the first player window; null when nothing plays.
+    C_media_screen *FindPlaybackScreen();
+    // From the top window down its parents: the first full-screen (or intro) screen.
+    C_media_screen *FindFullscreenScreen();
     int32_t OnPlaybackEnd(C_media_screen &screen, S_video_frame &frame) override;
     // The answers to the resume question.
     void OnResumeYes();
@@ -131,6 +137,17 @@ public:
     void DrawOverlays(C_media_screen &screen, int32_t position_ms) override;
     // The full-screen screen's keys.
     int32_t OnPlaybackInput(C_media_screen &screen, S_input_event &event, uint8_t &redraw);
+    // The volume keys of the screen's rotation; false for any other key.
+    bool HandleVolumeKeys(C_media_screen &screen, const S_input_event &event);
+    // The digit keys that change a picture or overlay setting (saved at once) and '#' with '0'
+    // held (the frame rate); false for any other key.
+    bool HandlePlaybackSettingKey(C_media_screen &screen, int32_t key, uint32_t key_state);
+    void OnPlaybackPenDown(C_media_screen &screen, const S_input_event &event);
+    void OnPlaybackDrag(C_media_screen &screen, const S_input_event &event);
+    // The overlays' geometry for the screen's canvas and rotation, and the knob picture's size.
+    S_overlay_layout PlaybackOverlayLayout(const C_media_screen &screen, int32_t &knob_w, int32_t &knob_h);
+    // The soft keys, escape, '*' and a second tap leave full screen.
+    void LeaveFullScreen(C_media_screen &screen);
     // Empties and removes the temporary folder; a name that is empty or names the program folder
     // itself removes nothing.
     void RemoveTemporaryFolder();

@@ -133,3 +133,63 @@ TEST(PlaybackRules, HeldSeekSteps)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlaybackRules, VolumeKeysTurnWithThePicture)
+{
+    struct S_case {
+        int32_t rotation, louder, softer;
+    } cases[] = {{0, KEY_UP, KEY_DOWN}, {1, KEY_LEFT, KEY_RIGHT}, {-1, KEY_RIGHT, KEY_LEFT}, {2, KEY_DOWN, KEY_UP}};
+    for (const S_case &c : cases) {
+        for (int32_t key : {int32_t(KEY_LEFT), int32_t(KEY_UP), int32_t(KEY_RIGHT), int32_t(KEY_DOWN),
+                            int32_t(KEY_ENTER), int32_t('3')}) {
+            int32_t want = key == c.louder ? 1 : key == c.softer ? -1 : 0;
+            EXPECT_EQ(VolumeKeyStep(c.rotation, key), want) << c.rotation << " " << key;
+        }
+    }
+    EXPECT_EQ(NextPlayRotation(0), 1);
+    EXPECT_EQ(NextPlayRotation(1), -1);
+    EXPECT_EQ(NextPlayRotation(-1), 0);
+    EXPECT_EQ(NextPlayRotation(2), 0);
+}
+
+TEST(PlaybackRules, PenAreasOfTheFullScreenScreen)
+{
+    // 240x320 canvas, a 240x60 panel and a 30x200 volume bar.
+    const S_pen_layout l = {240, 320, 240, 60, 30, 200};
+    struct S_case {
+        int32_t rotation, x, y;
+        E_playback_pen_area area;
+    } cases[] = {
+        {0, 10, 10, PEN_AREA_PANEL},         {0, 239, 59, PEN_AREA_PANEL},      {0, 239, 60, PEN_AREA_VOLUME},
+        {0, 210, 315, PEN_AREA_VOLUME},      {0, 209, 100, PEN_AREA_ELSEWHERE}, {0, 120, 200, PEN_AREA_ELSEWHERE},
+        {0, 236, 316, PEN_AREA_FPS_CORNER},  {0, 235, 316, PEN_AREA_ELSEWHERE}, {-1, 0, 10, PEN_AREA_PANEL},
+        {-1, 10, 315, PEN_AREA_PANEL},       {1, 239, 319, PEN_AREA_PANEL},     {2, 100, 50, PEN_AREA_PANEL},
+        {2, 10, 100, PEN_AREA_VOLUME},       {2, 40, 100, PEN_AREA_ELSEWHERE},  {2, 237, 318, PEN_AREA_FPS_CORNER},
+    };
+    for (const S_case &c : cases)
+        EXPECT_EQ(PlaybackPenArea(l, c.rotation, c.x, c.y), c.area) << c.rotation << " " << c.x << "," << c.y;
+    // A narrow panel on a turned screen leaves room for the volume bar along the bottom or the top.
+    const S_pen_layout turned = {240, 320, 40, 320, 200, 30};
+    EXPECT_EQ(PlaybackPenArea(turned, -1, 10, 300), PEN_AREA_VOLUME);
+    EXPECT_EQ(PlaybackPenArea(turned, -1, 237, 315), PEN_AREA_PANEL);
+    EXPECT_EQ(PlaybackPenArea(turned, -1, 237, 317), PEN_AREA_FPS_CORNER);
+    EXPECT_EQ(PlaybackPenArea(turned, 1, 100, 10), PEN_AREA_VOLUME);
+    EXPECT_EQ(PlaybackPenArea(turned, 1, 100, 40), PEN_AREA_ELSEWHERE);
+}
+
+TEST(PlaybackRules, Drags)
+{
+    EXPECT_EQ(DragSeekTarget(5000, 10, 60000, 200), 8000);
+    EXPECT_EQ(DragSeekTarget(5000, -10, 60000, 200), 2000);
+    EXPECT_EQ(DragSeekTarget(5000, -100, 60000, 200), 0);
+    EXPECT_EQ(DragSeekTarget(5000, 1000, 60000, 200), 60000);
+    EXPECT_EQ(DragSeekTarget(5000, 10, 60000, 0), 5000);
+    EXPECT_EQ(DragVolume(20, 15, 150), 23);
+    EXPECT_EQ(DragVolume(20, -150, 150), 0);
+    EXPECT_EQ(DragVolume(20, 150, 150), 30);
+    EXPECT_EQ(DragVolume(20, 5, 0), 20);
+}
+
+}  // namespace

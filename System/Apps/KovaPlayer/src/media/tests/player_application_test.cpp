@@ -17,6 +17,7 @@
 #include "media_screen.h"
 #include "playback_rules.h"
 #include "player_application.h"
+#include "player_window.h"
 #include "avi_index.h"
 #include "file_browser.h"
 #include "media_screen.h"
@@ -1034,4 +1035,199 @@ TEST_F(PlayerApplication, TheSeekCaptionIsCentredInEveryRotation)
         EXPECT_EQ(x, c.x) << c.rotation;
         EXPECT_EQ(y, c.y) << c.rotation;
     }
+}
+
+namespace {
+
+// A full-screen screen without a file, the top window of the player.
+C_playback_screen &FullScreen(C_test_player &player)
+{
+    C_playback_screen *screen = new C_playback_screen(nullptr, WINDOW_FULL_SCREEN_PLAYBACK, nullptr, nullptr);
+    player.SetTopWindow(screen);
+    screen->Release();
+    screen->info_overlay_time = 0;
+    return *screen;
+}
+
+int32_t Press(C_test_player &player, C_media_screen &screen, int32_t key, uint32_t key_state = 0)
+{
+    S_input_event event;
+    event.key = key;
+    event.key_state = key_state;
+    uint8_t redraw = 0;
+    return player.OnPlaybackInput(screen, event, redraw);
+}
+
+int32_t Pen(C_test_player &player, C_media_screen &screen, uint32_t flags, int32_t x, int32_t y, int32_t dx = 0,
+            int32_t dy = 0)
+{
+    S_input_event event;
+    event.pointer_flags = flags;
+    event.x = x, event.y = y, event.dx = dx, event.dy = dy;
+    uint8_t redraw = 0;
+    return player.OnPlaybackInput(screen, event, redraw);
+}
+
+}  // namespace
+
+TEST_F(PlayerApplication, TheFullScreenKeysChangeTheirSettingsAndSaveThemAtOnce)
+{
+    C_test_player player;
+    C_playback_screen &screen = FullScreen(player);
+    S_media_settings &media = player.settings_record.media;
+    struct {
+        int32_t key;
+        int32_t *value;
+        int32_t before, after;
+    } steps[] = {
+        {'3', &media.brightness, 100, 110}, {'3', &media.brightness, 295, 300}, {'3', &media.brightness, 300, 300},
+        {'1', &media.brightness, 100, 90},  {'1', &media.brightness, 25, 20},   {'1', &media.brightness, 20, 20},
+    };
+    for (auto &s : steps) {
+        *s.value = s.before;
+        screen.brightness_overlay_time = 0;
+        int32_t saves = player.settings_saves;
+        EXPECT_EQ(Press(player, screen, s.key), 1);
+        EXPECT_EQ(*s.value, s.after) << char(s.key) << " from " << s.before;
+        EXPECT_EQ(screen.brightness_overlay_time, 2000);
+        EXPECT_EQ(player.settings_saves, saves + 1);
+    }
+    struct {
+        int32_t key;
+        uint8_t *flag;
+    } toggles[] = {{'2', &media.always_show_seek}, {'7', &media.always_show_time}, {'8', &media.time_remaining}};
+    for (auto &t : toggles) {
+        uint8_t before = *t.flag;
+        int32_t saves = player.settings_saves;
+        Press(player, screen, t.key);
+        EXPECT_EQ(*t.flag, !before) << char(t.key);
+        Press(player, screen, t.key);
+        EXPECT_EQ(*t.flag, before) << char(t.key);
+        EXPECT_EQ(player.settings_saves, saves + 2);
+    }
+    // '5' turns the picture through three orientations, the screen with it.
+    media.play_rotation = 0;
+    for (int32_t want : {1, -1, 0, 1}) {
+        int32_t saves = player.settings_saves;
+        Press(player, screen, '5');
+        EXPECT_EQ(media.play_rotation, want);
+        EXPECT_EQ(screen.rotation, want);
+        EXPECT_EQ(player.settings_saves, saves + 1);
+    }
+    // The frame rate only with '0' held; it is no setting.
+    int32_t saves = player.settings_saves;
+    EXPECT_EQ(Press(player, screen, KEY_HASH), 0);
+    EXPECT_EQ(screen.fps_shown, 0);
+    Press(player, screen, KEY_HASH, KEY_STATE_DIGIT_0);
+    EXPECT_EQ(screen.fps_shown, 1);
+    EXPECT_EQ(player.settings_saves, saves);
+}
+
+TEST_F(PlayerApplication, TheFirstVolumeKeyShowsTheBarAndTheNextOnesChangeTheVolume)
+{
+    C_test_player player;
+    C_playback_screen &screen = FullScreen(player);
+    S_media_settings &media = player.settings_record.media;
+    struct {
+        int32_t rotation, louder, softer;
+    } cases[] = {{0, KEY_UP, KEY_DOWN}, {1, KEY_LEFT, KEY_RIGHT}, {-1, KEY_RIGHT, KEY_LEFT}, {2, KEY_DOWN, KEY_UP}};
+    for (auto &c : cases) {
+        screen.rotation = c.rotation;
+        media.volume = 20;
+        screen.volume_overlay_time = 0;
+        EXPECT_EQ(Press(player, screen, c.louder), 1);
+        EXPECT_EQ(media.volume, 20) << c.rotation;
+        EXPECT_EQ(screen.volume_overlay_time, 4000);
+        Press(player, screen, c.louder);
+        EXPECT_EQ(media.volume, 21) << c.rotation;
+        Press(player, screen, c.softer);
+        Press(player, screen, c.softer);
+        EXPECT_EQ(media.volume, 19) << c.rotation;
+    }
+    screen.rotation = 0;
+    media.volume = 30;
+    Press(player, screen, KEY_UP);
+    EXPECT_EQ(media.volume, 30);
+    media.volume = 0;
+    Press(player, screen, KEY_DOWN);
+    EXPECT_EQ(media.volume, 0);
+    // A volume key is no setting change: saved with the others later.
+    int32_t saves = player.settings_saves;
+    Press(player, screen, KEY_UP);
+    EXPECT_EQ(player.settings_saves, saves);
+}
+
+TEST_F(PlayerApplication, TapsShowTheOverlaysResumeAndASecondTapLeavesFullScreen)
+{
+    C_test_player player;
+    C_playback_screen &screen = FullScreen(player);
+    C_smart_ptr<C_window> hold(&screen);
+    // Paused (set directly: pausing shows the picture, and this screen has no file): the arrows
+    // and a tap resume; other keys are not taken.
+    screen.paused = 1;
+    EXPECT_EQ(Press(player, screen, 'x'), 0);
+    EXPECT_EQ(Press(player, screen, KEY_RIGHT), 1);
+    EXPECT_EQ(screen.paused, 0);
+    screen.paused = 1;
+    Pen(player, screen, POINTER_DOWN, 120, 200);
+    EXPECT_EQ(screen.paused, 0);
+    // A tap shows the overlays; a second one while they show leaves full screen.
+    screen.info_overlay_time = 0;
+    screen.volume_overlay_time = 0;
+    Pen(player, screen, POINTER_DOWN, 120, 200);
+    EXPECT_EQ(screen.info_overlay_time, 4000);
+    EXPECT_EQ(screen.volume_overlay_time, 4000);
+    EXPECT_EQ(player.top_window.Get(), &screen);
+    Pen(player, screen, POINTER_UP, 120, 200);
+    Pen(player, screen, POINTER_DOWN, 120, 200);
+    EXPECT_NE(player.top_window.Get(), &screen);
+}
+
+TEST_F(PlayerApplication, AVolumeDragCountsFromWhereThePenWentDown)
+{
+    C_test_player player;
+    C_playback_screen &screen = FullScreen(player);
+    S_media_settings &media = player.settings_record.media;
+    int32_t kw = 0, kh = 0;
+    S_overlay_layout l = player.PlaybackOverlayLayout(screen, kw, kh);
+    ASSERT_GT(l.bar_w, 0);
+    const int32_t x = 240 - l.bar_w / 2, y = 200;
+    media.volume = 10;
+    Pen(player, screen, POINTER_DOWN, x, y);
+    EXPECT_EQ(screen.drag_state, 2);
+    int32_t k = kw < kh ? kw : kh;
+    int32_t track = l.bar_h - 2 * (l.bar_h / 32) - k - 1;
+    Pen(player, screen, POINTER_MOVE, x, y - track / 3, 0, -track / 3);
+    EXPECT_EQ(media.volume, 10 + (track / 3) * 30 / track);
+    Pen(player, screen, POINTER_MOVE, x, y + 2 * track, 0, 3 * track);
+    EXPECT_EQ(media.volume, 0);
+    Pen(player, screen, POINTER_UP, x, y + 2 * track);
+    EXPECT_EQ(screen.drag_state, 0);
+    EXPECT_EQ(screen.volume_overlay_time, 4000);
+}
+
+TEST_F(PlayerApplication, ThePlayingScreenIsFoundFullScreenOrInAPlayerWindowUnderOtherWindows)
+{
+    C_test_player player;
+    EXPECT_EQ(player.FindPlaybackScreen(), nullptr);
+    EXPECT_EQ(player.FindFullscreenScreen(), nullptr);
+    C_playback_screen &screen = FullScreen(player);
+    C_smart_ptr<C_window> hold(&screen);
+    EXPECT_EQ(player.FindPlayingScreen(), &screen);
+    EXPECT_EQ(player.FindFullscreenScreen(), &screen);
+    player.PushWindow(new C_window(player.top_window.Get(), nullptr, nullptr, nullptr, nullptr, nullptr), false);
+    EXPECT_EQ(player.FindPlaybackScreen(), &screen);
+    EXPECT_EQ(player.FindFullscreenScreen(), &screen);
+    EXPECT_EQ(player.FindPlayingScreen(), nullptr);   // only the top window counts here
+
+    // A player window holding the screen: found by the playback lookup only.
+    C_player_window *window = new C_player_window(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    window->kind = WINDOW_PLAYER;
+    window->screen = &screen;
+    player.SetTopWindow(window);
+    window->Release();
+    EXPECT_EQ(player.FindPlayingScreen(), &screen);
+    player.PushWindow(new C_window(player.top_window.Get(), nullptr, nullptr, nullptr, nullptr, nullptr), false);
+    EXPECT_EQ(player.FindPlaybackScreen(), &screen);
+    EXPECT_EQ(player.FindFullscreenScreen(), nullptr);
 }
