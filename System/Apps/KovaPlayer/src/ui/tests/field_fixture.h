@@ -23,15 +23,7 @@ class C_field_app : public fakes::C_test_app {
 public:
     explicit C_field_app(const std::string &root)
     {
-        run_command::RunCommand("cp '" + std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer/QMT.dta' '" + root +
-                                "/QMT.dta'");
-        C_zip_archive *zip = C_zip_archive::OpenFile(u"\\QMT.dta");
-        archive = zip;
-        if (zip)
-            zip->Release();
-        LoadTexts(texts, record, archive.Get());
-        LoadBitmapFonts(archive.Get(), 1);
-        LayoutSoftKeys();
+        LoadShippedResources(root);
         clock = Clock;
     }
 };

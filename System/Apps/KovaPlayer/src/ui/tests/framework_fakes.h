@@ -11,7 +11,9 @@
 #include "memory_display.h"
 #include "timer.h"
 #include "archive.h"
+#include "run_command.h"
 #include "ui_application.h"
+#include "zip_archive.h"
 
 namespace fakes {
 
@@ -101,6 +103,21 @@ public:
         if (!archive.IsNull())
             archive->AddRef();
         return archive.Get();
+    }
+
+    // The shipped archive copied into the device folder root, its texts and its fonts at size
+    // index 1, and the soft keys laid out for them.
+    void LoadShippedResources(const std::string &root)
+    {
+        run_command::RunCommand("cp '" + std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer/QMT.dta' '" + root +
+                                "/QMT.dta'");
+        C_zip_archive *zip = C_zip_archive::OpenFile(u"\\QMT.dta");
+        archive = zip;
+        if (zip)
+            zip->Release();
+        LoadTexts(texts, record, archive.Get());
+        LoadBitmapFonts(archive.Get(), 1);
+        LayoutSoftKeys();
     }
 
     S_app_settings record;

@@ -18,15 +18,7 @@ class C_box_app : public fakes::C_test_app {
 public:
     C_box_app()
     {
-        run_command::RunCommand("cp '" + std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer/QMT.dta' '" +
-                                g_root + "/QMT.dta'");
-        C_zip_archive *zip = C_zip_archive::OpenFile(u"\\QMT.dta");
-        archive = zip;
-        if (zip)
-            zip->Release();
-        LoadTexts(texts, record, archive.Get());
-        LoadBitmapFonts(archive.Get(), 1);
-        LayoutSoftKeys();
+        LoadShippedResources(g_root);
         LayoutToolbar();
     }
     int32_t L() const { return Metrics().L; }
