@@ -21,5 +21,7 @@ void EmitPlainYuvRoutine(C_arm_emitter *e, const S_yuv_routine_spec &spec, const
 // passes them.
 void EmitZoomedYuvRoutine(C_arm_emitter *e, const S_yuv_routine_spec &spec, int32_t routine,
                           const S_colour_table_set &tables);
+// Zoomed routine 0 itself (yuv_zoom_interpolated_generator.cpp).
+void EmitInterpolatedZoomRoutine(C_arm_emitter *e, const S_yuv_routine_spec &spec, const S_colour_table_set &tables);
 // The Wireless MMX routine (2-byte pixels, unscaled, widths a multiple of 8).
 void EmitWirelessMmxYuvRoutine(C_arm_emitter *e, const S_yuv_routine_spec &spec, int32_t brightness);

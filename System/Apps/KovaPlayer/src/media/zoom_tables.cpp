@@ -69,19 +69,28 @@ void BuildZoomTables(S_video_output &out, int32_t src_width, int32_t src_height,
         fits &= Advances(1, out.x_step, j, last_x, chroma_last_x, luma_x_step, chroma_x_step, near_columns[j]);
         fits &= Advances(0, out.x_step, j, last_x, chroma_last_x, luma_x_step, chroma_x_step, columns[j].advances);
         S_zoom_pos p = ZoomPosition(0, out.x_step, j, last_x);
-        int32_t next = p.weight == 16 ? 0 : luma_x_step;
-        columns[j].weight_next = uint32_t(p.weight) | uint32_t(next) << 16;
-        columns[j].weight_neighbour = uint32_t(16 - p.weight);
+        columns[j].weight = p.weight;
+        columns[j].neighbour = p.weight == 16 ? 0 : luma_x_step;
     }
+    // Which source row each lane holds, row by row as the routine fills them (nothing at first).
+    int32_t lane_row[2] = {-1, -1};
     for (int32_t i = 0; i < h; ++i) {
         fits &= Advances(1, out.y_step, i, last_y, chroma_last_y, luma_y_step, chroma_y_step, near_rows[i]);
         fits &= Advances(0, out.y_step, i, last_y, chroma_last_y, luma_y_step, chroma_y_step, rows[i].advances);
         S_zoom_pos p = ZoomPosition(0, out.y_step, i, last_y);
-        rows[i].weight = p.weight;
-        rows[i].kind = p.weight == 16 ? ZOOM_ROW_ONE : ZOOM_ROW_TWO;
+        int32_t top_lane = p.index & 1, kind = top_lane ? ZOOM_ROW_TOP_IN_LANE1 : 0;
+        if (lane_row[top_lane] != p.index)
+            kind |= ZOOM_ROW_NEW_TOP, lane_row[top_lane] = p.index;
+        if (p.weight < 16 && lane_row[top_lane ^ 1] != p.index + 1)
+            kind |= ZOOM_ROW_NEW_BOTTOM, lane_row[top_lane ^ 1] = p.index + 1;
+        if (i == 0 || int16_t(rows[i - 1].advances) != 0)
+            kind |= ZOOM_ROW_NEW_CHROMA;
+        uint32_t top = uint32_t(p.weight), bottom = uint32_t(16 - p.weight);
+        rows[i].lane_weights = top_lane ? top | bottom << 16 : bottom | top << 16;
+        rows[i].kind = kind;
     }
     near_rows[h] = ZOOM_ROWS_END_NEAREST;
-    rows[h] = {16, ZOOM_ROW_END, 0};
+    rows[h] = {16u << 16, ZOOM_ROW_END, 0};
     if (!fits) {
         // Advances beyond 16 bits: no tables rather than wrong reads.
         for (int32_t i = 0; i < 2; ++i) {

@@ -10,20 +10,27 @@ const uint32_t ZOOM_ROWS_END_NEAREST = 0x4000;
 
 // Routine 0 (interpolated luma), 12 bytes.
 struct S_zoom_column {
-    uint32_t weight_next;        // weight of this sample (1-16) | byte offset to its neighbour << 16
-    uint32_t weight_neighbour;   // 16 - weight
+    int32_t weight;              // of this sample (1-16; 16: the sample alone)
+    int32_t neighbour;           // byte offset to the sample weighed 16 - weight (0 when alone)
     uint32_t advances;           // as ZoomAdvances
 };
+// Routine 0 keeps the luma of two source rows interpolated across (each for the columns of the
+// call) in two lanes, a source row in the lane of its parity. A row's kind says which of its two
+// source rows (the top one, where the row table stands, and the one below) must be interpolated
+// into their lanes first, and whether its chroma row is new.
 struct S_zoom_row {
-    int32_t weight;              // of this source row (1-16; 16: the row alone)
-    int32_t kind;                // ZOOM_ROW_...
+    uint32_t lane_weights;       // weight of the row in lane 1 | weight of the row in lane 0 << 16
+    int32_t kind;                // ZOOM_ROW_... bits, or ZOOM_ROW_END
     uint32_t advances;
 };
 static_assert(sizeof(S_zoom_column) == 12 && sizeof(S_zoom_row) == 12, "entries the routines step over");
 
 enum {
-    ZOOM_ROW_TWO = 0,            // between this source row and the next
-    ZOOM_ROW_ONE = 1,            // on a source row, or the last one
+    ZOOM_ROW_NEW_TOP = 1,        // interpolate the top source row into its lane
+    ZOOM_ROW_NEW_BOTTOM = 2,     // interpolate the source row below into its lane
+    ZOOM_ROW_TOP_IN_LANE1 = 4,   // the top source row is odd
+    ZOOM_ROW_NEW_CHROMA = 8,     // look the chroma words of the row up again
+    ZOOM_ROW_KINDS = 16,
     ZOOM_ROW_END = 10000,
 };
 

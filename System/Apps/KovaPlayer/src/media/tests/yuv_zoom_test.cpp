@@ -55,6 +55,9 @@ TEST(YuvZoomedRoutines, MatchTheModelBitForBit)
     cases.push_back({320, 240, 16, 0, 240, 320, 300});                      // reduced, extreme settings
     cases.push_back({320, 240, 32, 2, 200, 120, 20});
     cases.push_back({48, 64, 12, -1, 480, 640, 100});                       // strips of 96
+    cases.push_back({320, 240, 16, 1, 480, 640, 100});                      // turned and doubled (the benchmark)
+    cases.push_back({176, 144, 16, 0, 640, 480, 20});                       // one call 640 wide
+    cases.push_back({176, 144, 32, 2, 640, 480, 300});
     for (const S_zoom_case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.frame_w << "x" << c.frame_h << " at " << c.bits << " bits, rotation "
                                         << c.rotation << " to " << c.canvas_w << "x" << c.canvas_h);
@@ -82,11 +85,25 @@ TEST(ZoomTables, PositionsWeightsAndEnds)
     S_video_output out;
     out.dst_width = 8, out.dst_height = 6, out.x_step = 32768, out.y_step = 32768;
     BuildZoomTables(out, 4, 3, 1, 100, 1, 50);
+    // Rows of routine 0 at positions -0.17, 0.33, 0.83, 1.33, 1.83, 2 (the last row alone): which
+    // source rows are interpolated into which lane, and the lanes' weights.
+    // (Three source rows have one chroma row: it is looked up on the first row only.)
     const S_zoom_row *rows = reinterpret_cast<const S_zoom_row *>(out.zoom_tables.rows[0].Data());
-    EXPECT_EQ(rows[6].kind, ZOOM_ROW_END);
-    EXPECT_EQ(rows[0].kind, ZOOM_ROW_ONE);
-    EXPECT_EQ(rows[1].kind, ZOOM_ROW_TWO);
-    EXPECT_EQ(rows[5].kind, ZOOM_ROW_ONE);                    // the last source row alone
+    const int32_t kinds[7] = {ZOOM_ROW_NEW_TOP | ZOOM_ROW_NEW_CHROMA, ZOOM_ROW_NEW_BOTTOM, 0,
+                              ZOOM_ROW_TOP_IN_LANE1 | ZOOM_ROW_NEW_BOTTOM, ZOOM_ROW_TOP_IN_LANE1,
+                              0, ZOOM_ROW_END};
+    const uint32_t weights[6] = {16u << 16, 5 | 11u << 16, 13 | 3u << 16, 11 | 5u << 16, 3 | 13u << 16, 16u << 16};
+    for (int32_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(rows[i].kind, kinds[i]) << "row " << i;
+        if (i < 6) {
+            EXPECT_EQ(rows[i].lane_weights, weights[i]) << "row " << i;
+        }
+    }
+    const S_zoom_column *columns = reinterpret_cast<const S_zoom_column *>(out.zoom_tables.columns[0].Data());
+    EXPECT_EQ(columns[0].weight, 16);
+    EXPECT_EQ(columns[0].neighbour, 0);
+    EXPECT_EQ(columns[1].weight, 11);
+    EXPECT_EQ(columns[1].neighbour, 1);
     const uint32_t *near_rows = reinterpret_cast<const uint32_t *>(out.zoom_tables.rows[1].Data());
     EXPECT_EQ(near_rows[6], ZOOM_ROWS_END_NEAREST);
     // Advances reach 0 at the last source column.
