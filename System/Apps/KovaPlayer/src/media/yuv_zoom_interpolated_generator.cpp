@@ -15,6 +15,7 @@
 // of this code, which the cached step tables must not.
 #include "yuv_generators.h"
 
+#include <cstddef>
 #include <initializer_list>
 
 #include "arm_emitter.h"
@@ -96,12 +97,14 @@ private:
 
     void Load(int32_t rd, int32_t base, int32_t offset) { e_->EmitOpImm(ARM_LDR, rd, base, offset); }
     void Store(int32_t rd, int32_t base, int32_t offset) { e_->EmitOpImm(ARM_STR, rd, base, offset); }
-    // rd = the address of label, through a literal word.
+    // rd = the address of label, through a literal word placed after the code (beyond the
+    // room for them, a literal that is never placed, which fails the assembly).
     void Address(int32_t rd, S_asm_node *label)
     {
-        S_literal &l = literals_[literal_count_ < MAX_LITERALS ? literal_count_++ : MAX_LITERALS - 1];
-        l = {e_->NewLabel(false), label};
-        e_->EmitLabelLoad(ARM_LDR, rd, l.literal, 0);
+        S_asm_node *literal = e_->NewLabel(false);
+        if (literal_count_ < MAX_LITERALS)
+            literals_[literal_count_++] = {literal, label};
+        e_->EmitLabelLoad(ARM_LDR, rd, literal, 0);
     }
 
     // Arguments to slots, the records below the frame, carries of 128.
@@ -141,7 +144,10 @@ private:
         e_->EmitOp3(ARM_ADD, 11, 10, 0);
         Store(11, ARM_SP, ZS_CREC);
 
-        // Across records from the column entries: weight, 16 - weight, offset, luma advance.
+        // Across records from the column entries (two a pass: weight, offset, advances each):
+        // weight, 16 - weight, offset, luma advance.
+        static_assert(offsetof(S_zoom_column, weight) == 0 && offsetof(S_zoom_column, neighbour) == 4 &&
+                          offsetof(S_zoom_column, advances) == 8, "loaded as three words");
         S_asm_node *loop = e_->NewLabel(false), *loop2 = e_->NewLabel(false);
         e_->EmitOpShift(ARM_MOV, 9, ARM_NO_REG, 12, ARM_LSL, 0);
         e_->EmitOpShift(ARM_MOV, 11, ARM_NO_REG, 4, ARM_LSL, 0);
@@ -167,8 +173,8 @@ private:
         Address(5, chroma_loop_);
         Address(6, row_pixels_);
         e_->PlaceLabel(loop2);
-        Load(0, 12, 20);
-        e_->EmitOpImm(ARM_ADD, 12, 12, 24);
+        Load(0, 12, sizeof(S_zoom_column) + offsetof(S_zoom_column, advances));     // the pair's second column
+        e_->EmitOpImm(ARM_ADD, 12, 12, 2 * sizeof(S_zoom_column));
         e_->EmitOpShift(ARM_MOV, 0, ARM_NO_REG, 0, ARM_LSL, 16);
         e_->EmitOpShift(ARM_MOV, 0, ARM_NO_REG, 0, ARM_ASR, 16);
         Block(false, 10, true, Regs({0, 5}));
