@@ -63,6 +63,8 @@ public:
     virtual void RenderFrame(C_media_screen &screen, S_video_frame &frame);
     // The overlays at a position (-1: the clock's), drawn by the player level.
     virtual void DrawOverlays(C_media_screen &screen, int32_t position_ms) = 0;
+    // The overlays' pictures for the canvas and rotation, made while the video output is set up.
+    virtual void LayOutControls(C_media_screen &) {}
     // A new audio decoder for the chosen stream (MP3 only), with the volume applied
     // (media_decoders.cpp, with DecodeVideoPacket and OnSeekDone).
     virtual void CreateAudioDecoder(C_window &screen);
@@ -85,6 +87,8 @@ public:
     void GiveUpAudio(C_media_screen &screen, uint32_t now_ms);
     // The caption text centred on the screen, turned with its rotation, then presented.
     void DrawCentredCaption(C_media_screen &screen, int32_t text_id, bool present);
+    // A paused picture's caption, below the control panel's place (the overlay painter's).
+    void DrawCaption(C_media_screen &screen, int32_t text_id);
 
     // The start of the playback layer: the framework's StartUi, then the display's pixel size,
     // the rotation rule of wide screens and the file list. False when StartUi failed.
