@@ -1,6 +1,7 @@
 """Checks of the player's end-to-end runs against real oracles: ffmpeg's decode of the pictures
 and of the soundtrack, committed snapshot references, and the state files the player leaves.
-   e2e_check.py picture SNAPSHOT AVI ROTATION ZOOM   -> prints "frame N psnr P rotation R box WxH"
+   e2e_check.py picture SNAPSHOT AVI ROTATION ZOOM [X,Y,W,H]
+                                   -> prints "frame N psnr P rotation R box WxH+X+Y place WxH+X+Y"
    e2e_check.py sound WAV AVI SECONDS                -> prints "snr S lag L"
    e2e_check.py same A B                             -> exit 0 when both pictures are equal
    e2e_check.py text16 FILE                          -> the UTF-16 text of a state file (the file
@@ -38,30 +39,61 @@ def psnr(a, b):
     return 99.0 if mse == 0 else 10 * math.log10(255 * 255 / mse)
 
 
-def picture(snapshot, avi, rotation, zoom):
-    """Finds the video in the snapshot (its box of non-black pixels) and the decoded picture that
-    matches it best, turned by each rotation; the box must fit the zoom setting."""
+def video_rect(area, frame_size, turn, zoom):
+    """Where the picture of a frame_size file lands in the area, turned by turn degrees (odd
+    quarter turns swap its sides), cropped to the area or zoomed to fit it: (x, y, w, h, crop x,
+    crop y, zoomed)."""
+    ax, ay, aw, ah = area
+    w, h = frame_size if turn in (0, 180) else frame_size[::-1]
+    down4 = lambda v: v & ~3
+    dw, dh, cx, cy, zoomed = w, h, 0, 0, zoom
+    if not zoom:
+        if w > aw:
+            cx, dw = down4((w - aw) // 2), aw
+        if h > ah:
+            cy, dh = down4((h - ah) // 2), ah
+    elif (w == aw and h <= ah) or (h == ah and w <= aw):
+        zoomed = False
+    else:
+        xs, ys = (w << 16) // aw, (h << 16) // ah
+        if xs >= ys:
+            dw, dh = aw, down4(min(ah, ((h << 16) // xs) + 2))
+        else:
+            dw, dh = down4(min(aw, ((w << 16) // ys) + 2)), ah
+    x, y = down4((aw - dw) // 2 + ax), (ah - dh) // 2 + ay
+    if not zoomed:
+        dw, dh = down4(dw), down4(dh)
+    return x, y, dw, dh, cx, cy, zoomed
+
+
+def picture(snapshot, avi, rotation, zoom, area=None):
+    """The snapshot's picture against every decoded picture of the file, turned by each rotation
+    and cropped or zoomed into the area (the whole snapshot by default, else "X,Y,W,H") as that
+    turn would place it: the best match. The snapshot's non-black pixels must fill the place of
+    the expected rotation, and nothing may stand outside it."""
     shot = Image.open(snapshot).convert('RGB')
-    box = shot.convert('L').point(lambda v: 255 if v > 24 else 0).getbbox()
-    if box is None:
-        print('no picture')
-        return 1
-    crop = shot.crop(box)
+    area = tuple(int(v) for v in area.split(',')) if area else (0, 0) + shot.size
     frames = decoded_frames(avi)
+    first = Image.open(frames[0])
+    places = {turn: video_rect(area, first.size, turn, zoom != '0') for turn in {0, 90, 270, int(rotation)}}
+    crops = {turn: shot.crop((x, y, x + w, y + h)) for turn, (x, y, w, h, _, _, _) in places.items()}
     best = None
-    for turn in (0, 90, 270):
-        for i, path in enumerate(frames):
-            ref = Image.open(path).convert('RGB').rotate(turn, expand=True)
-            if zoom == '0' and ref.size != crop.size:
-                continue
-            p = psnr(crop, ref.resize(crop.size, Image.BILINEAR))
+    for i, path in enumerate(frames):
+        frame = Image.open(path).convert('RGB')
+        for turn, (_, _, w, h, cx, cy, zoomed) in places.items():
+            ref = frame.rotate(turn, expand=True)
+            ref = ref.resize((w, h), Image.BILINEAR) if zoomed else ref.crop((cx, cy, cx + w, cy + h))
+            p = psnr(crops[turn], ref)
             if best is None or p > best[0]:
                 best = (p, i, turn)
-    if best is None:
-        print('no picture of the file\'s size: box %dx%d' % crop.size)
-        return 1
-    print('frame %d psnr %.1f rotation %d box %dx%d' % (best[1], best[0], best[2], crop.size[0], crop.size[1]))
-    return 0
+    x, y, w, h = places[int(rotation)][:4]
+    box = shot.convert('L').point(lambda v: 255 if v > 24 else 0).getbbox() or (0, 0, 0, 0)
+    print('frame %d psnr %.1f rotation %d box %dx%d+%d+%d place %dx%d+%d+%d' % (
+        best[1], best[0], best[2], box[2] - box[0], box[3] - box[1], box[0], box[1], w, h, x, y))
+    # Inside the place, with at most two dark lines or columns at its edges.
+    inside = box[0] >= x and box[1] >= y and box[2] <= x + w and box[3] <= y + h
+    filled = box[0] <= x + 2 and box[1] <= y + 2 and box[2] >= x + w - 2 and box[3] >= y + h - 2
+    return 0 if inside and filled else 1
 
 
 def samples(path):
@@ -86,14 +118,18 @@ def sound(wav, avi, seconds):
     window = ref[start:start + size]
     energy = math.sqrt(sum(v * v for v in window)) or 1.0
 
-    def correlation(lag):
-        part = got[start + lag:start + lag + size]
-        if len(part) < size:
+    def correlation(lag, window=window, energy=energy):
+        part = got[start + lag:start + lag + len(window)]
+        if len(part) < len(window):
             return -2.0
         e = math.sqrt(sum(v * v for v in part)) or 1.0
         return sum(a * b for a, b in zip(window, part)) / (energy * e)
     coarse = max(range(-start, reach, 4), key=correlation)
-    best_lag = max(range(coarse - 4, coarse + 5), key=correlation)
+    # A tone repeats itself within the short window: the lag is settled over a few of its
+    # periods with a window long enough for the tone to change.
+    long_window = ref[start:start + 8 * size]
+    long_energy = math.sqrt(sum(v * v for v in long_window)) or 1.0
+    best_lag = max(range(coarse - 64, coarse + 65), key=lambda lag: correlation(lag, long_window, long_energy))
     best = correlation(best_lag)
     n = int(float(seconds) * rate)
     lo = max(0, -best_lag)
