@@ -1,6 +1,6 @@
 """Checks of the player's end-to-end runs against real oracles: ffmpeg's decode of the pictures
 and of the soundtrack, committed snapshot references, and the state files the player leaves.
-   e2e_check.py picture SNAPSHOT AVI ROTATION ZOOM [X,Y,W,H]
+   e2e_check.py picture SNAPSHOT AVI ROTATION ZOOM [area=X,Y,W,H] [brightness=PERCENT]
                                    -> prints "frame N psnr P rotation R box WxH+X+Y place WxH+X+Y"
    e2e_check.py sound WAV AVI SECONDS                -> prints "snr S lag L"
    e2e_check.py same A B                             -> exit 0 when both pictures are equal
@@ -18,13 +18,15 @@ import wave
 from PIL import Image, ImageChops, ImageStat
 
 
-def decoded_frames(avi):
-    """Every picture of the file as ffmpeg decodes it (cached beside the file)."""
-    folder = avi + '.frames'
+def decoded_frames(avi, brightness=100):
+    """Every picture of the file as ffmpeg decodes it (cached beside the file), its luma scaled
+    as the player's brightness setting does (percent, 100 = unchanged)."""
+    folder = avi + '.frames' + ('' if brightness == 100 else '-%d' % brightness)
     if not os.path.isdir(folder):
         os.makedirs(folder + '.part', exist_ok=True)
-        subprocess.check_call(['ffmpeg', '-nostdin', '-v', 'error', '-i', avi, '-an',
-                               os.path.join(folder + '.part', '%04d.png')])
+        luma = [] if brightness == 100 else ['-vf', 'lutyuv=y=trunc(val*%d/200)+trunc(val/2)' % brightness]
+        subprocess.check_call(['ffmpeg', '-nostdin', '-v', 'error', '-i', avi, '-an'] + luma +
+                              [os.path.join(folder + '.part', '%04d.png')])
         os.rename(folder + '.part', folder)
     return [os.path.join(folder, n) for n in sorted(os.listdir(folder))]
 
@@ -66,20 +68,28 @@ def video_rect(area, frame_size, turn, zoom):
     return x, y, dw, dh, cx, cy, zoomed
 
 
-def picture(snapshot, avi, rotation, zoom, area=None):
+def picture(snapshot, avi, rotation, zoom, *options):
     """The snapshot's picture against every decoded picture of the file, turned by each rotation
-    and cropped or zoomed into the area (the whole snapshot by default, else "X,Y,W,H") as that
-    turn would place it: the best match. The snapshot's non-black pixels must fill the place of
-    the expected rotation, and nothing may stand outside it."""
+    and cropped or zoomed into the area as that turn would place it: the best match. The
+    snapshot's non-black pixels must fill the place of the expected rotation, and nothing may
+    stand outside it. Options: area=X,Y,W,H (the whole snapshot by default); brightness=PERCENT
+    (the luma scaled, as the plain and zoomed conversions do); lift=PERCENT (the brightness as the
+    Wireless MMX conversion applies it: the same amount added to every channel)."""
     shot = Image.open(snapshot).convert('RGB')
-    area = tuple(int(v) for v in area.split(',')) if area else (0, 0) + shot.size
-    frames = decoded_frames(avi)
+    options = dict(o.split('=', 1) for o in options)
+    area = tuple(int(v) for v in options['area'].split(',')) if 'area' in options else (0, 0) + shot.size
+    frames = decoded_frames(avi, int(options.get('brightness', 100)))
+    lift = int(options.get('lift', 100)) - 100
+    lift = int(lift * 2 / 3) * 76608 / 65536.0
+    lift_table = [min(255, max(0, int(v + lift + 0.5))) for v in range(256)] * 3
     first = Image.open(frames[0])
     places = {turn: video_rect(area, first.size, turn, zoom != '0') for turn in {0, 90, 270, int(rotation)}}
     crops = {turn: shot.crop((x, y, x + w, y + h)) for turn, (x, y, w, h, _, _, _) in places.items()}
     best = None
     for i, path in enumerate(frames):
         frame = Image.open(path).convert('RGB')
+        if lift:
+            frame = frame.point(lift_table)
         for turn, (_, _, w, h, cx, cy, zoomed) in places.items():
             ref = frame.rotate(turn, expand=True)
             ref = ref.resize((w, h), Image.BILINEAR) if zoomed else ref.crop((cx, cy, cx + w, cy + h))

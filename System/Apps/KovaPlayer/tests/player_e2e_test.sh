@@ -7,7 +7,8 @@
 #      saved rotation after exit;
 #   2. zoom off; the settings screen: rotation and play mode changed by keys, then "next": the
 #      first file's end starts the second, shown turned the other way, then upright with '5'
-#      (cropped to the screen); the capture against the second soundtrack; the settings file;
+#      (cropped to the screen), then brighter with '3'; the capture against the second
+#      soundtrack; the settings file;
 #   3. repeat mode, zoom off, upright: the end starts the file again, '5' turns it at its own size;
 #      the sound capture against ffmpeg's decode of the soundtrack.
 # The sound output starts its capture again at each open, so each run checks the sound of the
@@ -69,15 +70,19 @@ reference() {  # NAME SHOT: the snapshot against its committed reference
   local answer
   answer=$($check same "$got" "$ref") || fail "$1: $2 $answer"
 }
-# NAME SHOT AVI ROTATION ZOOM MIN_FRAME MAX_FRAME: a picture of the file, turned as expected and
-# cropped or zoomed into its place on the screen.
+# NAME SHOT AVI ROTATION ZOOM MIN_FRAME MAX_FRAME [OPTION...]: a picture of the file, turned as
+# expected and cropped or zoomed into its place on the screen (options: e2e_check.py picture). A
+# zoomed picture differs from ffmpeg's scaling at sharp edges (about 22 dB); an unzoomed one only
+# by the conversion (above 34 dB), where a wrong brightness already falls to 20 dB.
 playing() {
   local got=$work/$1/out/$2.png answer frame psnr turn
   [ -f "$got" ] || { fail "$1: no snapshot $2"; return; }
-  answer=$($check picture "$got" "$videos/$3" "$4" "$5") || { fail "$1: $2 is not in its place: $answer"; return; }
+  answer=$($check picture "$got" "$videos/$3" "$4" "$5" "${@:8}") || { fail "$1: $2 is not in its place: $answer"; return; }
   read -r _ frame _ psnr _ turn _ <<<"$answer"
   echo "e2e $cpu: $1 $2: $answer"
-  awk -v p="$psnr" 'BEGIN { exit !(p >= 20) }' || fail "$1: $2 is not the file's picture ($answer)"
+  local need=20
+  [ "$5" = 0 ] && need=30
+  awk -v p="$psnr" -v n="$need" 'BEGIN { exit !(p >= n) }' || fail "$1: $2 is not the file's picture ($answer)"
   [ "$turn" = "$4" ] || fail "$1: $2 turned $turn, not $4 ($answer)"
   [ "$frame" -ge "$6" ] && [ "$frame" -le "$7" ] || fail "$1: $2 shows frame $frame, not $6-$7"
   last_frame=$frame
@@ -169,15 +174,27 @@ run settings 240x320 0 "@6000 key press 0
 +7000 snapshot $O/next.png
 key press 5
 +600 snapshot $O/next_upright.png
+key press 3
+key press 3
+key press 3
+key press 3
+key press 3
++600 snapshot $O/next_brighter.png
 +200 quit"
 reference settings settings
 reference settings changed
 playing settings next b_bframes.avi 270 0 1 150
 playing settings next_upright b_bframes.avi 0 0 $((last_frame + 5)) 200
+# '3' five times while playing: brightness 150. The plain conversion scales the luma by 1.25;
+# the Wireless MMX one (this unzoomed picture, 240 wide, on the pxa270) lifts every channel.
+brighter=brightness=150
+[ "$cpu" = pxa270 ] && brighter=lift=150
+playing settings next_brighter b_bframes.avi 0 0 $((last_frame + 5)) 220 $brighter
 check_sound settings b_bframes.avi 3
 config=$(cat "$work/settings/device/Program Files/Kova Player/Kova/config.txt" 2>/dev/null)
 grep -q '^play_mode=1$' <<<"$config" || fail "settings: play_mode not saved as 1"
 grep -q '^play_rotation=0$' <<<"$config" || fail "settings: play_rotation not saved as 0 (-1, then '5')"
+grep -q '^brightness=150$' <<<"$config" || fail "settings: brightness not saved as 150 (five times '3')"
 expect_state settings recent.txt "$(printf '\\Videos\\b_bframes.avi\n\\Videos\\a_clip.avi')"
 
 # 3. Repeat, zoom off, upright: the picture at its own size, the end starts again; the sound.
