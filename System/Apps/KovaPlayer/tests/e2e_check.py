@@ -71,10 +71,11 @@ def video_rect(area, frame_size, turn, zoom):
 def picture(snapshot, avi, rotation, zoom, *options):
     """The snapshot's picture against every decoded picture of the file, turned by each rotation
     and cropped or zoomed into the area as that turn would place it: the best match. The
-    snapshot's non-black pixels must fill the place of the expected rotation, and nothing may
-    stand outside it. Options: area=X,Y,W,H (the whole snapshot by default); brightness=PERCENT
-    (the luma scaled, as the plain and zoomed conversions do); lift=PERCENT (the brightness as the
-    Wireless MMX conversion applies it: the same amount added to every channel)."""
+    snapshot's non-black pixels in the area must fill the place of the expected rotation, and
+    nothing may stand outside it. Options: area=X,Y,W,H (the whole snapshot by default);
+    brightness=PERCENT (the luma scaled, as the plain and zoomed conversions do); lift=PERCENT
+    (the brightness as the Wireless MMX conversion applies it: one amount added to every
+    channel)."""
     shot = Image.open(snapshot).convert('RGB')
     options = dict(o.split('=', 1) for o in options)
     area = tuple(int(v) for v in options['area'].split(',')) if 'area' in options else (0, 0) + shot.size
@@ -97,7 +98,9 @@ def picture(snapshot, avi, rotation, zoom, *options):
             if best is None or p > best[0]:
                 best = (p, i, turn)
     x, y, w, h = places[int(rotation)][:4]
-    box = shot.convert('L').point(lambda v: 255 if v > 24 else 0).getbbox() or (0, 0, 0, 0)
+    ax, ay, aw, ah = area
+    box = shot.crop((ax, ay, ax + aw, ay + ah)).convert('L').point(lambda v: 255 if v > 24 else 0).getbbox()
+    box = (box[0] + ax, box[1] + ay, box[2] + ax, box[3] + ay) if box else (0, 0, 0, 0)
     print('frame %d psnr %.1f rotation %d box %dx%d+%d+%d place %dx%d+%d+%d' % (
         best[1], best[0], best[2], box[2] - box[0], box[3] - box[1], box[0], box[1], w, h, x, y))
     # Inside the place, with at most two dark lines or columns at its edges.
