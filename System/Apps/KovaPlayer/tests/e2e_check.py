@@ -1,7 +1,8 @@
 """Checks of the player's end-to-end runs against real oracles: ffmpeg's decode of the pictures
 and of the soundtrack, committed snapshot references, and the state files the player leaves.
-   e2e_check.py picture SNAPSHOT AVI ROTATION ZOOM [area=X,Y,W,H] [brightness=PERCENT]
+   e2e_check.py picture SNAPSHOT AVI ROTATION ZOOM [OPTION...]
                                    -> prints "frame N psnr P rotation R box WxH+X+Y place WxH+X+Y"
+                                      (options: picture() below)
    e2e_check.py sound WAV AVI SECONDS                -> prints "snr S lag L"
    e2e_check.py same A B                             -> exit 0 when both pictures are equal
    e2e_check.py text16 FILE                          -> the UTF-16 text of a state file (the file
@@ -31,14 +32,48 @@ def decoded_frames(avi, brightness=100):
     return [os.path.join(folder, n) for n in sorted(os.listdir(folder))]
 
 
-def psnr(a, b):
+def psnr(a, b, kept=1.0):
     """At a quarter of the size: the player's nearest-sample zoom and the bilinear reference
-    differ by a pixel at sharp edges, which says nothing about the picture."""
+    differ by a pixel at sharp edges, which says nothing about the picture. kept: the share of
+    pixels compared (the rest is blacked out in both)."""
     small = (max(1, a.size[0] // 4), max(1, a.size[1] // 4))
     a, b = a.resize(small, Image.BOX), b.resize(small, Image.BOX)
     rms = ImageStat.Stat(ImageChops.difference(a, b)).rms
-    mse = sum(v * v for v in rms) / len(rms)
+    mse = sum(v * v for v in rms) / len(rms) / max(kept, 1e-6)
     return 99.0 if mse == 0 else 10 * math.log10(255 * 255 / mse)
+
+
+def overlay_areas(size, rotation, lines):
+    """Where the playback overlays stand at rest, as boxes (left, top, right, bottom): the control
+    panel (which holds the seek knob and the time; it only slides off the screen from there)
+    along one edge and the volume bar centred on another. rotation: the player's (0, 1 a quarter
+    turn, -1 the other way, 2 half a turn); lines: the line heights of fonts 0 and 1."""
+    W, H = size
+    odd = rotation in (1, -1)
+    lh = lines[1 if W == H or (W > H) != odd else 0]   # landscape as displayed: font 1
+    pw, ph = (2 * lh, H) if odd else (W, 2 * lh)
+    px, py = {0: (0, 0), 2: (0, H - ph), 1: (0, 0), -1: (W - pw, H - ph)}[rotation]
+    bw, bh = (3 * W // 8, 3 * lh // 2) if odd else (3 * lh // 2, 3 * H // 8)
+    bx, by = {0: (W - bw, (H - bh) // 2), 2: (0, (H - bh) // 2), 1: ((W - bw) // 2, 0),
+              -1: ((W - bw) // 2, H - bh)}[rotation]
+    return (px, py, px + pw, py + ph), (bx, by, bx + bw, by + bh)
+
+
+def picture_box(shot, panel):
+    """The box of non-black pixels; a side that stops at the panel's inner edge goes on under
+    the panel to the screen's edge (the panel runs along a whole edge, the picture is centred)."""
+    box = shot.convert('L').point(lambda v: 255 if v > 24 else 0).getbbox()
+    if box is None or panel is None:
+        return box
+    W, H = shot.size
+    left, top, right, bottom = box
+    if panel[3] - panel[1] == H:
+        left = 0 if panel[0] == 0 and left == panel[2] else left
+        right = W if panel[2] == W and right == panel[0] else right
+    if panel[2] - panel[0] == W:
+        top = 0 if panel[1] == 0 and top == panel[3] else top
+        bottom = H if panel[3] == H and bottom == panel[1] else bottom
+    return left, top, right, bottom
 
 
 def video_rect(area, frame_size, turn, zoom):
@@ -73,19 +108,34 @@ def picture(snapshot, avi, rotation, zoom, *options):
     and cropped or zoomed into the area as that turn would place it: the best match. The
     snapshot's non-black pixels in the area must fill the place of the expected rotation, and
     nothing may stand outside it. Options: area=X,Y,W,H (the whole snapshot by default);
-    brightness=PERCENT (the luma scaled, as the plain and zoomed conversions do); lift=PERCENT
-    (the brightness as the Wireless MMX conversion applies it: one amount added to every
-    channel)."""
+    lines=L0,L1 (the line heights of fonts 0 and 1: the full-screen overlays' areas are blacked
+    out in the snapshot and in each reference first); brightness=PERCENT (the luma scaled, as the
+    plain and zoomed conversions do); lift=PERCENT (the brightness as the Wireless MMX conversion
+    applies it: one amount added to every channel)."""
     shot = Image.open(snapshot).convert('RGB')
     options = dict(o.split('=', 1) for o in options)
     area = tuple(int(v) for v in options['area'].split(',')) if 'area' in options else (0, 0) + shot.size
+    mask, panel = None, None
+    if 'lines' in options:
+        player_rotation = {'0': 0, '90': 1, '270': -1, '180': 2}[rotation]
+        areas = overlay_areas(shot.size, player_rotation, [int(v) for v in options['lines'].split(',')])
+        panel = areas[0]
+        mask = Image.new('L', shot.size, 255)
+        for overlay in areas:
+            mask.paste(0, overlay)
+        shot = Image.composite(shot, Image.new('RGB', shot.size), mask)
     frames = decoded_frames(avi, int(options.get('brightness', 100)))
     lift = int(options.get('lift', 100)) - 100
     lift = int(lift * 2 / 3) * 76608 / 65536.0
     lift_table = [min(255, max(0, int(v + lift + 0.5))) for v in range(256)] * 3
     first = Image.open(frames[0])
     places = {turn: video_rect(area, first.size, turn, zoom != '0') for turn in {0, 90, 270, int(rotation)}}
-    crops = {turn: shot.crop((x, y, x + w, y + h)) for turn, (x, y, w, h, _, _, _) in places.items()}
+    crops, masks, kept = {}, {}, {}
+    for turn, (x, y, w, h, _, _, _) in places.items():
+        crops[turn] = shot.crop((x, y, x + w, y + h))
+        masks[turn] = mask.crop((x, y, x + w, y + h)) if mask else None
+        kept[turn] = ImageStat.Stat(masks[turn]).mean[0] / 255 if mask else 1.0
+    black = {turn: Image.new('RGB', crop.size) for turn, crop in crops.items()}
     best = None
     for i, path in enumerate(frames):
         frame = Image.open(path).convert('RGB')
@@ -94,12 +144,15 @@ def picture(snapshot, avi, rotation, zoom, *options):
         for turn, (_, _, w, h, cx, cy, zoomed) in places.items():
             ref = frame.rotate(turn, expand=True)
             ref = ref.resize((w, h), Image.BILINEAR) if zoomed else ref.crop((cx, cy, cx + w, cy + h))
-            p = psnr(crops[turn], ref)
+            if masks[turn]:
+                ref = Image.composite(ref, black[turn], masks[turn])
+            p = psnr(crops[turn], ref, kept[turn])
             if best is None or p > best[0]:
                 best = (p, i, turn)
     x, y, w, h = places[int(rotation)][:4]
     ax, ay, aw, ah = area
-    box = shot.crop((ax, ay, ax + aw, ay + ah)).convert('L').point(lambda v: 255 if v > 24 else 0).getbbox()
+    whole_screen = area == (0, 0) + shot.size
+    box = picture_box(shot.crop((ax, ay, ax + aw, ay + ah)), panel if whole_screen else None)
     box = (box[0] + ax, box[1] + ay, box[2] + ax, box[3] + ay) if box else (0, 0, 0, 0)
     print('frame %d psnr %.1f rotation %d box %dx%d+%d+%d place %dx%d+%d+%d' % (
         best[1], best[0], best[2], box[2] - box[0], box[3] - box[1], box[0], box[1], w, h, x, y))

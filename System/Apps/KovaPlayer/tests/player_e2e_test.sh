@@ -70,6 +70,9 @@ reference() {  # NAME SHOT: the snapshot against its committed reference
   local answer
   answer=$($check same "$got" "$ref") || fail "$1: $2 $answer"
 }
+# The line heights of fonts 0 and 1 on the 240x320 screen (font size rows 0 and 1): the
+# pictures are compared without the overlays' areas, which these give.
+overlay_lines=lines=11,13
 # NAME SHOT AVI ROTATION ZOOM MIN_FRAME MAX_FRAME [OPTION...]: a picture of the file, turned as
 # expected and cropped or zoomed into its place on the screen (options: e2e_check.py picture). A
 # zoomed picture differs from ffmpeg's scaling at sharp edges (about 22 dB); an unzoomed one only
@@ -77,7 +80,8 @@ reference() {  # NAME SHOT: the snapshot against its committed reference
 playing() {
   local got=$work/$1/out/$2.png answer frame psnr turn
   [ -f "$got" ] || { fail "$1: no snapshot $2"; return; }
-  answer=$($check picture "$got" "$videos/$3" "$4" "$5" "${@:8}") || { fail "$1: $2 is not in its place: $answer"; return; }
+  answer=$($check picture "$got" "$videos/$3" "$4" "$5" "$overlay_lines" "${@:8}") ||
+    { fail "$1: $2 is not in its place: $answer"; return; }
   read -r _ frame _ psnr _ turn _ <<<"$answer"
   echo "e2e $cpu: $1 $2: $answer"
   local need=20
