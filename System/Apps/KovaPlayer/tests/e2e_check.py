@@ -1,6 +1,9 @@
 """Checks of the player's end-to-end runs against real oracles: ffmpeg's decode of the pictures
 and of the soundtrack, committed snapshot references, and the state files the player leaves.
-   e2e_check.py picture SNAPSHOT AVI ROTATION ZOOM   -> prints "frame N psnr P rotation R box WxH"
+   e2e_check.py picture SNAPSHOT AVI ROTATION ZOOM [LINES]
+                                                     -> prints "frame N psnr P rotation R box WxH";
+                                                        LINES "L0,L1": the line heights of fonts 0
+                                                        and 1, to leave out the overlays
    e2e_check.py sound WAV AVI SECONDS                -> prints "snr S lag L"
    e2e_check.py same A B                             -> exit 0 when both pictures are equal
    e2e_check.py text16 FILE                          -> the UTF-16 text of a state file (the file
@@ -28,25 +31,74 @@ def decoded_frames(avi):
     return [os.path.join(folder, n) for n in sorted(os.listdir(folder))]
 
 
-def psnr(a, b):
+def psnr(a, b, kept=1.0):
     """At a quarter of the size: the player's nearest-sample zoom and the bilinear reference
-    differ by a pixel at sharp edges, which says nothing about the picture."""
+    differ by a pixel at sharp edges, which says nothing about the picture. kept: the share of
+    pixels compared (the rest is blacked out in both)."""
     small = (max(1, a.size[0] // 4), max(1, a.size[1] // 4))
     a, b = a.resize(small, Image.BOX), b.resize(small, Image.BOX)
     rms = ImageStat.Stat(ImageChops.difference(a, b)).rms
-    mse = sum(v * v for v in rms) / len(rms)
+    mse = sum(v * v for v in rms) / len(rms) / max(kept, 1e-6)
     return 99.0 if mse == 0 else 10 * math.log10(255 * 255 / mse)
 
 
-def picture(snapshot, avi, rotation, zoom):
-    """Finds the video in the snapshot (its box of non-black pixels) and the decoded picture that
-    matches it best, turned by each rotation; the box must fit the zoom setting."""
-    shot = Image.open(snapshot).convert('RGB')
+def overlay_areas(size, rotation, lines):
+    """Where the playback overlays stand at rest, as boxes (left, top, right, bottom): the control
+    panel (which holds the seek knob and the time; it only slides off the screen from there)
+    along one edge and the volume bar centred on another. rotation: the player's (0, 1 a quarter
+    turn, -1 the other way, 2 half a turn); lines: the line heights of fonts 0 and 1."""
+    W, H = size
+    odd = rotation in (1, -1)
+    lh = lines[1 if W == H or (W > H) != odd else 0]   # landscape as displayed: font 1
+    pw, ph = (2 * lh, H) if odd else (W, 2 * lh)
+    px, py = {0: (0, 0), 2: (0, H - ph), 1: (0, 0), -1: (W - pw, H - ph)}[rotation]
+    bw, bh = (3 * W // 8, 3 * lh // 2) if odd else (3 * lh // 2, 3 * H // 8)
+    bx, by = {0: (W - bw, (H - bh) // 2), 2: (0, (H - bh) // 2), 1: ((W - bw) // 2, 0),
+              -1: ((W - bw) // 2, H - bh)}[rotation]
+    return (px, py, px + pw, py + ph), (bx, by, bx + bw, by + bh)
+
+
+def picture_box(shot, panel):
+    """The box of non-black pixels; a side that stops at the panel's inner edge goes on under
+    the panel to the screen's edge (the panel runs along a whole edge, the picture is centred)."""
     box = shot.convert('L').point(lambda v: 255 if v > 24 else 0).getbbox()
+    if box is None or panel is None:
+        return box
+    W, H = shot.size
+    left, top, right, bottom = box
+    if panel[3] - panel[1] == H:
+        left = 0 if panel[0] == 0 and left == panel[2] else left
+        right = W if panel[2] == W and right == panel[0] else right
+    if panel[2] - panel[0] == W:
+        top = 0 if panel[1] == 0 and top == panel[3] else top
+        bottom = H if panel[3] == H and bottom == panel[1] else bottom
+    return left, top, right, bottom
+
+
+def picture(snapshot, avi, rotation, zoom, lines=None):
+    """Finds the video in the snapshot (its box of non-black pixels) and the decoded picture that
+    matches it best, turned by each rotation; the box must fit the zoom setting. With the line
+    heights the overlays' areas are blacked out in the snapshot and in each reference first."""
+    shot = Image.open(snapshot).convert('RGB')
+    mask, panel = None, None
+    if lines:
+        player_rotation = {'0': 0, '90': 1, '270': -1, '180': 2}[rotation]
+        areas = overlay_areas(shot.size, player_rotation, [int(v) for v in lines.split(',')])
+        panel = areas[0]
+        mask = Image.new('L', shot.size, 255)
+        for area in areas:
+            mask.paste(0, area)
+        shot = Image.composite(shot, Image.new('RGB', shot.size), mask)
+    box = picture_box(shot, panel)
     if box is None:
         print('no picture')
         return 1
     crop = shot.crop(box)
+    kept, black = 1.0, None
+    if mask:
+        mask = mask.crop(box)
+        kept = ImageStat.Stat(mask).mean[0] / 255
+        black = Image.new('RGB', crop.size)
     frames = decoded_frames(avi)
     best = None
     for turn in (0, 90, 270):
@@ -54,7 +106,10 @@ def picture(snapshot, avi, rotation, zoom):
             ref = Image.open(path).convert('RGB').rotate(turn, expand=True)
             if zoom == '0' and ref.size != crop.size:
                 continue
-            p = psnr(crop, ref.resize(crop.size, Image.BILINEAR))
+            ref = ref.resize(crop.size, Image.BILINEAR)
+            if mask:
+                ref = Image.composite(ref, black, mask)
+            p = psnr(crop, ref, kept)
             if best is None or p > best[0]:
                 best = (p, i, turn)
     if best is None:

@@ -66,11 +66,14 @@ reference() {  # NAME SHOT: the snapshot against its committed reference
   local answer
   answer=$($check same "$got" "$ref") || fail "$1: $2 $answer"
 }
+# The line heights of fonts 0 and 1 on the 240x320 screen (font size rows 0 and 1): the
+# pictures are compared without the overlays' areas, which these give.
+overlay_lines=11,13
 # NAME SHOT AVI ROTATION ZOOM MIN_FRAME MAX_FRAME: a picture of the file, turned as expected.
 playing() {
   local got=$work/$1/out/$2.png answer frame psnr turn
   [ -f "$got" ] || { fail "$1: no snapshot $2"; return; }
-  answer=$($check picture "$got" "$videos/$3" "$4" "$5") || { fail "$1: $2: $answer"; return; }
+  answer=$($check picture "$got" "$videos/$3" "$4" "$5" "$overlay_lines") || { fail "$1: $2: $answer"; return; }
   read -r _ frame _ psnr _ turn _ <<<"$answer"
   echo "e2e $cpu: $1 $2: $answer"
   awk -v p="$psnr" 'BEGIN { exit !(p >= 20) }' || fail "$1: $2 is not the file's picture ($answer)"

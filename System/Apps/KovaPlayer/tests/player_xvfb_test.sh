@@ -69,7 +69,8 @@ player_pid=
 [ "$status" -eq 0 ] || { echo "xvfb $cpu: the player ended with $status"; ok=0; }
 if [ "$ok" = 1 ]; then
   # Playing: the window shows a picture of the file, turned by the default rotation (1).
-  answer=$("$python" "$here/e2e_check.py" picture "$o/x11_playing.png" "$work/device/Videos/clip.avi" 90 1) || ok=0
+  # Without the overlays' areas (11 and 13: the line heights of fonts 0 and 1 at 240x320).
+  answer=$("$python" "$here/e2e_check.py" picture "$o/x11_playing.png" "$work/device/Videos/clip.avi" 90 1 11,13) || ok=0
   echo "xvfb $cpu: window while playing: $answer"
   read -r _ _ _ psnr _ turn _ <<<"$answer"
   awk -v p="${psnr:-0}" 'BEGIN { exit !(p >= 20) }' && [ "$turn" = 90 ] || { echo "xvfb $cpu: the window shows no picture of the file"; ok=0; }

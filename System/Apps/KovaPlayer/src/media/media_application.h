@@ -63,6 +63,8 @@ public:
     virtual void RenderFrame(C_media_screen &screen, S_video_frame &frame);
     // The overlays at a position (-1: the clock's), drawn by the player level.
     virtual void DrawOverlays(C_media_screen &screen, int32_t position_ms) = 0;
+    // The overlays' pictures for the canvas and rotation, made while the video output is set up.
+    virtual void LayOutControls(C_media_screen &) {}
     // A new audio decoder for the chosen stream (MP3 only), with the volume applied
     // (media_decoders.cpp, with DecodeVideoPacket and OnSeekDone).
     virtual void CreateAudioDecoder(C_window &screen);

@@ -15,6 +15,7 @@
 #include "display_rect.h"
 #include "fps_meter.h"
 #include "frame_blit.h"
+#include "overlay_painter.h"
 #include "smart_ptr.h"
 #include "window.h"
 
@@ -146,6 +147,8 @@ public:
     S_video_output video_output;
     S_frame_drop frame_drop = {0, 0};
     uint8_t output_ready = 0;
+    // The overlays' pictures and geometry, laid out with the video output.
+    C_overlay_painter overlay_painter;
     uint8_t output_zoom_setting = 0;
     int32_t output_canvas_width = 0, output_canvas_height = 0;
     const uint8_t *output_back_buffer = nullptr;

@@ -10,6 +10,12 @@
 
 namespace {
 
+// What the video output's callbacks draw for.
+struct S_render_context {
+    C_media_application *app;
+    C_media_screen *screen;
+};
+
 bool OutputFits(const C_media_screen &screen, const S_video_output &out, const S_video_canvas &canvas,
                 const S_media_settings &settings)
 {
@@ -40,7 +46,14 @@ void C_media_application::RenderFrame(C_media_screen &screen, S_video_frame &fra
         out.has_wmmx = wireless_mmx;
         out.area = screen.video_area;
         BuildColourTables(out, *media_settings, canvas.format);
-        screen.output_ready = SetUpVideoOutput(out, canvas, *media_settings, nullptr, nullptr, 0);
+        S_render_context lay_out = {this, &screen};
+        screen.output_ready = SetUpVideoOutput(
+            out, canvas, *media_settings,
+            [](void *c, int32_t) {
+                S_render_context *x = static_cast<S_render_context *>(c);
+                x->app->LayOutControls(*x->screen);
+            },
+            &lay_out, 0);
         screen.output_canvas_width = canvas.width;
         screen.output_canvas_height = canvas.height;
         screen.output_back_buffer = canvas.back_buffer;
@@ -56,7 +69,12 @@ void C_media_application::RenderFrame(C_media_screen &screen, S_video_frame &fra
         BlitFrame(out, canvas, view, screen.frame_drop);
         return;
     }
-    S_render_hooks hooks = {nullptr, nullptr, nullptr};
+    S_render_context context = {this, &screen};
+    S_render_hooks hooks = {[](void *c, int32_t position) {
+                                S_render_context *x = static_cast<S_render_context *>(c);
+                                x->app->DrawOverlays(*x->screen, position);
+                            },
+                            nullptr, &context};
     ::RenderFrame(out, canvas, view, screen.frame_drop, nullptr, hooks);
     InvalidateAll();
     Flush();

@@ -184,7 +184,4 @@ void C_player_application::OnResumeNo()
         SetPaused(*screen, false, true, TEXT_PAUSED);
 }
 
-void C_player_application::DrawOverlays(C_media_screen &, int32_t)
-{
-    // The time, seek bar and volume overlays are drawn here once the renderer is built.
-}
+// DrawOverlays and LayOutControls: playback_overlay_drawing.cpp.

@@ -137,6 +137,7 @@ public:
     void OnResumeYes();
     void OnResumeNo();
     void DrawOverlays(C_media_screen &screen, int32_t position_ms) override;
+    void LayOutControls(C_media_screen &screen) override;
     // The full-screen screen's keys.
     int32_t OnPlaybackInput(C_media_screen &screen, S_input_event &event, uint8_t &redraw);
     // The volume keys of the screen's rotation; false for any other key.
