@@ -51,7 +51,8 @@ new_device() {  # NAME CONFIG_LINES
   cp "$app/KovaPlayer" "$program/KovaPlayer.exe"
   cp "$app/QMT.dta" "$app/Decoder/Codec_Kova_PPC.dll" "$program/"
   cp "$videos/a_clip.avi" "$videos/b_bframes.avi" "$dir/device/Videos/"
-  [ -n "$2" ] && printf '%s\n' "$2" >"$program/Kova/config.txt"
+  # Files play full screen here (the player window's default is off).
+  printf 'start_in_fullscreen=1\n%s\n' "$2" >"$program/Kova/config.txt"
   return 0
 }
 run() {  # NAME SCREEN ROTATION SCRIPT
@@ -107,8 +108,8 @@ check_sound() {  # NAME AVI SECONDS: the capture (the last file played) against 
   awk -v s="$snr" 'BEGIN { exit !(s >= 30) }' || fail "$1: the sound capture is not the soundtrack of $2 ($answer)"
 }
 
-# 1. Browse and play (back to the browser at the end), pause, seek by the held key, back by the
-# soft key.
+# 1. Browse and play (back to the browser at the end), pause, seek by the held key, into the
+# player window by a soft key and from there to the browser by the window's left soft key.
 new_device browse ""
 O=$(o browse)
 run browse 240x320 0 "@6000 snapshot $O/browser.png
@@ -130,6 +131,7 @@ key press 5
 key press 5
 +600 snapshot $O/b_upright.png
 key press SOFT2
++1000 key press SOFT1
 +1500 snapshot $O/b_left.png
 +500 quit"
 reference browse browser

@@ -32,7 +32,8 @@ trap cleanup EXIT
 start_xvfb "$work"
 
 program="$work/device/Program Files/Kova Player"
-mkdir -p "$program" "$work/device/Videos" "$work/out"
+mkdir -p "$program/Kova" "$work/device/Videos" "$work/out"
+echo start_in_fullscreen=1 >"$program/Kova/config.txt"   # the file plays full screen
 cp "$app/KovaPlayer" "$program/KovaPlayer.exe"
 cp "$app/QMT.dta" "$app/Decoder/Codec_Kova_PPC.dll" "$program/"
 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=10 \

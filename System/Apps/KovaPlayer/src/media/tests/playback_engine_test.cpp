@@ -45,6 +45,7 @@ public:
         GetResourceArchive(archive);
         LoadTexts(texts, *settings, archive.Get());
         settings_record.media.play_rotation = 0;
+        settings_record.start_in_fullscreen = 1;   // these are the full-screen screen's tests
     }
     ~C_test_player() override { top_window = nullptr; }
 

@@ -374,9 +374,12 @@ TEST_P(PlayerResume, TheResumeQuestionAnsweredBothWaysAcrossRuns)
                                                "testsrc=size=160x120:rate=10 -t 20 -c:v mpeg4 -g 10 -vtag XVID Long.avi 2>&1");
     ASSERT_EQ(made, "");
     const std::string o = device.out;
-    // The list is b.kova, Clip.AVI, Long.avi.
+    std::ofstream(device.State("Kova/config.txt")) << "start_in_fullscreen=1\n";
+    // The list is b.kova, Clip.AVI, Long.avi. Escape leaves full screen for the player window,
+    // whose left soft key opens the browser (the file waits there, paused); escape in the window
+    // keeps the position and ends the player.
     std::string script = "@4000 key press DOWN\n+200 key press DOWN\n+200 key press ENTER\n+3000 key press ESCAPE\n"
-                         "+1500 key press ENTER\n+1500 snapshot " + o + "/question.png\n+300 key press SOFT1\n"
+                         "+500 key press SOFT1\n+1000 key press ENTER\n+1500 snapshot " + o + "/question.png\n+300 key press SOFT1\n"
                          "+2500 key press ESCAPE\n+1500 key press ESCAPE\n+3000 quit\n";
     std::string log;
     ASSERT_EQ(device.Run(script, c.screen, "", ScreenEnv(c), &log), 0) << log;
