@@ -106,8 +106,8 @@ def video_rect(area, frame_size, turn, zoom):
 def picture(snapshot, avi, rotation, zoom, *options):
     """The snapshot's picture against every decoded picture of the file, turned by each rotation
     and cropped or zoomed into the area as that turn would place it: the best match. The
-    snapshot's non-black pixels in the area must fill the place of the expected rotation, and
-    nothing may stand outside it. Options: area=X,Y,W,H (the whole snapshot by default);
+    snapshot's non-black pixels must fill the place of the expected rotation, and nothing may
+    stand outside it (in a smaller area: the picture matches best in its place). Options: area=X,Y,W,H (the whole snapshot by default);
     lines=L0,L1 (the line heights of fonts 0 and 1: the full-screen overlays' areas are blacked
     out in the snapshot and in each reference first); brightness=PERCENT (the luma scaled, as the
     plain and zoomed conversions do); lift=PERCENT (the brightness as the Wireless MMX conversion
@@ -148,12 +148,20 @@ def picture(snapshot, avi, rotation, zoom, *options):
                 ref = Image.composite(ref, black[turn], masks[turn])
             p = psnr(crops[turn], ref, kept[turn])
             if best is None or p > best[0]:
-                best = (p, i, turn)
+                best = (p, i, turn, ref)
     x, y, w, h = places[int(rotation)][:4]
     ax, ay, aw, ah = area
-    whole_screen = area == (0, 0) + shot.size
-    box = picture_box(shot.crop((ax, ay, ax + aw, ay + ah)), panel if whole_screen else None)
-    box = (box[0] + ax, box[1] + ay, box[2] + ax, box[3] + ay) if box else (0, 0, 0, 0)
+    if area != (0, 0) + shot.size:
+        # In a window the picture stands on the window's background, not on black: it must
+        # match best in its place, not moved by 4 pixels any way.
+        turn, ref = best[2], best[3]
+        px, py = places[turn][:2]
+        moved = max(psnr(shot.crop((px + dx, py + dy, px + dx + ref.size[0], py + dy + ref.size[1])), ref)
+                    for dx, dy in ((4, 0), (-4, 0), (0, 4), (0, -4)))
+        print('frame %d psnr %.1f rotation %d moved %.1f place %dx%d+%d+%d' % (
+            best[1], best[0], best[2], moved, w, h, x, y))
+        return 0 if best[0] > moved + 1 else 1
+    box = picture_box(shot, panel) or (0, 0, 0, 0)
     print('frame %d psnr %.1f rotation %d box %dx%d+%d+%d place %dx%d+%d+%d' % (
         best[1], best[0], best[2], box[2] - box[0], box[3] - box[1], box[0], box[1], w, h, x, y))
     # Inside the place, with at most two dark lines or columns at its edges.

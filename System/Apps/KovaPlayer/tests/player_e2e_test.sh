@@ -10,7 +10,9 @@
 #      (cropped to the screen), then brighter with '3'; the capture against the second
 #      soundtrack; the settings file;
 #   3. repeat mode, zoom off, upright: the end starts the file again, '5' turns it at its own size;
-#      the sound capture against ffmpeg's decode of the soundtrack.
+#      the sound capture against ffmpeg's decode of the soundtrack;
+#   4. the player window: play, pause, seek, full screen and back, the settings over it, the
+#      browser; its pictures in the window's picture area; the sound; the state files.
 # The sound output starts its capture again at each open, so each run checks the sound of the
 # file it plays last.
 # Snapshots of the browser and the settings screen match committed references; pictures taken
@@ -99,6 +101,19 @@ expect_state() {  # NAME FILE WANT
   [ "$got" = "$3" ] || fail "$1: $2 holds '$got', not '$3'"
 }
 
+expect_resume() {  # NAME FILE MIN_MS: the file's position in the resume list after exit
+  local at
+  at=$(/usr/bin/python3 - "$work/$1/device/Program Files/Kova Player/Kova/SaveFilePos.bin" "$2" <<'EOF'
+import sys
+data = open(sys.argv[1], 'rb').read()
+name = ('\\videos\\' + sys.argv[2]).encode('utf-16-le')
+at = data.find(name)
+print(int.from_bytes(data[at + len(name):at + len(name) + 4], 'little') if at >= 0 else -1)
+EOF
+)
+  [ "$at" -gt "$3" ] 2>/dev/null || fail "$1: no resume position of $2 beyond $3 ms ($at)"
+}
+
 o() { echo "$work/$1/out"; }
 check_sound() {  # NAME AVI SECONDS: the capture (the last file played) against its soundtrack
   local answer snr
@@ -148,15 +163,7 @@ playing browse b_upright b_bframes.avi 0 1 $((last_frame + 5)) 299
 reference browse b_left
 expect_state browse recent.txt "$(printf '\\Videos\\b_bframes.avi\n\\Videos\\a_clip.avi')"
 expect_state browse Kova/FileList.ini "$(printf 'index 1\n\\Videos\\a_clip.avi\n\\Videos\\b_bframes.avi')"
-resume=$(/usr/bin/python3 - "$work/browse/device/Program Files/Kova Player/Kova/SaveFilePos.bin" <<'EOF'
-import sys
-data = open(sys.argv[1], 'rb').read()
-name = '\\videos\\b_bframes.avi'.encode('utf-16-le')
-at = data.find(name)
-print(int.from_bytes(data[at + len(name):at + len(name) + 4], 'little') if at >= 0 else -1)
-EOF
-)
-[ "$resume" -gt 1000 ] 2>/dev/null || fail "browse: no resume position of b_bframes.avi ($resume)"
+expect_resume browse b_bframes.avi 1000
 grep -qx 'play_rotation=0' "$work/browse/device/Program Files/Kova Player/Kova/config.txt" ||
   fail "browse: the rotation turned by '5' is not saved"
 
@@ -164,7 +171,7 @@ grep -qx 'play_rotation=0' "$work/browse/device/Program Files/Kova Player/Kova/c
 # the first file's end plays the next, which '5' turns upright, cropped (zoom off).
 new_device settings "zoom_to_fullscreen=0"
 O=$(o settings)
-run settings 240x320 0 "@6000 key press 0
+run settings 240x320 0 "@3000 key press 0
 +1000 snapshot $O/settings.png
 +200 key press DOWN
 +200 key press DOWN
@@ -208,7 +215,7 @@ new_device repeat "play_mode=2
 play_rotation=0
 zoom_to_fullscreen=0"
 O=$(o repeat)
-run repeat 240x320 0 "@6000 key press ENTER
+run repeat 240x320 0 "@3000 key press ENTER
 +1500 snapshot $O/first.png
 +4300 snapshot $O/again.png
 key press 5
@@ -219,6 +226,51 @@ playing repeat again a_clip.avi 0 0 0 40
 playing repeat again_turned a_clip.avi 90 0 $((last_frame + 5)) 44
 check_sound repeat a_clip.avi 2.9
 expect_state repeat recent.txt '\Videos\a_clip.avi'
+
+# 4. The player window (start_in_fullscreen off, the default): the file plays in the window's
+# picture area, upright and zoomed to fit; pause, the held right arrow seeks, '*' goes full
+# screen (turned as play_rotation says), the right soft key back to the window, '0' opens the
+# settings over it, the left soft key leaves it for the browser; the sound until the pause; the
+# resume position after exit.
+new_device window ""
+sed -i '/^start_in_fullscreen=1$/d' "$work/window/device/Program Files/Kova Player/Kova/config.txt"
+O=$(o window)
+run window 240x320 0 "@3000 key press DOWN
++200 key press ENTER
++1500 snapshot $O/playing.png
++300 key press ENTER
++800 snapshot $O/paused.png
++1000 snapshot $O/still_paused.png
+key press ENTER
++200 key down RIGHT
++300 key up RIGHT
++1100 snapshot $O/seeked.png
+key press STAR
++600 snapshot $O/full.png
+key press SOFT2
++600 snapshot $O/back.png
+key press 0
++600 snapshot $O/settings.png
+key press ESCAPE
++300 key press SOFT1
++600 snapshot $O/left.png
++300 quit"
+# The window's picture area on the 240x320 screen: the frame 208 wide from (16, 40), 240 high;
+# inside it the area 200 x 216 from (20, 46) (widths in steps of 8, half a line of font 1 above,
+# a line of fonts 1 and 0 below).
+window_area=area=20,46,200,216
+playing window playing b_bframes.avi 0 1 20 60 $window_area
+playing window paused b_bframes.avi 0 1 25 70 $window_area
+paused_at=${last_frame:-0}
+$check same "$O/paused.png" "$O/still_paused.png" >/dev/null || fail "window: the paused picture moved"
+playing window seeked b_bframes.avi 0 1 $((paused_at + 100)) 299 $window_area
+playing window full b_bframes.avi 90 1 $((last_frame + 5)) 299
+playing window back b_bframes.avi 0 1 $((last_frame + 5)) 299 $window_area
+reference window settings
+reference window left
+check_sound window b_bframes.avi 1.5
+expect_state window recent.txt '\Videos\b_bframes.avi'
+expect_resume window b_bframes.avi 5000
 
 echo "e2e $cpu: $failed failed"
 [ "$failed" -eq 0 ]
