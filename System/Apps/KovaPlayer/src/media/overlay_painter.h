@@ -41,7 +41,7 @@ public:
 
     const S_overlay_layout &Layout() const { return layout_; }
     // The seek and volume knob as drawn (turned with the picture); null until laid out.
-    const C_image *Knob() const { return knob_; }
+    C_image *Knob() const { return knob_; }
 
 private:
     void Free();

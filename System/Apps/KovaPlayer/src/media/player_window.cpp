@@ -128,18 +128,7 @@ void C_player_application::LayOutPlayerWindow(C_player_window &w)
 C_image *C_player_application::PlayerWindowKnob(C_player_window &w)
 {
     C_media_screen *screen = w.screen.Get();
-    if (!screen)
-        return nullptr;
-    C_image *knob = screen->overlay_pictures[1].Get();
-    if (knob && knob->GetWidth() == 0) {
-        // The overlays' knob of an upright screen, as high as the overlay font's line.
-        C_smart_ptr<C_archive> archive;
-        GetResourceArchive(archive);
-        const int32_t font = OverlayFontIndex(GetWidth(), GetHeight(), 0);
-        if (!archive.IsNull())
-            LoadImageFile(*knob, u"slider.png", GetWidth(), GetMetrics(font).line_height, archive.Get());
-    }
-    return knob && knob->GetWidth() > 0 ? knob : nullptr;
+    return screen ? screen->overlay_painter.Knob() : nullptr;
 }
 
 void C_player_application::DrawPlayerWindowVolume(C_player_window &)
