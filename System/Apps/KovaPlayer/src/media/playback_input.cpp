@@ -35,7 +35,7 @@ S_overlay_layout C_player_application::PlaybackOverlayLayout(const C_media_scree
     int32_t tw = MeasureText("-1:59:99", false, CHARSET_LATIN1, font_index, 0, 0, nullptr);
     S_overlay_layout layout = LayOutOverlays(W, H, screen.rotation, font, tw);
     // The knob picture as the overlays draw it; a line-high square until it is loaded.
-    const C_image *knob = screen.overlay_pictures[1].Get();
+    const C_image *knob = screen.overlay_painter.Knob();
     knob_w = knob && knob->GetWidth() ? knob->GetWidth() : layout.line_height;
     knob_h = knob && knob->GetHeight() ? knob->GetHeight() : layout.line_height;
     return layout;
