@@ -406,7 +406,7 @@ class PlayerWindowSession : public testing::TestWithParam<S_screen_case> {};
 
 }  // namespace
 
-// A file played in the player window (the default): paused, the volume raised, the slider
+// A file played in the player window (the default): paused, its menu, the volume raised, the slider
 // dragged to the start and on by 20 pixels (seeking, then seeked), full screen and paused there,
 // the picture turned, back to the window and dragged again, a held arrow, and escape, which keeps
 // the position and ends the player. The video shows its frame number and runs an hour at one
@@ -433,7 +433,8 @@ TEST_P(PlayerWindowSession, PlaysInTheWindowAndSwitchesToFullScreenAndBack)
                "\n";
     };
     std::string script = "@4000 key press DOWN\n+200 key press DOWN\n+200 key press ENTER\n+1500 key press ENTER\n"
-                         "+700 snapshot " + o + "/paused.png\n+200 key press UP\n+200 key press UP\n+200 key press UP\n"
+                         "+700 snapshot " + o + "/paused.png\n+200 key press SOFT2\n+400 snapshot " + o + "/menu.png\n"
+                         "+200 key press SOFT2\n+200 key press UP\n+200 key press UP\n+200 key press UP\n"
                          "+300 snapshot " + o + "/volume.png\n+200 " + drag(20) + "+400 snapshot " + o + "/seeking.png\n"
                          "+100 pen up 20 " + y + "\n+1200 key press STAR\n+1300 key press ENTER\n+700 snapshot " + o +
                          "/fullscreen.png\n+200 key press 5\n+300 key press 9\n+700 snapshot " + o + "/turned.png\n"
@@ -442,7 +443,7 @@ TEST_P(PlayerWindowSession, PlaysInTheWindowAndSwitchesToFullScreenAndBack)
                          "+3000 quit\n";
     std::string log;
     ASSERT_EQ(device.Run(script, c.screen, "", ScreenEnv(c), &log), 0) << log;
-    for (const char *shot : {"paused", "volume", "seeking", "fullscreen", "turned", "back"})
+    for (const char *shot : {"paused", "menu", "volume", "seeking", "fullscreen", "turned", "back"})
         CompareWithReference(o + "/" + shot + ".png", std::string("window_") + c.name + "_" + shot + ".png");
     std::string config = Read(device.State("Kova/config.txt"));
     EXPECT_NE(config.find("\nvolume=17\n"), std::string::npos) << config;
