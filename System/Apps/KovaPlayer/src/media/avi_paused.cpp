@@ -61,7 +61,7 @@ void C_avi_reader::ShowPausedFrame(C_window &window, bool restart_audio, bool up
         screen.lateness_counter = 0;
         RenderFrame(screen, frame);
         if (caption != int32_t(TEXT_NONE))
-            DrawCentredCaption(screen, caption, false);
+            DrawCaption(screen, caption);
         if (update_display) {
             InvalidateAll();
             Flush();

@@ -87,6 +87,8 @@ public:
     void GiveUpAudio(C_media_screen &screen, uint32_t now_ms);
     // The caption text centred on the screen, turned with its rotation, then presented.
     void DrawCentredCaption(C_media_screen &screen, int32_t text_id, bool present);
+    // A paused picture's caption, below the control panel's place (the overlay painter's).
+    void DrawCaption(C_media_screen &screen, int32_t text_id);
 
     // The start of the playback layer: the framework's StartUi, then the display's pixel size,
     // the rotation rule of wide screens and the file list. False when StartUi failed.

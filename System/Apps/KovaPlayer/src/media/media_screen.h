@@ -72,6 +72,9 @@ struct S_audio_stream_info {
 const uint32_t AUDIO_FORMAT_MP3 = 85;
 const uint32_t AUDIO_FORMAT_MS_ADPCM = 2;
 
+// Frame intervals the frame-rate display averages over.
+const int32_t FPS_WINDOW = 64;
+
 // Held-key seek state and the overlay timers are counted in ms.
 class C_media_screen : public C_window {
 public:
@@ -79,6 +82,7 @@ public:
         : C_window(parent_window, nullptr, nullptr, std::move(input_cb), nullptr, std::move(tick_cb))
     {
         kind = window_kind;
+        fps_meter.Init(FPS_WINDOW);
     }
     ~C_media_screen() override
     {
@@ -92,9 +96,8 @@ public:
     // The framework stops and restarts the periodic timer while the screen is covered.
     int32_t OnActivate(C_window *) override { return 0; }
 
-    C_smart_ptr<C_image> overlay_pictures[3];
-    // Overlay geometry (LayOutControls) and the video output state belong to the renderer and
-    // the video output; they add their fields where they are built.
+    // The overlays' pictures and geometry: overlay_painter (below); the video output state
+    // belongs to the video output.
     int32_t rotation = 0;               // quarter turns: -1, 0, 1 or 2
     S_rect video_area = S_rect();
     uint8_t in_window = 0;

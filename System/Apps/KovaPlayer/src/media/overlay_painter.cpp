@@ -61,7 +61,9 @@ void C_overlay_painter::LayOutControls(C_ui_canvas &canvas, int32_t rotation, C_
     canvas.DrawFrame(inner, WHITE, WHITE);
     bar_ = Capture(canvas, l.bar_w, l.bar_h);
 
+    // The pictures were drawn only to be captured: nothing of them is to be presented.
     canvas.FillRect(Rect(0, 0, W, H), BLACK);
+    canvas.ClearDirty();
 
     C_image *knob = CreateImage(canvas.GetDisplay());
     if (knob && LoadImageFile(*knob, u"slider.png", W, l.line_height, archive) && rotation) {
@@ -164,6 +166,12 @@ void C_overlay_painter::DrawOverlays(C_ui_canvas &canvas, const S_overlay_state 
         text[n] = 0;
         canvas.DrawText(text, true, 4, 40, CHARSET_LATIN1, font_, int32_t(TextFlags(s.rotation)), WHITE, 0);
     }
+}
+
+void C_overlay_painter::DrawFps(C_ui_canvas &canvas, const char *text)
+{
+    const int32_t y = canvas.GetHeight() - canvas.GetMetrics(0).cell_height;
+    canvas.DrawText(text, false, 1, y, CHARSET_LATIN1, 0, 0, WHITE, 0);
 }
 
 void C_overlay_painter::DrawCaption(C_ui_canvas &canvas, const char16_t *text, int32_t rotation)

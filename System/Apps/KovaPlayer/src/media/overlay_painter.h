@@ -36,10 +36,13 @@ public:
     void LayOutControls(C_ui_canvas &canvas, int32_t rotation, C_archive *archive);
     void DrawOverlays(C_ui_canvas &canvas, const S_overlay_state &s);
     void DrawCaption(C_ui_canvas &canvas, const char16_t *text, int32_t rotation);
+    // The frame-rate text in the bottom-left corner (not turned).
+    static void DrawFps(C_ui_canvas &canvas, const char *text);
 
     const S_overlay_layout &Layout() const { return layout_; }
-    // The seek knob's picture (null until laid out, or when "slider.png" could not be loaded).
-    C_image *Knob() const { return knob_; }
+    // The seek and volume knob as drawn (turned with the picture); null until laid out.
+    const C_image *Knob() const { return knob_; }
+    C_image *Knob() { return knob_; }
     // The volume bar alone (the player window shows no panel).
     void DrawVolume(C_ui_canvas &canvas, const S_overlay_state &s);
 

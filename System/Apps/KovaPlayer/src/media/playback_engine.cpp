@@ -9,6 +9,7 @@
 #include "charset.h"
 #include "message_box.h"
 #include "playback_rules.h"
+#include "tick.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ void C_media_application::RedrawPausedFrame(C_media_screen &screen, int32_t capt
     S_video_frame frame = screen.shown_frame;
     RenderFrame(screen, frame);
     if (caption != int32_t(TEXT_NONE))
-        DrawCentredCaption(screen, caption, false);
+        DrawCaption(screen, caption);
     InvalidateAll();
     Flush();
 }
@@ -216,6 +217,11 @@ void C_media_application::DrawCentredCaption(C_media_screen &screen, int32_t tex
         InvalidateAll();
         Flush();
     }
+}
+
+void C_media_application::DrawCaption(C_media_screen &screen, int32_t text_id)
+{
+    screen.overlay_painter.DrawCaption(*this, Text(text_id), screen.rotation);
 }
 
 void C_media_application::BeginSeek(C_media_screen &screen)
@@ -293,6 +299,11 @@ void C_media_application::OnPlaybackTick(C_media_screen &screen, uint32_t elapse
     if (!frame.ready)
         return;
     RenderFrame(screen, frame);
+    if (screen.fps_shown) {
+        const int32_t now = int32_t(GetTickMs());
+        screen.fps_meter.AddInterval(now - screen.last_frame_tick);
+        screen.last_frame_tick = now;
+    }
     InvalidateAll();
     redraw = 1;
 }

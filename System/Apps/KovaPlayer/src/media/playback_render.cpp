@@ -74,8 +74,11 @@ void C_media_application::RenderFrame(C_media_screen &screen, S_video_frame &fra
                                 S_render_context *x = static_cast<S_render_context *>(c);
                                 x->app->DrawOverlays(*x->screen, position);
                             },
-                            nullptr, &context};
-    ::RenderFrame(out, canvas, view, screen.frame_drop, nullptr, hooks);
+                            [](void *c, const char *text) {
+                                C_overlay_painter::DrawFps(*static_cast<S_render_context *>(c)->app, text);
+                            },
+                            &context};
+    ::RenderFrame(out, canvas, view, screen.frame_drop, screen.fps_shown ? &screen.fps_meter : nullptr, hooks);
     InvalidateAll();
     Flush();
 }

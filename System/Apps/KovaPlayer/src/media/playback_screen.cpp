@@ -4,7 +4,6 @@
 #include "player_application.h"
 
 #include "display_keys.h"
-#include "image.h"
 #include "media_screen.h"
 #include "playback_rules.h"
 #include "player_window.h"
@@ -29,11 +28,6 @@ C_window *C_player_application::CreatePlaybackScreen()
         [this](C_window &w, uint32_t elapsed, uint8_t &redraw) {
             OnPlaybackTick(static_cast<C_media_screen &>(w), elapsed, redraw);
         });
-    for (C_smart_ptr<C_image> &picture : screen->overlay_pictures) {
-        C_image *image = CreateImage(C_application::display);
-        picture = image;
-        image->Release();
-    }
     screen->video_area = S_rect{0, 0, GetWidth(), GetHeight()};
     // The screen replaces the window stack.
     top_window = screen;

@@ -145,12 +145,7 @@ private:
                 S_context *x = static_cast<S_context *>(c);
                 x->painter->DrawOverlays(*x->canvas, *x->state);
             },
-            [](void *c, const char *text) {
-                S_context *x = static_cast<S_context *>(c);
-                const S_font_metrics &m = x->canvas->GetMetrics(0);
-                x->canvas->DrawText(text, false, 1, x->canvas->GetHeight() - m.cell_height, CHARSET_LATIN1, 0, 0,
-                                    0xFFFFFFFFu, 0);
-            },
+            [](void *c, const char *text) { C_overlay_painter::DrawFps(*static_cast<S_context *>(c)->canvas, text); },
             &context};
         canvas_.ResetClip();
         S_bitmap_subtitle subtitle;

@@ -1206,6 +1206,33 @@ TEST_F(PlayerApplication, AVolumeDragCountsFromWhereThePenWentDown)
     EXPECT_EQ(screen.volume_overlay_time, 4000);
 }
 
+// The overlays' pictures are drawn on the back buffer only to be captured: the canvas is left
+// black with nothing to present, and the pen's hit-tests take the knob the overlays draw.
+TEST_F(PlayerApplication, LayingOutTheOverlaysLeavesABlackCanvasAndGivesThePenTheKnob)
+{
+    struct {
+        int32_t rotation, line_height;
+    } cases[] = {{0, 13}, {1, 15}, {-1, 15}, {2, 13}};
+    for (auto &c : cases) {
+        C_test_player player;
+        C_playback_screen &screen = FullScreen(player);
+        screen.rotation = c.rotation;
+        player.InvalidateAll();
+        player.LayOutControls(screen);
+        EXPECT_LT(player.GetDirty().width, 1) << c.rotation;
+        const uint16_t *pixels = static_cast<const uint16_t *>(player.fake_display->GetBackBuffer());
+        EXPECT_TRUE(std::all_of(pixels, pixels + 240 * 320, [](uint16_t p) { return p == 0; })) << c.rotation;
+        const C_image *knob = screen.overlay_painter.Knob();
+        ASSERT_NE(knob, nullptr);
+        const int32_t along = c.rotation & 1 ? knob->GetWidth() : knob->GetHeight();
+        EXPECT_EQ(along, c.line_height) << c.rotation;
+        int32_t kw = 0, kh = 0;
+        player.PlaybackOverlayLayout(screen, kw, kh);
+        EXPECT_EQ(kw, knob->GetWidth()) << c.rotation;
+        EXPECT_EQ(kh, knob->GetHeight()) << c.rotation;
+    }
+}
+
 TEST_F(PlayerApplication, ThePlayingScreenIsFoundFullScreenOrInAPlayerWindowUnderOtherWindows)
 {
     C_test_player player;
