@@ -409,7 +409,8 @@ class PlayerWindowSession : public testing::TestWithParam<S_screen_case> {};
 // A file played in the player window (the default): paused, its menu, the volume raised, the slider
 // dragged to the start and on by 20 pixels (seeking, then seeked), full screen and paused there,
 // the picture turned, back to the window and dragged again, a held arrow, and escape, which keeps
-// the position and ends the player. The video shows its frame number and runs an hour at one
+// the position and ends the player; the next run asks the resume question over the window. The
+// video shows its frame number and runs an hour at one
 // picture a second, so each paused picture, time and knob is the same in every run. The picture
 // is zoomed into the window and onto the whole screen (the zoomed conversion is the same on both
 // CPUs, the plain one is not bit for bit).
@@ -450,7 +451,16 @@ TEST_P(PlayerWindowSession, PlaysInTheWindowAndSwitchesToFullScreenAndBack)
     // '5' stepped the picture's rotation once from where it was (1 on a tall screen, 0 on a wide one).
     EXPECT_NE(config.find(turned ? "\nplay_rotation=1\n" : "\nplay_rotation=255\n"), std::string::npos) << config;
     // Escape kept the place reached by the second drag and the held arrow: far beyond playing.
-    EXPECT_GT(StoredPosition(Read(device.State("Kova/SaveFilePos.bin"))), 60000) << log.substr(0, 3000);
+    const int32_t kept = StoredPosition(Read(device.State("Kova/SaveFilePos.bin")));
+    EXPECT_GT(kept, 60000) << log.substr(0, 3000);
+    // The next run asks over the window's first picture, and yes goes on from the kept place.
+    ASSERT_EQ(device.Run("@4000 key press DOWN\n+200 key press DOWN\n+200 key press ENTER\n+1500 snapshot " + o +
+                             "/question.png\n+300 key press SOFT1\n+1500 key press ESCAPE\n+3000 quit\n",
+                         c.screen, "", ScreenEnv(c), &log),
+              0)
+        << log;
+    CompareWithReference(o + "/question.png", std::string("window_") + c.name + "_question.png");
+    EXPECT_GE(StoredPosition(Read(device.State("Kova/SaveFilePos.bin"))), kept) << log.substr(0, 3000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PlayerWindowSession, SCREEN_CASES, ScreenCaseName);
