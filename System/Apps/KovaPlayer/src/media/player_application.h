@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "avi_reader.h"
+#include "overlay_painter.h"
 #include "playback_overlays.h"
 #include "resume_list.h"
 
@@ -138,6 +139,8 @@ public:
     void OnResumeNo();
     void DrawOverlays(C_media_screen &screen, int32_t position_ms) override;
     void LayOutControls(C_media_screen &screen) override;
+    // What the overlays show at a position (-1: the clock's), from the screen and the settings.
+    S_overlay_state OverlayState(C_media_screen &screen, int32_t position_ms);
     // The full-screen screen's keys.
     int32_t OnPlaybackInput(C_media_screen &screen, S_input_event &event, uint8_t &redraw);
     // The volume keys of the screen's rotation; false for any other key.

@@ -2,7 +2,6 @@
 // painting (the framed picture, the paused text, the time, the slider and the soft keys).
 #include "player_window.h"
 
-#include "archive.h"
 #include "display.h"
 #include "image.h"
 #include "player_application.h"
@@ -32,20 +31,20 @@ S_rect OnCanvas(const C_canvas &canvas, const S_rect &r)
 }
 
 // Keeps the back buffer's pixels of the rectangle in the buffer (save), or puts them back.
-// A buffer saved for another size is not put back.
-void CopyPixels(C_canvas &canvas, C_buffer<uint8_t> &kept, const S_rect &area, bool save)
+// False when nothing was put back: a buffer kept for another size (or none) is not used.
+bool CopyPixels(C_canvas &canvas, C_buffer<uint8_t> &kept, const S_rect &area, bool save)
 {
     C_display *display = canvas.GetDisplay();
     uint8_t *back = display ? static_cast<uint8_t *>(display->GetBackBuffer()) : nullptr;
     const S_rect r = OnCanvas(canvas, area);
     if (!back || r.width == 0 || r.height == 0)
-        return;
+        return false;
     const uint32_t bpp = canvas.GetPixelFormat().bytes_per_pixel;
     const uint32_t row = uint32_t(r.width) * bpp, pitch = uint32_t(canvas.GetWidth()) * bpp;
     if (save)
         kept.Resize(row * uint32_t(r.height));
     else if (kept.Count() != row * uint32_t(r.height))
-        return;
+        return false;
     for (int32_t y = 0; y < r.height; ++y) {
         uint8_t *pixels = back + uint32_t(r.y + y) * pitch + uint32_t(r.x) * bpp;
         uint8_t *copy = kept.Data() + uint32_t(y) * row;
@@ -58,6 +57,7 @@ void CopyPixels(C_canvas &canvas, C_buffer<uint8_t> &kept, const S_rect &area, b
     }
     if (!save)
         canvas.Invalidate(r);
+    return !save;
 }
 
 }  // namespace
@@ -131,9 +131,10 @@ C_image *C_player_application::PlayerWindowKnob(C_player_window &w)
     return screen ? screen->overlay_painter.Knob() : nullptr;
 }
 
-void C_player_application::DrawPlayerWindowVolume(C_player_window &)
+void C_player_application::DrawPlayerWindowVolume(C_player_window &w)
 {
-    // The volume bar is the overlays' picture; it is drawn here once the screen holds it.
+    if (C_media_screen *screen = w.screen.Get())
+        screen->overlay_painter.DrawVolume(*this, OverlayState(*screen, -1));
 }
 
 void C_player_application::PaintPlayerWindow(C_player_window &w)
@@ -175,7 +176,8 @@ void C_player_application::DrawPlayerWindowTime(C_player_window &w, int32_t p)
     const uint32_t shown = remaining ? (at < screen->duration ? screen->duration - at : 0) : at;
     if (int32_t(shown / 1000) == w.last_time_drawn)
         return;
-    CopyPixels(*this, w.time_background, w.time_box, w.time_background.Count() == 0);
+    if (!CopyPixels(*this, w.time_background, w.time_box, false))
+        CopyPixels(*this, w.time_background, w.time_box, true);
     char text[24];
     FormatPlaybackTime(at, screen->duration, remaining, text, sizeof text);
     DrawText(text, false, w.time_box.x + 1, w.time_box.y + 1, CHARSET_LATIN1, 0, TIME_TEXT_FLAGS, WHITE, 0);
@@ -205,13 +207,12 @@ void C_player_application::DrawPlayerWindowSlider(C_player_window &w, int32_t p)
     const int32_t top = knob_y < track_y - 1 ? knob_y : track_y - 1;
     const int32_t bottom = knob_y + kh > track_y + T + 1 ? knob_y + kh : track_y + T + 1;
     const S_rect band = {s.x, top, s.width, bottom - top};
-    if (w.slider_background.Count() == 0) {
+    // The track is drawn the first time, and again when the knob (and with it the band) changed.
+    if (!CopyPixels(*this, w.slider_background, band, false)) {
         const S_rect track = {s.x + 1, track_y, s.width - 2, T};
         FillRect(track, DARK);
         DrawFrame(track, LIGHT, LIGHT);
         CopyPixels(*this, w.slider_background, band, true);
-    } else {
-        CopyPixels(*this, w.slider_background, band, false);
     }
     if (knob)
         knob->Draw(s.x + position + 1, knob_y, 0);
