@@ -46,15 +46,15 @@ ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=12 \
   -c:v mpeg4 -vtag XVID -q:v 3 -bf 2 -c:a libmp3lame -ar 22050 -ac 2 -b:a 64k "$videos/b_bframes.avi" || exit 1
 
 # A fresh device with the player, the two files in "\Videos\" and the settings given.
-new_device() {  # NAME CONFIG_LINES
+new_device() {  # NAME CONFIG_LINES [START_IN_FULLSCREEN]
   local dir=$work/$1
   local program="$dir/device/Program Files/Kova Player"
   mkdir -p "$program/Kova" "$dir/device/Videos" "$dir/out"
   cp "$app/KovaPlayer" "$program/KovaPlayer.exe"
   cp "$app/QMT.dta" "$app/Decoder/Codec_Kova_PPC.dll" "$program/"
   cp "$videos/a_clip.avi" "$videos/b_bframes.avi" "$dir/device/Videos/"
-  # Files play full screen here (the player window's default is off).
-  printf 'start_in_fullscreen=1\n%s\n' "$2" >"$program/Kova/config.txt"
+  # Files play full screen unless asked (the player window is the default).
+  printf 'start_in_fullscreen=%s\n%s\n' "${3:-1}" "$2" >"$program/Kova/config.txt"
   return 0
 }
 run() {  # NAME SCREEN ROTATION SCRIPT
@@ -227,13 +227,12 @@ playing repeat again_turned a_clip.avi 90 0 $((last_frame + 5)) 44
 check_sound repeat a_clip.avi 2.9
 expect_state repeat recent.txt '\Videos\a_clip.avi'
 
-# 4. The player window (start_in_fullscreen off, the default): the file plays in the window's
+# 4. The player window (start_in_fullscreen off, as by default): the file plays in the window's
 # picture area, upright and zoomed to fit; pause, the held right arrow seeks, '*' goes full
 # screen (turned as play_rotation says), the right soft key back to the window, '0' opens the
 # settings over it, the left soft key leaves it for the browser; the sound until the pause; the
 # resume position after exit.
-new_device window ""
-sed -i '/^start_in_fullscreen=1$/d' "$work/window/device/Program Files/Kova Player/Kova/config.txt"
+new_device window "" 0
 O=$(o window)
 run window 240x320 0 "@3000 key press DOWN
 +200 key press ENTER
