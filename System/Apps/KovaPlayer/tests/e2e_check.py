@@ -1,9 +1,8 @@
 """Checks of the player's end-to-end runs against real oracles: ffmpeg's decode of the pictures
 and of the soundtrack, committed snapshot references, and the state files the player leaves.
-   e2e_check.py picture SNAPSHOT AVI ROTATION ZOOM [LINES]
-                                                     -> prints "frame N psnr P rotation R box WxH";
-                                                        LINES "L0,L1": the line heights of fonts 0
-                                                        and 1, to leave out the overlays
+   e2e_check.py picture SNAPSHOT AVI ROTATION ZOOM [OPTION...]
+                                   -> prints "frame N psnr P rotation R box WxH+X+Y place WxH+X+Y"
+                                      (options: picture() below)
    e2e_check.py sound WAV AVI SECONDS                -> prints "snr S lag L"
    e2e_check.py same A B                             -> exit 0 when both pictures are equal
    e2e_check.py text16 FILE                          -> the UTF-16 text of a state file (the file
@@ -20,13 +19,15 @@ import wave
 from PIL import Image, ImageChops, ImageStat
 
 
-def decoded_frames(avi):
-    """Every picture of the file as ffmpeg decodes it (cached beside the file)."""
-    folder = avi + '.frames'
+def decoded_frames(avi, brightness=100):
+    """Every picture of the file as ffmpeg decodes it (cached beside the file), its luma scaled
+    as the player's brightness setting does (percent, 100 = unchanged)."""
+    folder = avi + '.frames' + ('' if brightness == 100 else '-%d' % brightness)
     if not os.path.isdir(folder):
         os.makedirs(folder + '.part', exist_ok=True)
-        subprocess.check_call(['ffmpeg', '-nostdin', '-v', 'error', '-i', avi, '-an',
-                               os.path.join(folder + '.part', '%04d.png')])
+        luma = [] if brightness == 100 else ['-vf', 'lutyuv=y=trunc(val*%d/200)+trunc(val/2)' % brightness]
+        subprocess.check_call(['ffmpeg', '-nostdin', '-v', 'error', '-i', avi, '-an'] + luma +
+                              [os.path.join(folder + '.part', '%04d.png')])
         os.rename(folder + '.part', folder)
     return [os.path.join(folder, n) for n in sorted(os.listdir(folder))]
 
@@ -75,48 +76,98 @@ def picture_box(shot, panel):
     return left, top, right, bottom
 
 
-def picture(snapshot, avi, rotation, zoom, lines=None):
-    """Finds the video in the snapshot (its box of non-black pixels) and the decoded picture that
-    matches it best, turned by each rotation; the box must fit the zoom setting. With the line
-    heights the overlays' areas are blacked out in the snapshot and in each reference first."""
+def video_rect(area, frame_size, turn, zoom):
+    """Where the picture of a frame_size file lands in the area, turned by turn degrees (odd
+    quarter turns swap its sides), cropped to the area or zoomed to fit it: (x, y, w, h, crop x,
+    crop y, zoomed)."""
+    ax, ay, aw, ah = area
+    w, h = frame_size if turn in (0, 180) else frame_size[::-1]
+    down4 = lambda v: v & ~3
+    dw, dh, cx, cy, zoomed = w, h, 0, 0, zoom
+    if not zoom:
+        if w > aw:
+            cx, dw = down4((w - aw) // 2), aw
+        if h > ah:
+            cy, dh = down4((h - ah) // 2), ah
+    elif (w == aw and h <= ah) or (h == ah and w <= aw):
+        zoomed = False
+    else:
+        xs, ys = (w << 16) // aw, (h << 16) // ah
+        if xs >= ys:
+            dw, dh = aw, down4(min(ah, ((h << 16) // xs) + 2))
+        else:
+            dw, dh = down4(min(aw, ((w << 16) // ys) + 2)), ah
+    x, y = down4((aw - dw) // 2 + ax), (ah - dh) // 2 + ay
+    if not zoomed:
+        dw, dh = down4(dw), down4(dh)
+    return x, y, dw, dh, cx, cy, zoomed
+
+
+def picture(snapshot, avi, rotation, zoom, *options):
+    """The snapshot's picture against every decoded picture of the file, turned by each rotation
+    and cropped or zoomed into the area as that turn would place it: the best match. The
+    snapshot's non-black pixels must fill the place of the expected rotation, and nothing may
+    stand outside it (in a smaller area: the picture matches best in its place). Options: area=X,Y,W,H (the whole snapshot by default);
+    lines=L0,L1 (the line heights of fonts 0 and 1: the full-screen overlays' areas are blacked
+    out in the snapshot and in each reference first); brightness=PERCENT (the luma scaled, as the
+    plain and zoomed conversions do); lift=PERCENT (the brightness as the Wireless MMX conversion
+    applies it: one amount added to every channel)."""
     shot = Image.open(snapshot).convert('RGB')
+    options = dict(o.split('=', 1) for o in options)
+    area = tuple(int(v) for v in options['area'].split(',')) if 'area' in options else (0, 0) + shot.size
     mask, panel = None, None
-    if lines:
+    if 'lines' in options:
         player_rotation = {'0': 0, '90': 1, '270': -1, '180': 2}[rotation]
-        areas = overlay_areas(shot.size, player_rotation, [int(v) for v in lines.split(',')])
+        areas = overlay_areas(shot.size, player_rotation, [int(v) for v in options['lines'].split(',')])
         panel = areas[0]
         mask = Image.new('L', shot.size, 255)
-        for area in areas:
-            mask.paste(0, area)
+        for overlay in areas:
+            mask.paste(0, overlay)
         shot = Image.composite(shot, Image.new('RGB', shot.size), mask)
-    box = picture_box(shot, panel)
-    if box is None:
-        print('no picture')
-        return 1
-    crop = shot.crop(box)
-    kept, black = 1.0, None
-    if mask:
-        mask = mask.crop(box)
-        kept = ImageStat.Stat(mask).mean[0] / 255
-        black = Image.new('RGB', crop.size)
-    frames = decoded_frames(avi)
+    frames = decoded_frames(avi, int(options.get('brightness', 100)))
+    lift = int(options.get('lift', 100)) - 100
+    lift = int(lift * 2 / 3) * 76608 / 65536.0
+    lift_table = [min(255, max(0, int(v + lift + 0.5))) for v in range(256)] * 3
+    first = Image.open(frames[0])
+    places = {turn: video_rect(area, first.size, turn, zoom != '0') for turn in {0, 90, 270, int(rotation)}}
+    crops, masks, kept = {}, {}, {}
+    for turn, (x, y, w, h, _, _, _) in places.items():
+        crops[turn] = shot.crop((x, y, x + w, y + h))
+        masks[turn] = mask.crop((x, y, x + w, y + h)) if mask else None
+        kept[turn] = ImageStat.Stat(masks[turn]).mean[0] / 255 if mask else 1.0
+    black = {turn: Image.new('RGB', crop.size) for turn, crop in crops.items()}
     best = None
-    for turn in (0, 90, 270):
-        for i, path in enumerate(frames):
-            ref = Image.open(path).convert('RGB').rotate(turn, expand=True)
-            if zoom == '0' and ref.size != crop.size:
-                continue
-            ref = ref.resize(crop.size, Image.BILINEAR)
-            if mask:
-                ref = Image.composite(ref, black, mask)
-            p = psnr(crop, ref, kept)
+    for i, path in enumerate(frames):
+        frame = Image.open(path).convert('RGB')
+        if lift:
+            frame = frame.point(lift_table)
+        for turn, (_, _, w, h, cx, cy, zoomed) in places.items():
+            ref = frame.rotate(turn, expand=True)
+            ref = ref.resize((w, h), Image.BILINEAR) if zoomed else ref.crop((cx, cy, cx + w, cy + h))
+            if masks[turn]:
+                ref = Image.composite(ref, black[turn], masks[turn])
+            p = psnr(crops[turn], ref, kept[turn])
             if best is None or p > best[0]:
-                best = (p, i, turn)
-    if best is None:
-        print('no picture of the file\'s size: box %dx%d' % crop.size)
-        return 1
-    print('frame %d psnr %.1f rotation %d box %dx%d' % (best[1], best[0], best[2], crop.size[0], crop.size[1]))
-    return 0
+                best = (p, i, turn, ref)
+    x, y, w, h = places[int(rotation)][:4]
+    ax, ay, aw, ah = area
+    if area != (0, 0) + shot.size:
+        # In a window the picture stands on the window's background, not on black: it must
+        # match best in its place, not moved by 4 pixels any way.
+        turn, ref = best[2], best[3]
+        px, py = places[turn][:2]
+        moved = max(psnr(shot.crop((px + dx, py + dy, px + dx + ref.size[0], py + dy + ref.size[1])), ref)
+                    for dx, dy in ((4, 0), (-4, 0), (0, 4), (0, -4)))
+        print('frame %d psnr %.1f rotation %d moved %.1f place %dx%d+%d+%d' % (
+            best[1], best[0], best[2], moved, w, h, x, y))
+        return 0 if best[0] > moved + 1 else 1
+    box = picture_box(shot, panel) or (0, 0, 0, 0)
+    print('frame %d psnr %.1f rotation %d box %dx%d+%d+%d place %dx%d+%d+%d' % (
+        best[1], best[0], best[2], box[2] - box[0], box[3] - box[1], box[0], box[1], w, h, x, y))
+    # Inside the place, with at most two dark lines or columns at its edges.
+    inside = box[0] >= x and box[1] >= y and box[2] <= x + w and box[3] <= y + h
+    filled = box[0] <= x + 2 and box[1] <= y + 2 and box[2] >= x + w - 2 and box[3] >= y + h - 2
+    return 0 if inside and filled else 1
 
 
 def samples(path):
@@ -141,14 +192,18 @@ def sound(wav, avi, seconds):
     window = ref[start:start + size]
     energy = math.sqrt(sum(v * v for v in window)) or 1.0
 
-    def correlation(lag):
-        part = got[start + lag:start + lag + size]
-        if len(part) < size:
+    def correlation(lag, window=window, energy=energy):
+        part = got[start + lag:start + lag + len(window)]
+        if len(part) < len(window):
             return -2.0
         e = math.sqrt(sum(v * v for v in part)) or 1.0
         return sum(a * b for a, b in zip(window, part)) / (energy * e)
     coarse = max(range(-start, reach, 4), key=correlation)
-    best_lag = max(range(coarse - 4, coarse + 5), key=correlation)
+    # A tone repeats itself within the short window: the lag is settled over a few of its
+    # periods with a window long enough for the tone to change.
+    long_window = ref[start:start + 8 * size]
+    long_energy = math.sqrt(sum(v * v for v in long_window)) or 1.0
+    best_lag = max(range(coarse - 64, coarse + 65), key=lambda lag: correlation(lag, long_window, long_energy))
     best = correlation(best_lag)
     n = int(float(seconds) * rate)
     lo = max(0, -best_lag)

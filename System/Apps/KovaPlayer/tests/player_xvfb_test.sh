@@ -32,7 +32,8 @@ trap cleanup EXIT
 start_xvfb "$work"
 
 program="$work/device/Program Files/Kova Player"
-mkdir -p "$program" "$work/device/Videos" "$work/out"
+mkdir -p "$program/Kova" "$work/device/Videos" "$work/out"
+echo start_in_fullscreen=1 >"$program/Kova/config.txt"   # the file plays full screen
 cp "$app/KovaPlayer" "$program/KovaPlayer.exe"
 cp "$app/QMT.dta" "$app/Decoder/Codec_Kova_PPC.dll" "$program/"
 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=10 \
@@ -69,7 +70,7 @@ player_pid=
 if [ "$ok" = 1 ]; then
   # Playing: the window shows a picture of the file, turned by the default rotation (1).
   # Without the overlays' areas (11 and 13: the line heights of fonts 0 and 1 at 240x320).
-  answer=$("$python" "$here/e2e_check.py" picture "$o/x11_playing.png" "$work/device/Videos/clip.avi" 90 1 11,13) || ok=0
+  answer=$("$python" "$here/e2e_check.py" picture "$o/x11_playing.png" "$work/device/Videos/clip.avi" 90 1 lines=11,13) || ok=0
   echo "xvfb $cpu: window while playing: $answer"
   read -r _ _ _ psnr _ turn _ <<<"$answer"
   awk -v p="${psnr:-0}" 'BEGIN { exit !(p >= 20) }' && [ "$turn" = 90 ] || { echo "xvfb $cpu: the window shows no picture of the file"; ok=0; }

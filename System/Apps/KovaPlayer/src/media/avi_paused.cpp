@@ -19,6 +19,8 @@ const uint32_t PAUSED_SOUND_MARGIN_MS = 20;
 void C_avi_reader::RewindToStart(C_media_screen &media_screen)
 {
     C_avi_screen &screen = static_cast<C_avi_screen &>(media_screen);
+    if (!screen.file.IsOpen())
+        return;
     screen.file.GetStream()->Seek(screen.movi_start);
     screen.packet_ring.Clear();
     screen.video_clock = 0;
@@ -36,7 +38,8 @@ void C_avi_reader::RewindToStart(C_media_screen &media_screen)
 void C_avi_reader::ShowPausedFrame(C_window &window, bool restart_audio, bool update_display, int32_t caption)
 {
     C_media_screen &screen = static_cast<C_media_screen &>(window);
-    if (!screen.paused)
+    // A screen without an open file has no picture to read.
+    if (!screen.paused || !screen.file.IsOpen())
         return;
     C_audio_decoder *audio = restart_audio ? screen.audio_decoder.Get() : nullptr;
     if (audio) {

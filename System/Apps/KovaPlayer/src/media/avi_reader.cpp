@@ -52,6 +52,9 @@ bool C_avi_reader::OpenContainer(C_window &window, bool quiet)
 
 int32_t C_avi_reader::ReadPacket(C_window &screen)
 {
+    // A screen whose file is not open (or no longer) has nothing to read.
+    if (!Avi(screen).file.IsOpen())
+        return PACKET_ERROR;
     return ReadAviPacket(Avi(screen), media_settings->audio_preroll);
 }
 

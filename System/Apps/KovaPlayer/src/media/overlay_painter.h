@@ -42,11 +42,13 @@ public:
     const S_overlay_layout &Layout() const { return layout_; }
     // The seek and volume knob as drawn (turned with the picture); null until laid out.
     const C_image *Knob() const { return knob_; }
+    C_image *Knob() { return knob_; }
+    // The volume bar alone (the player window shows no panel).
+    void DrawVolume(C_ui_canvas &canvas, const S_overlay_state &s);
 
 private:
     void Free();
     int32_t Ease(const S_overlay_state &s, int32_t time) const;
-    void DrawVolume(C_ui_canvas &canvas, const S_overlay_state &s);
     void DrawTime(C_ui_canvas &canvas, const S_overlay_state &s, const S_overlay_place &slide);
 
     C_image *panel_, *knob_, *bar_;

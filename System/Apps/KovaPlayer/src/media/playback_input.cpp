@@ -55,12 +55,9 @@ bool C_player_application::HandleVolumeKeys(C_media_screen &screen, const S_inpu
     return true;
 }
 
-void C_player_application::LeaveFullScreen(C_media_screen &)
+void C_player_application::LeaveFullScreen(C_media_screen &screen)
 {
-    // The player window takes this place once it is built; until then the browser returns.
-    SavePlayPosition(false);
-    top_window = nullptr;
-    OpenBrowser();
+    SwitchToWindow(screen);
 }
 
 bool C_player_application::HandlePlaybackSettingKey(C_media_screen &screen, int32_t key, uint32_t key_state)

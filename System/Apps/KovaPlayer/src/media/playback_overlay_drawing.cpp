@@ -22,6 +22,12 @@ void C_player_application::LayOutControls(C_media_screen &screen)
 
 void C_player_application::DrawOverlays(C_media_screen &screen, int32_t position_ms)
 {
+    S_overlay_state s = OverlayState(screen, position_ms);
+    screen.overlay_painter.DrawOverlays(*this, s);
+}
+
+S_overlay_state C_player_application::OverlayState(C_media_screen &screen, int32_t position_ms)
+{
     S_overlay_state s = S_overlay_state();
     s.rotation = screen.rotation;
     s.times = {screen.volume_overlay_time, screen.info_overlay_time, screen.brightness_overlay_time};
@@ -38,5 +44,5 @@ void C_player_application::DrawOverlays(C_media_screen &screen, int32_t position
     for (int32_t i = 0; i < 4; ++i)
         s.ease[i] = ease_curve.p[i];
     s.brightness_text = Text(TEXT_BRIGHTNESS);
-    screen.overlay_painter.DrawOverlays(*this, s);
+    return s;
 }

@@ -64,6 +64,11 @@ void C_media_application::RenderFrame(C_media_screen &screen, S_video_frame &fra
     }
     S_frame_view view = {frame.y, frame.u, frame.v, frame.stride, screen.frame_width, screen.frame_height, 1,
                          frame.decode_calls};
+    if (screen.in_window) {
+        // A player window draws its frame, time and slider around the picture itself.
+        BlitFrame(out, canvas, view, screen.frame_drop);
+        return;
+    }
     S_render_context context = {this, &screen};
     S_render_hooks hooks = {[](void *c, int32_t position) {
                                 S_render_context *x = static_cast<S_render_context *>(c);

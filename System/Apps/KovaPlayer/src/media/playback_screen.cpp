@@ -79,16 +79,34 @@ void C_player_application::PlayListEntry(bool continuing)
         return;
     SavePlayPosition(false);
     Cstr_w path = file_list[uint32_t(current_index)].path;
-    // Until the player window is built every entry plays full screen.
-    C_window *screen = CreatePlaybackScreen();
-    if (!OpenMedia(*screen, path.Chars(), nullptr, 0, false))
-        return;
+    if (!settings_record.start_in_fullscreen) {
+        C_smart_ptr<C_window> window(OpenPlayerWindow(false));
+        C_player_window &w = static_cast<C_player_window &>(*window.Get());
+        w.frame = S_video_frame();
+        C_media_screen *screen = static_cast<C_media_screen *>(CreatePlaybackScreen());
+        // The window drives the screen with its own timer and becomes the top window again.
+        w.screen = screen;
+        top_window = window;
+        screen->periodic_timer.reset();
+        LayOutPlayerWindow(w);
+        PaintPlayerWindow(w);
+        if (!OpenMedia(*screen, path.Chars(), nullptr, 0, false))
+            return;
+        PaintPlayerWindow(w);
+    } else {
+        C_window *screen = CreatePlaybackScreen();
+        if (!OpenMedia(*screen, path.Chars(), nullptr, 0, false))
+            return;
+    }
     AddRecent(path);
     if (continuing && settings_record.play_mode != PLAY_MODE_BROWSER)
         return;
     C_media_screen *playing = FindPlayingScreen();
     if (playing && resume_list.Find(path) != 0) {
         SetPaused(*playing, true, false, TEXT_PAUSED);
+        // The window shows the paused picture under the question.
+        if (C_player_window *w = TopPlayerWindow())
+            w->frame = playing->shown_frame;
         AskQuestion(
             TEXT_RESUME_TITLE, Text(TEXT_RESUME_QUESTION), [this] { OnResumeYes(); }, [this] { OnResumeNo(); }, 1, 2,
             box_background);
@@ -118,12 +136,17 @@ int32_t C_player_application::OnPlaybackEnd(C_media_screen &screen, S_video_fram
 
 void C_player_application::SavePlayPosition(bool at_end)
 {
-    C_media_screen *screen = FindPlayingScreen();
-    if (!screen || screen->path.Length() == 0)
+    if (C_media_screen *screen = FindPlayingScreen())
+        SaveScreenPosition(*screen, at_end);
+}
+
+void C_player_application::SaveScreenPosition(C_media_screen &screen, bool at_end)
+{
+    if (screen.path.Length() == 0)
         return;
     // A file that cannot seek could never resume there: it keeps no position.
-    int32_t position = at_end || GetIndexKind(*screen) == 0 ? 0 : int32_t(GetPlaybackClock(*screen));
-    resume_list.Update(position, screen->path);
+    int32_t position = at_end || GetIndexKind(screen) == 0 ? 0 : int32_t(GetPlaybackClock(screen));
+    resume_list.Update(position, screen.path);
 }
 
 void C_player_application::OnResumeYes()
@@ -141,6 +164,11 @@ void C_player_application::OnResumeYes()
     SeekTo(*screen, uint32_t(position), frame);
     if (screen->paused)
         SetPaused(*screen, false, true, TEXT_PAUSED);   // no index: play on from where it is
+    if (C_player_window *w = TopPlayerWindow()) {
+        w->frame = frame;
+        w->needs_full_repaint = 1;
+        return;
+    }
     RenderFrame(*screen, frame);
 }
 

@@ -54,8 +54,9 @@ C_player_application::C_player_application()
 C_player_application::~C_player_application()
 {
     SaveFileList();
-    if (!top_window.IsNull())
-        SavePlayPosition(false);
+    // Also a file that waits, paused, under the browser or the settings.
+    if (C_media_screen *screen = FindPlaybackScreen())
+        SaveScreenPosition(*screen, false);
     SaveRecentList();
     Cstr_w path;
     GetSettingsPath(path);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "avi_reader.h"
+#include "overlay_painter.h"
 #include "playback_overlays.h"
 #include "resume_list.h"
 
@@ -14,6 +15,7 @@ class C_avi_index;
 class C_image;
 class C_file_browser;
 class C_playback_screen;
+class C_player_window;
 class C_settings_screen;
 
 // The file offset of the thumbnail's key frame: within the first half of the playing time, the
@@ -123,6 +125,7 @@ public:
     void PlayListEntry(bool continuing);
     // Stores the playing file's position in the resume list (at the end: drops it).
     void SavePlayPosition(bool at_end);
+    void SaveScreenPosition(C_media_screen &screen, bool at_end);
     // The screen of the file playing: the top window of kind 4 or a top player window's screen.
     C_media_screen *FindPlayingScreen();
     // From the top window down its parents: the first full-screen (or intro) screen, or the screen
@@ -136,6 +139,8 @@ public:
     void OnResumeNo();
     void DrawOverlays(C_media_screen &screen, int32_t position_ms) override;
     void LayOutControls(C_media_screen &screen) override;
+    // What the overlays show at a position (-1: the clock's), from the screen and the settings.
+    S_overlay_state OverlayState(C_media_screen &screen, int32_t position_ms);
     // The full-screen screen's keys.
     int32_t OnPlaybackInput(C_media_screen &screen, S_input_event &event, uint8_t &redraw);
     // The volume keys of the screen's rotation; false for any other key.
@@ -147,8 +152,34 @@ public:
     void OnPlaybackDrag(C_media_screen &screen, const S_input_event &event);
     // The overlays' geometry for the screen's canvas and rotation, and the knob picture's size.
     S_overlay_layout PlaybackOverlayLayout(const C_media_screen &screen, int32_t &knob_w, int32_t &knob_h);
-    // The soft keys, escape, '*' and a second tap leave full screen.
+    // The soft keys, escape, '*' and a second tap leave full screen for the player window.
     void LeaveFullScreen(C_media_screen &screen);
+
+    // The player window (player_window.cpp, player_window_input.cpp): pushed over nothing (the
+    // window stack goes), laid out, with its 10 ms timer.
+    C_player_window *OpenPlayerWindow(bool paint);
+    void LayOutPlayerWindow(C_player_window &window);
+    void PaintPlayerWindow(C_player_window &window);
+    // The time text and the slider at p ms (-1: the clock); drawn only when they changed.
+    void DrawPlayerWindowTime(C_player_window &window, int32_t p);
+    void DrawPlayerWindowSlider(C_player_window &window, int32_t p);
+    // The slider's knob (null until it is loaded).
+    C_image *PlayerWindowKnob(C_player_window &window);
+    // The volume bar over the window while its overlay time runs.
+    void DrawPlayerWindowVolume(C_player_window &window);
+    void OnPlayerWindowTick(C_player_window &window, uint32_t elapsed, uint8_t &redraw);
+    int32_t OnPlayerWindowInput(C_player_window &window, S_input_event &event, uint8_t &redraw);
+    void OnPlayerWindowMenu(C_player_window &window, int32_t command);
+    void OpenPlayerWindowMenu(C_player_window &window);
+    void OnPlayerWindowPen(C_player_window &window, S_input_event &event, uint8_t &redraw);
+    // Pause without the paused picture: the screen and its sound, then the window's timer runs
+    // while playing or while a held-key seek runs.
+    void SetPlayerWindowPaused(C_player_window &window, bool paused);
+    // Moves the playing screen into a player window, or out of it to full screen.
+    void SwitchToWindow(C_media_screen &screen);
+    void SwitchToFullscreen(C_player_window &window);
+    // The top window as a player window, or null.
+    C_player_window *TopPlayerWindow();
     // Empties and removes the temporary folder; a name that is empty or names the program folder
     // itself removes nothing.
     void RemoveTemporaryFolder();

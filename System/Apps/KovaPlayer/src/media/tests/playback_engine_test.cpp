@@ -16,6 +16,7 @@
 #include "file.h"
 #include "message_box.h"
 #include "player_application.h"
+#include "player_window.h"
 #include "tick.h"
 #include "wav_reader.h"
 #include "../../ui/tests/framework_fakes.h"
@@ -45,6 +46,7 @@ public:
         GetResourceArchive(archive);
         LoadTexts(texts, *settings, archive.Get());
         settings_record.media.play_rotation = 0;
+        settings_record.start_in_fullscreen = 1;   // these are the full-screen screen's tests
     }
     ~C_test_player() override { top_window = nullptr; }
 
@@ -651,4 +653,261 @@ TEST_F(PlaybackEngine, AvSyncMeasuredWithFlashesAndClicks)
                offset);
         EXPECT_LE(std::fabs(offset), 40.0) << "flash " << i;
     }
+}
+
+namespace {
+
+bool Running(const C_window &w)
+{
+    return w.periodic_timer && static_cast<fakes::C_fake_timer *>(w.periodic_timer.get())->running;
+}
+
+// The entry played in a player window (start_in_fullscreen off), ticked by the window until a
+// picture has been drawn.
+C_player_window *PlayInWindow(C_test_player &player, const char16_t *path)
+{
+    player.settings_record.start_in_fullscreen = 0;
+    SetFileList(player, {path});
+    player.resume_list.Update(0, Cstr_w(path));   // no question (an earlier run may have left a position)
+    player.PlayListEntry(false);
+    C_player_window *w = player.TopPlayerWindow();
+    if (!w)
+        return nullptr;
+    for (int i = 0; i < 40 && !w->frame.ready; i++) {
+        uint8_t redraw = 0;
+        player.OnPlayerWindowTick(*w, 10, redraw);
+        if (redraw)
+            player.Paint();
+    }
+    return w;
+}
+
+S_input_event Key(int32_t key, uint32_t state = 0)
+{
+    S_input_event e;
+    e.key = key;
+    e.key_state = state;
+    return e;
+}
+
+S_input_event Pen(uint32_t flags, int32_t x, int32_t y, int32_t dx = 0)
+{
+    S_input_event e;
+    e.pointer_flags = flags;
+    e.x = x;
+    e.y = y;
+    e.dx = dx;
+    return e;
+}
+
+}  // namespace
+
+// The window drives the screen with its own timer: the screen has none, shows its picture in the
+// window's picture area upright, and the window's timer stops while paused.
+TEST_F(PlaybackEngine, APlayerWindowPlaysItsScreenWithItsOwnTimer)
+{
+    C_test_player player;
+    player.settings_record.media.play_rotation = 1;
+    C_player_window *w = PlayInWindow(player, u"\\silent.avi");
+    ASSERT_NE(w, nullptr);
+    C_media_screen *screen = w->screen.Get();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->in_window, 1);
+    EXPECT_EQ(screen->rotation, 0);
+    EXPECT_EQ(screen->video_area.x, w->picture_area.x);
+    EXPECT_EQ(screen->video_area.width, w->picture_area.width);
+    EXPECT_FALSE(screen->periodic_timer);
+    EXPECT_TRUE(Running(*w));
+    EXPECT_TRUE(w->frame.ready);
+    // The picture lies inside the picture area.
+    const S_video_output &out = screen->video_output;
+    EXPECT_GE(out.dst_x, w->picture_area.x);
+    EXPECT_LE(out.dst_x + out.dst_width, w->picture_area.x + w->picture_area.width);
+    EXPECT_LE(out.dst_y + out.dst_height, w->picture_area.y + w->picture_area.height);
+    uint8_t redraw = 0;
+    S_input_event enter = Key(KEY_ENTER);
+    player.OnPlayerWindowInput(*w, enter, redraw);
+    EXPECT_TRUE(screen->paused);
+    EXPECT_FALSE(Running(*w));
+    uint32_t clock = player.GetPlaybackClock(*screen);
+    player.OnPlayerWindowTick(*w, 100, redraw);
+    EXPECT_EQ(player.GetPlaybackClock(*screen), clock);
+    // A tap on the picture acts as the action key.
+    S_input_event tap = Pen(POINTER_DOWN, w->picture_area.x + 4, w->picture_area.y + 4);
+    player.OnPlayerWindowInput(*w, tap, redraw);
+    EXPECT_FALSE(screen->paused);
+    EXPECT_TRUE(Running(*w));
+    player.OnPlayerWindowTick(*w, 100, redraw);
+    EXPECT_EQ(player.GetPlaybackClock(*screen), clock + 100);
+}
+
+// A slider drag pauses at the clock, moves the target by duration x dx / (length - knob - 2)
+// within 0 ... duration, and on pen up seeks there and plays on.
+TEST_F(PlaybackEngine, ThePlayerWindowSliderSeeksByItsLength)
+{
+    struct {
+        int32_t dx;
+        bool to_start, to_end;
+    } cases[] = {{7, false, false}, {-5000, true, false}, {5000, false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dx);
+        C_test_player player;
+        C_player_window *w = PlayInWindow(player, u"\\silent.avi");
+        ASSERT_NE(w, nullptr);
+        C_media_screen &screen = *w->screen.Get();
+        const C_image *knob = screen.overlay_painter.Knob();
+        ASSERT_NE(knob, nullptr);
+        const S_rect &s = w->slider_area;
+        uint8_t redraw = 0;
+        S_input_event down = Pen(POINTER_DOWN, s.x + s.width / 2, s.y + s.height / 2);
+        player.OnPlayerWindowInput(*w, down, redraw);
+        EXPECT_EQ(screen.drag_state, 1);
+        EXPECT_TRUE(screen.paused);
+        const int32_t start = screen.seek_target;
+        EXPECT_EQ(uint32_t(start), player.GetPlaybackClock(screen));
+        S_input_event move = Pen(POINTER_MOVE, down.x + c.dx, down.y, c.dx);
+        player.OnPlayerWindowInput(*w, move, redraw);
+        const int32_t d = int32_t(screen.duration);
+        int32_t want = start + d * c.dx / (s.width - knob->GetWidth() - 2);
+        want = c.to_start ? 0 : c.to_end ? d : want;
+        EXPECT_EQ(screen.seek_target, want);
+        S_input_event up = Pen(POINTER_UP, move.x, move.y);
+        player.OnPlayerWindowInput(*w, up, redraw);
+        EXPECT_EQ(screen.drag_state, 0);
+        EXPECT_FALSE(screen.paused);
+        EXPECT_TRUE(Running(*w));
+        EXPECT_NEAR(double(player.GetPlaybackClock(screen)), want, 41);
+    }
+}
+
+// The window's keys: '*' to full screen and its left soft key back (the same screen, turned and
+// upright again), the left soft key to the browser and '0' to the settings (paused under them),
+// escape ends the player with the position kept; a held arrow seeks only in a file with an index.
+TEST_F(PlaybackEngine, ThePlayerWindowKeysAndTheSwitchesToFullScreenAndBack)
+{
+    {
+        C_test_player player;
+        player.settings_record.media.play_rotation = 1;
+        C_player_window *w = PlayInWindow(player, u"\\silent.avi");
+        ASSERT_NE(w, nullptr);
+        C_smart_ptr<C_media_screen> screen = w->screen;
+        uint8_t redraw = 0;
+        S_input_event star = Key(KEY_STAR);
+        player.OnPlayerWindowInput(*w, star, redraw);
+        ASSERT_EQ(player.GetTopWindow(), screen.Get());
+        EXPECT_EQ(screen->in_window, 0);
+        EXPECT_EQ(screen->rotation, 1);
+        EXPECT_EQ(screen->video_area.width, player.GetWidth());
+        EXPECT_TRUE(Running(*screen.Get()));
+        S_input_event soft = Key(KEY_SOFT_LEFT);
+        player.OnPlaybackInput(*screen.Get(), soft, redraw);
+        C_player_window *back = player.TopPlayerWindow();
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->screen.Get(), screen.Get());
+        EXPECT_EQ(screen->in_window, 1);
+        EXPECT_EQ(screen->rotation, 0);
+        EXPECT_FALSE(screen->periodic_timer);
+        EXPECT_TRUE(back->frame.ready);   // the picture on show comes along
+    }
+    struct {
+        int32_t key;
+        int32_t top_kind;   // -1: no window (the player ended)
+    } keys[] = {{KEY_SOFT_LEFT, WINDOW_PLAIN}, {'0', WINDOW_SETTINGS}, {KEY_ESCAPE, -1}};
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.key);
+        C_test_player player;
+        C_player_window *w = PlayInWindow(player, u"\\silent.avi");
+        ASSERT_NE(w, nullptr);
+        C_smart_ptr<C_window> window(w);
+        uint8_t redraw = 0;
+        for (int i = 0; i < 20; i++)
+            player.OnPlayerWindowTick(*w, 10, redraw);
+        S_input_event e = Key(k.key);
+        player.OnPlayerWindowInput(*w, e, redraw);
+        if (k.top_kind < 0) {
+            EXPECT_EQ(player.GetTopWindow(), nullptr);
+            EXPECT_GT(player.resume_list.Find(Cstr_w(u"\\silent.avi")), 0);
+            continue;
+        }
+        ASSERT_NE(player.GetTopWindow(), nullptr);
+        EXPECT_EQ(player.GetTopWindow()->kind, k.top_kind);
+        EXPECT_EQ(player.GetTopWindow()->parent.Get(), w);
+        EXPECT_TRUE(w->screen->paused);
+        EXPECT_FALSE(Running(*w));
+    }
+    for (const char16_t *path : {u"\\silent.avi", u"\\noindex.avi"}) {
+        C_test_player player;
+        C_player_window *w = PlayInWindow(player, path);
+        ASSERT_NE(w, nullptr);
+        uint8_t redraw = 0;
+        S_input_event held = Key(KEY_RIGHT, KEY_STATE_RIGHT);
+        player.OnPlayerWindowInput(*w, held, redraw);
+        const bool indexed = path[1] == 's';
+        EXPECT_EQ(w->screen->seek_repeat_time, indexed ? 500 : 0);
+        EXPECT_EQ(w->screen->paused, indexed ? 1 : 0);
+        EXPECT_TRUE(Running(*w));   // the held seek runs on the window's tick
+        if (!indexed)
+            continue;
+        const int32_t from = w->screen->seek_target;
+        player.OnPlayerWindowTick(*w, 10, redraw);   // held: 5000 x 10 / 1000 = 50 ms on
+        EXPECT_EQ(w->screen->seek_target, from + 50);
+        S_input_event release = Key(0, 0);
+        player.OnPlayerWindowInput(*w, release, redraw);
+        for (int i = 0; i < 51 && w->screen->seek_repeat_time; i++)
+            player.OnPlayerWindowTick(*w, 10, redraw);
+        EXPECT_EQ(w->screen->seek_repeat_time, 0);
+        EXPECT_FALSE(w->screen->paused);
+        EXPECT_NEAR(double(player.GetPlaybackClock(*w->screen.Get())), from + 50, 41);
+    }
+}
+
+// The volume strip at the window's right edge: the volume counts from where the pen went down,
+// by 30 steps over the bar's travel, within 0 ... 30; the first volume key only shows the bar.
+TEST_F(PlaybackEngine, ThePlayerWindowVolumeStripAndKeys)
+{
+    C_test_player player;
+    C_player_window *w = PlayInWindow(player, u"\\silent.avi");
+    ASSERT_NE(w, nullptr);
+    C_media_screen &screen = *w->screen.Get();
+    const int32_t W = player.GetWidth(), H = player.GetHeight();
+    int32_t kw = 0, kh = 0;
+    const int32_t bh = player.PlaybackOverlayLayout(screen, kw, kh).bar_h;
+    const int32_t travel = bh - 2 * (bh / 32) - kw - 1;
+    player.media_settings->volume = 15;
+    uint8_t redraw = 0;
+    S_input_event down = Pen(POINTER_DOWN, W - W / 16, H / 2);
+    player.OnPlayerWindowInput(*w, down, redraw);
+    EXPECT_EQ(screen.drag_state, 2);
+    EXPECT_EQ(screen.volume_overlay_time, 4000);
+    struct {
+        int32_t up;
+        int32_t volume;
+    } moves[] = {{10, 15 + 10 * 30 / travel}, {-10, 15 - 10 * 30 / travel}, {1000, 30}, {-1000, 0}};
+    for (const auto &m : moves) {
+        S_input_event move = Pen(POINTER_MOVE, down.x, down.y - m.up);
+        player.OnPlayerWindowInput(*w, move, redraw);
+        EXPECT_EQ(player.media_settings->volume, m.volume) << m.up;
+    }
+    S_input_event up = Pen(POINTER_UP, down.x, down.y);
+    player.OnPlayerWindowInput(*w, up, redraw);
+    EXPECT_EQ(screen.drag_state, 0);
+    screen.volume_overlay_time = 0;
+    player.media_settings->volume = 15;
+    S_input_event louder = Key(KEY_UP);
+    player.OnPlayerWindowInput(*w, louder, redraw);
+    EXPECT_EQ(player.media_settings->volume, 15);
+    player.OnPlayerWindowInput(*w, louder, redraw);
+    EXPECT_EQ(player.media_settings->volume, 16);
+}
+
+// Pausing a screen that has no file open (nothing to read) shows nothing and does not crash.
+TEST_F(PlaybackEngine, PausingAScreenWithoutAFileReadsNothing)
+{
+    C_test_player player;
+    C_window *screen = player.CreatePlaybackScreen();
+    player.SetPaused(*screen, true, true, 4);
+    EXPECT_TRUE(player.IsScreenPaused(*screen));
+    player.ShowPausedFrame(*screen, true, true, 4);
+    player.SetPaused(*screen, false, true, 4);
+    EXPECT_FALSE(player.IsScreenPaused(*screen));
 }

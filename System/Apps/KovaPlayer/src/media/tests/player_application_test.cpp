@@ -1180,7 +1180,10 @@ TEST_F(PlayerApplication, TapsShowTheOverlaysResumeAndASecondTapLeavesFullScreen
     EXPECT_EQ(player.top_window.Get(), &screen);
     Pen(player, screen, POINTER_UP, 120, 200);
     Pen(player, screen, POINTER_DOWN, 120, 200);
-    EXPECT_NE(player.top_window.Get(), &screen);
+    // The second tap moves the screen into a player window.
+    ASSERT_NE(player.TopPlayerWindow(), nullptr);
+    EXPECT_EQ(player.TopPlayerWindow()->screen.Get(), &screen);
+    EXPECT_EQ(screen.in_window, 1);
 }
 
 TEST_F(PlayerApplication, AVolumeDragCountsFromWhereThePenWentDown)

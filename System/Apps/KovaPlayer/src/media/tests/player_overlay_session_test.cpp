@@ -82,7 +82,9 @@ TEST_P(PlayerOverlays, EachOverlayOverTheStillPictureMatchesItsReference)
         "smptebars=size=176x144:rate=1 -t 60 -c:v mpeg4 -vtag XVID -q:v 2 -g 1 '" + root + "/Videos/Still.avi' 2>&1");
     ASSERT_EQ(made, "");
     // The knob and the time only with the panel: while playing they would show the clock.
-    std::ofstream(program + "/Kova/config.txt") << "always_show_seek=0\nalways_show_time=0\n" << c.config;
+    // Full screen (the player window is the default).
+    std::ofstream(program + "/Kova/config.txt") << "start_in_fullscreen=1\nalways_show_seek=0\nalways_show_time=0\n"
+                                                << c.config;
     const int32_t W = c.width, H = c.height;
     // The browser lists the one video: it plays, and its panel has gone 6 s later.
     std::string script = "@4000 key press ENTER\n+6000 key press " + std::string(LouderKey(c.rotation)) +

@@ -374,9 +374,12 @@ TEST_P(PlayerResume, TheResumeQuestionAnsweredBothWaysAcrossRuns)
                                                "testsrc=size=160x120:rate=10 -t 20 -c:v mpeg4 -g 10 -vtag XVID Long.avi 2>&1");
     ASSERT_EQ(made, "");
     const std::string o = device.out;
-    // The list is b.kova, Clip.AVI, Long.avi.
+    std::ofstream(device.State("Kova/config.txt")) << "start_in_fullscreen=1\n";
+    // The list is b.kova, Clip.AVI, Long.avi. Escape leaves full screen for the player window,
+    // whose left soft key opens the browser (the file waits there, paused); escape in the window
+    // keeps the position and ends the player.
     std::string script = "@4000 key press DOWN\n+200 key press DOWN\n+200 key press ENTER\n+3000 key press ESCAPE\n"
-                         "+1500 key press ENTER\n+1500 snapshot " + o + "/question.png\n+300 key press SOFT1\n"
+                         "+500 key press SOFT1\n+1000 key press ENTER\n+1500 snapshot " + o + "/question.png\n+300 key press SOFT1\n"
                          "+2500 key press ESCAPE\n+1500 key press ESCAPE\n+3000 quit\n";
     std::string log;
     ASSERT_EQ(device.Run(script, c.screen, "", ScreenEnv(c), &log), 0) << log;
@@ -396,3 +399,68 @@ TEST_P(PlayerResume, TheResumeQuestionAnsweredBothWaysAcrossRuns)
 
 INSTANTIATE_TEST_SUITE_P(Screens, PlayerResume,
                          SCREEN_CASES, ScreenCaseName);
+
+namespace {
+
+class PlayerWindowSession : public testing::TestWithParam<S_screen_case> {};
+
+}  // namespace
+
+// A file played in the player window (the default): paused, its menu, the volume raised, the slider
+// dragged to the start and on by 20 pixels (seeking, then seeked), full screen and paused there,
+// the picture turned, back to the window and dragged again, a held arrow, and escape, which keeps
+// the position and ends the player; the next run asks the resume question over the window. The
+// video shows its frame number and runs an hour at one
+// picture a second, so each paused picture, time and knob is the same in every run. The picture
+// is zoomed into the window and onto the whole screen (the zoomed conversion is the same on both
+// CPUs, the plain one is not bit for bit).
+TEST_P(PlayerWindowSession, PlaysInTheWindowAndSwitchesToFullScreenAndBack)
+{
+    const S_screen_case &c = GetParam();
+    S_device device(std::string("window-") + c.name);
+    std::string made = run_command::RunCommand("cd '" + device.root + "/Videos' && ffmpeg -nostdin -v error -f lavfi -i "
+                                               "testsrc=size=160x120:rate=1 -t 3600 -c:v mpeg4 -q:v 8 -g 10 -vtag XVID "
+                                               "Long.avi 2>&1");
+    ASSERT_EQ(made, "");
+    const bool turned = std::string(c.rotation) != "0";
+    // The canvas (turned screens are wide) and a point on the slider, below the picture.
+    int32_t w = std::stoi(c.screen), h = std::stoi(std::string(c.screen).substr(4));
+    if (turned)
+        std::swap(w, h);
+    const std::string y = std::to_string(h * 7 / 8 - 3), x = std::to_string(w / 4);
+    const std::string o = device.out;
+    auto drag = [&](int32_t dx) {
+        return "pen down " + x + " " + y + "\n+100 pen move 0 " + y + "\n+100 pen move " + std::to_string(dx) + " " + y +
+               "\n";
+    };
+    std::string script = "@4000 key press DOWN\n+200 key press DOWN\n+200 key press ENTER\n+1500 key press ENTER\n"
+                         "+700 snapshot " + o + "/paused.png\n+200 key press SOFT2\n+400 snapshot " + o + "/menu.png\n"
+                         "+200 key press SOFT2\n+200 key press UP\n+200 key press UP\n+200 key press UP\n"
+                         "+300 snapshot " + o + "/volume.png\n+200 " + drag(20) + "+400 snapshot " + o + "/seeking.png\n"
+                         "+100 pen up 20 " + y + "\n+1200 key press STAR\n+1300 key press ENTER\n+700 snapshot " + o +
+                         "/fullscreen.png\n+200 key press 5\n+300 key press 9\n+700 snapshot " + o + "/turned.png\n"
+                         "+200 key press ESCAPE\n+4000 " + drag(40) + "+400 snapshot " + o + "/back.png\n"
+                         "+100 pen up 40 " + y + "\n+1000 key down RIGHT\n+700 key up RIGHT\n+1500 key press ESCAPE\n"
+                         "+3000 quit\n";
+    std::string log;
+    ASSERT_EQ(device.Run(script, c.screen, "", ScreenEnv(c), &log), 0) << log;
+    for (const char *shot : {"paused", "menu", "volume", "seeking", "fullscreen", "turned", "back"})
+        CompareWithReference(o + "/" + shot + ".png", std::string("window_") + c.name + "_" + shot + ".png");
+    std::string config = Read(device.State("Kova/config.txt"));
+    EXPECT_NE(config.find("\nvolume=17\n"), std::string::npos) << config;
+    // '5' stepped the picture's rotation once from where it was (1 on a tall screen, 0 on a wide one).
+    EXPECT_NE(config.find(turned ? "\nplay_rotation=1\n" : "\nplay_rotation=255\n"), std::string::npos) << config;
+    // Escape kept the place reached by the second drag and the held arrow: far beyond playing.
+    const int32_t kept = StoredPosition(Read(device.State("Kova/SaveFilePos.bin")));
+    EXPECT_GT(kept, 60000) << log.substr(0, 3000);
+    // The next run asks over the window's first picture, and yes goes on from the kept place.
+    ASSERT_EQ(device.Run("@4000 key press DOWN\n+200 key press DOWN\n+200 key press ENTER\n+1500 snapshot " + o +
+                             "/question.png\n+300 key press SOFT1\n+1500 key press ESCAPE\n+3000 quit\n",
+                         c.screen, "", ScreenEnv(c), &log),
+              0)
+        << log;
+    CompareWithReference(o + "/question.png", std::string("window_") + c.name + "_question.png");
+    EXPECT_GE(StoredPosition(Read(device.State("Kova/SaveFilePos.bin"))), kept) << log.substr(0, 3000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PlayerWindowSession, SCREEN_CASES, ScreenCaseName);
