@@ -19,6 +19,7 @@ set(KOVA_TEST_CPUS pxa270 arm926)
 # <case>.arm926). ONE_CPU: a module without CPU-dependent or generated code runs on arm926 only;
 # a test file of such a module that does reach generated code names "KOVA_TEST_BOTH_CPUS" in it. Tests see the source and build folders through KOVA_SOURCE_DIR/KOVA_BUILD_DIR.
 # Suites whose name contains "Hostile" are the mutation tests that CI also runs in the sanitizer build.
+# A test file naming "KOVA_TEST_RUN_SERIAL" measures in real time: ctest runs its cases alone.
 function(kova_add_tests module)
   cmake_parse_arguments(ARG "ONE_CPU" "" "LIBS;SOURCES" ${ARGN})
   file(GLOB test_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
@@ -42,12 +43,17 @@ function(kova_add_tests module)
         set(cpus arm926)
       endif()
     endif()
+    file(STRINGS ${file} serial REGEX "KOVA_TEST_RUN_SERIAL" LIMIT_COUNT 1)
+    set(run_serial FALSE)
+    if(serial)
+      set(run_serial TRUE)
+    endif()
     foreach(cpu ${cpus})
       gtest_discover_tests(${target}
         TEST_SUFFIX .${cpu}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "KOVA_CPU=${cpu}" TIMEOUT 600)
+        PROPERTIES ENVIRONMENT "KOVA_CPU=${cpu}" TIMEOUT 600 RUN_SERIAL ${run_serial})
     endforeach()
   endforeach()
 endfunction()

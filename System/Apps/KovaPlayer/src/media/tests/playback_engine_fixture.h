@@ -1,0 +1,177 @@
+// The playback engine tests' player over fakes, their ffmpeg-made media and the fixture that
+// puts the program folder (archive, decoder library) on the emulated device.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+
+#include "avi_test_support.h"
+#include "ce_wave_out.h"
+#include "file.h"
+#include "message_box.h"
+#include "player_application.h"
+#include "player_window.h"
+#include "tick.h"
+#include "wav_reader.h"
+#include "../../ui/tests/framework_fakes.h"
+#include "../../ui/tests/memory_display.h"
+
+namespace {
+
+using avi_test::Root;
+
+class C_test_display : public C_memory_display {
+public:
+    C_test_display() : C_memory_display(240, 320, 16) {}
+    HWND GetWindow() override { return nullptr; }
+};
+
+// The player over fakes; the program folder "\Prog\" holds the archive and the decoder library.
+class C_test_player : public C_player_application {
+public:
+    C_test_player()
+    {
+        host = &fake_host;
+        display = new C_test_display;
+        AttachDisplay(display);
+        SetMetrics(0, {7, 10, 3, 5, 13, 0, 1, 2, 1, 0, {}});
+        SetMetrics(1, {9, 12, 4, 7, 15, 0, 1, 2, 1, 0, {}});
+        C_smart_ptr<C_archive> archive;
+        GetResourceArchive(archive);
+        LoadTexts(texts, *settings, archive.Get());
+        settings_record.media.play_rotation = 0;
+        settings_record.start_in_fullscreen = 1;   // these are the full-screen screen's tests
+    }
+    ~C_test_player() override { top_window = nullptr; }
+
+    void RenderFrame(C_media_screen &screen, S_video_frame &frame) override
+    {
+        C_player_application::RenderFrame(screen, frame);
+        rendered++;
+        if (on_render)
+            on_render(frame);
+    }
+
+    C_media_screen *Screen() { return FindPlayingScreen(); }
+    // The screen's ticks until the file ends or the wall-clock limit passes; the ms it took.
+    uint32_t PlayToEnd(uint32_t limit_ms)
+    {
+        uint32_t start = GetTickMs();
+        uint32_t last = start;
+        while (Screen() && GetTickMs() - start < limit_ms) {
+            Sleep(10);
+            uint32_t now = GetTickMs();
+            uint8_t redraw = 0;
+            C_smart_ptr<C_window> screen(Screen());
+            if (!screen->periodic_timer || static_cast<fakes::C_fake_timer *>(screen->periodic_timer.get())->running)
+                OnPlaybackTick(*Screen(), now - last, redraw);
+            last = now;
+        }
+        return GetTickMs() - start;
+    }
+
+    fakes::C_fake_host fake_host;
+    int32_t rendered = 0;
+    std::function<void(S_video_frame &)> on_render;
+};
+
+inline std::string Host(const std::string &device_path)
+{
+    return Root() + "/" + device_path;
+}
+
+// The file list holds these device paths; the current index is 0.
+inline void SetFileList(C_test_player &player, std::initializer_list<const char16_t *> paths)
+{
+    player.file_list.Clear();
+    for (const char16_t *path : paths) {
+        S_file_entry entry;
+        entry.path = path;
+        player.file_list.PushBack(entry);
+    }
+    player.current_index = 0;
+}
+
+inline std::u16string Wide(const std::string &s)
+{
+    return std::u16string(s.begin(), s.end());
+}
+
+// The media of these tests (made once per test program).
+struct S_media_files {
+    std::string tone, rate44, rate8, silent, no_index, adpcm, long_sound, bad_sound;
+};
+
+inline const S_media_files &Media()
+{
+    static S_media_files m;
+    static bool made = false;
+    if (made)
+        return m;
+    made = true;
+    m.tone = avi_test::Make({"tone", "160x120", "25", 1.6, "-c:v mpeg4 -g 12 -bf 0 -c:a libmp3lame -ar 22050 -b:a 64k"});
+    m.rate44 = avi_test::Make({"rate44", "160x120", "25", 0.4, "-c:v mpeg4 -c:a libmp3lame -ar 44100 -b:a 64k"});
+    m.rate8 = avi_test::Make({"rate8", "160x120", "25", 0.4, "-c:v mpeg4 -c:a libmp3lame -ar 8000 -b:a 16k"});
+    m.silent = avi_test::Make({"silent", "160x120", "25", 1.2, "-c:v mpeg4 -g 12 -bf 0 -an"});
+    m.adpcm = avi_test::Make({"adpcm", "160x120", "25", 0.8, "-c:v mpeg4 -c:a adpcm_ms"});
+    m.no_index = avi_test::Rewrite(m.tone, "noindex", "noidx1");
+    // The sound chunks' bodies zeroed: the MP3 decoder finds no frame in them.
+    m.bad_sound = Root() + "/badsound.avi";
+    run_command::RunCommand("python3 -c \"import sys,struct;d=bytearray(open(sys.argv[1],'rb').read());i=d.find(b'movi')+4\n"
+                            "while i+8<=len(d):\n cid=bytes(d[i:i+4]);n=struct.unpack('<I',d[i+4:i+8])[0]\n"
+                            " if cid==b'idx1':break\n if cid==b'01wb':d[i+8:i+8+n]=bytes(n)\n i+=8+n+(n&1)\n"
+                            "open(sys.argv[2],'wb').write(d)\" '" + m.tone + "' '" + m.bad_sound + "'");
+    // 0.8 s of pictures and 2 s of sound.
+    m.long_sound = Root() + "/longsound.avi";
+    run_command::RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=160x120:rate=25:duration=0.8 -f lavfi"
+                            " -i sine=frequency=440:sample_rate=22050:duration=2 -threads 1 -vtag XVID -c:v mpeg4"
+                            " -c:a libmp3lame -b:a 64k '" + m.long_sound + "'");
+    return m;
+}
+
+inline std::u16string BoxText(C_test_player &player)
+{
+    C_window *top = player.GetTopWindow();
+    if (!top || top->kind != WINDOW_MESSAGE_BOX)
+        return u"";
+    return std::u16string(static_cast<C_message_box *>(top)->text.wide_text.Chars());
+}
+
+class PlaybackEngine : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Media();
+        std::u16string folder = u"\\Prog\\";
+        std::copy(folder.begin(), folder.end() + 1, g_program_folder);
+        mkdir(Host("Prog").c_str(), 0777);
+        mkdir(Host("Prog/Kova").c_str(), 0777);
+        std::string build = std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer";
+        run_command::RunCommand("cp '" + build + "/QMT.dta' '" + build + "/Decoder/Codec_Kova_PPC.dll' '" +
+                                Host("Prog") + "/'");
+        unlink(Host("Prog/Kova/SaveFilePos.bin").c_str());
+        cehost::SetFault("wave-out-missing", nullptr);
+        cehost::SetFault("wave-out-stuck", nullptr);
+    }
+    void TearDown() override
+    {
+        cehost::SetFault("wave-out-missing", nullptr);
+        cehost::SetFault("wave-out-stuck", nullptr);
+    }
+
+    // A full-screen screen with the file opened; null when the open failed.
+    C_media_screen *Open(C_test_player &player, const char16_t *path)
+    {
+        C_window *screen = player.CreatePlaybackScreen();
+        if (!player.OpenMedia(*screen, path, nullptr, 0, false))
+            return nullptr;
+        return static_cast<C_media_screen *>(screen);
+    }
+};
+
+}  // namespace
