@@ -241,8 +241,10 @@ void C_player_application::PaintSettings(C_settings_screen &screen)
             int32_t size = f1.cell_height - 1;
             int32_t bx = x0 + w + f1.cell_width / 2;
             DrawCheckBox(bx, y, size);
+            // The mark is drawn around its point (left of it and above), so give it the
+            // box's vertical middle and a point a little inside the box's left edge.
             if (Byte(settings_record, *item))
-                DrawCheckMark(bx, y, size);
+                DrawCheckMark(bx + size / 6, y + size / 2, size);
         }
     }
     DrawSeparator(p.x + 3 * f1.cell_width, p.width - 6 * f1.cell_width, y + f0.line_height / 4);
