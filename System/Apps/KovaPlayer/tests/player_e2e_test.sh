@@ -40,10 +40,10 @@ videos=$work/videos
 mkdir -p "$videos"
 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=176x144:rate=15:duration=3 \
   -f lavfi -i "aevalsrc=0.4*sin(2*PI*(300+150*t)*t):s=22050:d=3" \
-  -c:v mpeg4 -vtag XVID -q:v 3 -c:a libmp3lame -ar 22050 -ac 1 -b:a 64k "$videos/a_clip.avi" || exit 1
+  -c:v mpeg4 -threads 1 -vtag XVID -q:v 3 -c:a libmp3lame -ar 22050 -ac 1 -b:a 64k "$videos/a_clip.avi" || exit 1
 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=12 \
   -f lavfi -i "aevalsrc=0.4*sin(2*PI*(800-25*t)*t):s=22050:d=12" \
-  -c:v mpeg4 -vtag XVID -q:v 3 -bf 2 -c:a libmp3lame -ar 22050 -ac 2 -b:a 64k "$videos/b_bframes.avi" || exit 1
+  -c:v mpeg4 -threads 1 -vtag XVID -q:v 3 -bf 2 -c:a libmp3lame -ar 22050 -ac 2 -b:a 64k "$videos/b_bframes.avi" || exit 1
 
 # A fresh device with the player, the two files in "\Videos\" and the settings given.
 new_device() {  # NAME CONFIG_LINES [START_IN_FULLSCREEN]

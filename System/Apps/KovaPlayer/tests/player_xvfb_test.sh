@@ -38,7 +38,7 @@ cp "$app/KovaPlayer" "$program/KovaPlayer.exe"
 cp "$app/QMT.dta" "$app/Decoder/Codec_Kova_PPC.dll" "$program/"
 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=10 \
   -f lavfi -i sine=frequency=440:sample_rate=22050:duration=10 \
-  -c:v mpeg4 -vtag XVID -q:v 3 -c:a libmp3lame -ar 22050 -ac 2 -b:a 64k "$work/device/Videos/clip.avi" || exit 1
+  -c:v mpeg4 -threads 1 -vtag XVID -q:v 3 -c:a libmp3lame -ar 22050 -ac 2 -b:a 64k "$work/device/Videos/clip.avi" || exit 1
 o=$work/out
 cat >"$work/script" <<EOF
 @6000 key press ENTER

@@ -79,7 +79,7 @@ TEST_P(PlayerOverlays, EachOverlayOverTheStillPictureMatchesItsReference)
         "rm -rf '" + base + "' && mkdir -p '" + program + "/Kova' '" + o + "' '" + root + "/Videos' && cp '" + build +
         "/KovaPlayer' '" + program + "/KovaPlayer.exe' && cp '" + build + "/QMT.dta' '" + build +
         "/Decoder/Codec_Kova_PPC.dll' '" + program + "/' && ffmpeg -nostdin -v error -f lavfi -i "
-        "smptebars=size=176x144:rate=1 -t 60 -c:v mpeg4 -vtag XVID -q:v 2 -g 1 '" + root + "/Videos/Still.avi' 2>&1");
+        "smptebars=size=176x144:rate=1 -t 60 -c:v mpeg4 -threads 1 -vtag XVID -q:v 2 -g 1 '" + root + "/Videos/Still.avi' 2>&1");
     ASSERT_EQ(made, "");
     // The knob and the time only with the panel: while playing they would show the clock.
     // Full screen (the player window is the default).

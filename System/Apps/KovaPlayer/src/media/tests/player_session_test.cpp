@@ -58,7 +58,7 @@ struct S_device {
             "rm -rf '" + base + "' && mkdir -p '" + program + "/Kova/tmp' '" + out + "' '" + root + "/Videos' '" +
             root + "/.hidden' '" + root + "/Sys' '" + root + "/.cehost' && cp '" + build + "/KovaPlayer' '" + program +
             "/KovaPlayer.exe' && cp '" + build + "/QMT.dta' '" + build + "/Decoder/Codec_Kova_PPC.dll' '" + program +
-            "/' && ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 5 -c:v mpeg4 -vtag XVID '" +
+            "/' && ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 5 -c:v mpeg4 -threads 1 -vtag XVID '" +
             root + "/Videos/Clip.AVI' && echo k > '" + root + "/Videos/b.kova' && echo t > '" + root +
             "/Videos/c.avi.txt' && cp '" + root + "/Videos/Clip.AVI' '" + root + "/.hidden/x.avi' && cp '" + root +
             "/Videos/Clip.AVI' '" + root + "/Sys/y.avi' && echo j > '" + program + "/Kova/tmp/junk.bin'");
@@ -299,9 +299,9 @@ TEST_P(PlayerBrowser, SortsDeletesAndKeepsItsListForTheNextRun)
     S_device device(std::string("browser-") + c.name);
     const std::string videos = device.root + "/Videos/";
     std::string made = run_command::RunCommand(
-        "cd '" + videos + "' && ffmpeg -nostdin -v error -f lavfi -i testsrc=size=160x120:rate=10 -t 3 -c:v mpeg4 -vtag XVID "
-        "Long.avi && ffmpeg -nostdin -v error -f lavfi -i mandelbrot=size=320x240:rate=10 -t 1 -c:v mpeg4 -q:v 2 "
-        "-vtag XVID Big.avi && ffmpeg -nostdin -v error -f lavfi -i smptebars=size=1280x720:rate=10 -t 1 -c:v mpeg4 "
+        "cd '" + videos + "' && ffmpeg -nostdin -v error -f lavfi -i testsrc=size=160x120:rate=10 -t 3 -c:v mpeg4 -threads 1 -vtag XVID "
+        "Long.avi && ffmpeg -nostdin -v error -f lavfi -i mandelbrot=size=320x240:rate=10 -t 1 -c:v mpeg4 -threads 1 -q:v 2 "
+        "-vtag XVID Big.avi && ffmpeg -nostdin -v error -f lavfi -i smptebars=size=1280x720:rate=10 -t 1 -c:v mpeg4 -threads 1 "
         "-vtag XVID Wide.avi 2>&1");
     ASSERT_EQ(made, "");
     const std::string o = device.out;
@@ -371,7 +371,7 @@ TEST_P(PlayerResume, TheResumeQuestionAnsweredBothWaysAcrossRuns)
     const S_screen_case &c = GetParam();
     S_device device(std::string("resume-") + c.name);
     std::string made = run_command::RunCommand("cd '" + device.root + "/Videos' && ffmpeg -nostdin -v error -f lavfi -i "
-                                               "testsrc=size=160x120:rate=10 -t 20 -c:v mpeg4 -g 10 -vtag XVID Long.avi 2>&1");
+                                               "testsrc=size=160x120:rate=10 -t 20 -c:v mpeg4 -threads 1 -g 10 -vtag XVID Long.avi 2>&1");
     ASSERT_EQ(made, "");
     const std::string o = device.out;
     std::ofstream(device.State("Kova/config.txt")) << "start_in_fullscreen=1\n";
@@ -419,7 +419,7 @@ TEST_P(PlayerWindowSession, PlaysInTheWindowAndSwitchesToFullScreenAndBack)
     const S_screen_case &c = GetParam();
     S_device device(std::string("window-") + c.name);
     std::string made = run_command::RunCommand("cd '" + device.root + "/Videos' && ffmpeg -nostdin -v error -f lavfi -i "
-                                               "testsrc=size=160x120:rate=1 -t 3600 -c:v mpeg4 -q:v 8 -g 10 -vtag XVID "
+                                               "testsrc=size=160x120:rate=1 -t 3600 -c:v mpeg4 -threads 1 -q:v 8 -g 10 -vtag XVID "
                                                "Long.avi 2>&1");
     ASSERT_EQ(made, "");
     const bool turned = std::string(c.rotation) != "0";
