@@ -190,10 +190,11 @@ void DrawInputField(C_ui_application &app, C_input_field &field, bool with_frame
         int32_t box = std::min(selected + 1, std::max(room, 0));
         const S_rect box_rect = {x, area.y, box, font.cell_height + 1};
         app.FillRect(box_rect, SELECTION_COLOUR);
-        // The selected text is cut to its box: a long selection must not run past the field.
+        // The selected text is cut to its box (and the gap column before it, where a glyph's
+        // edge falls): a long selection must not run past the field.
         const S_rect outer_clip = app.GetClip();
         S_rect box_clip;
-        IntersectRect(box_clip, outer_clip, box_rect);
+        IntersectRect(box_clip, outer_clip, {x - 1, area.y, box + 1, font.cell_height + 1});
         app.SetClip(box_clip);
         DrawUnits(app, field, shown.At(sel_start), sel_end - sel_start, x, WHITE);
         app.SetClip(outer_clip);

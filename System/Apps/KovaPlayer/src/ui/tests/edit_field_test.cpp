@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 using field_fixture::C_field_app;
+using field_fixture::ColumnsOf;
 using field_fixture::Text;
 
 namespace {
@@ -238,17 +239,6 @@ const S_selection_case SELECTION_CASES[] = {
 
 class KeySelection : public ::testing::TestWithParam<S_selection_case> {};
 
-// Columns of a row of the 16-bit back buffer that hold the pixel.
-std::vector<int32_t> Columns(fakes::C_fake_display &display, int32_t y, uint16_t pixel)
-{
-    std::vector<int32_t> columns;
-    const uint16_t *row = static_cast<const uint16_t *>(display.GetBackBuffer()) + y * display.GetWidth();
-    for (int32_t x = 0; x < display.GetWidth(); x++)
-        if (row[x] == pixel)
-            columns.push_back(x);
-    return columns;
-}
-
 TEST_P(KeySelection, AnchorStaysAndTheFieldStaysInItsFrame)
 {
     const S_selection_case &c = GetParam();
@@ -281,9 +271,9 @@ TEST_P(KeySelection, AnchorStaysAndTheFieldStaysInItsFrame)
     };
     draw(false);
     const int32_t row = field->area.y + cell;   // the selection box's last row, below the glyphs
-    const std::vector<int32_t> box = Columns(*app.fake_display, row, BLUE);
+    const std::vector<int32_t> box = ColumnsOf(*app.fake_display, row, BLUE);
     draw(true);
-    const std::vector<int32_t> red = Columns(*app.fake_display, row, RED);
+    const std::vector<int32_t> red = ColumnsOf(*app.fake_display, row, RED);
     ASSERT_FALSE(box.empty());
     ASSERT_FALSE(red.empty());
     // The caret's box begins a pixel before its place: the selection's end when it was made left
