@@ -97,6 +97,7 @@ DISPLAY=$display KOVA_INPUT_SCRIPT=$work/script KOVA_AUDIO_SINK=none \
 player_pid=$!
 if wait_for "$o/destroying.png"; then
   id=$(xwininfo -display "$display" -name "Kova Player device screen" | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+  touch "$work/destroyed"   # the state files must be newer: written at the end
   DISPLAY=$display xdotool windowclose "$id" || { echo "xvfb $cpu: xdotool could not destroy the window"; ok=0; }
 else
   echo "xvfb $cpu: no snapshot before the window was to be destroyed"; ok=0
@@ -106,8 +107,12 @@ kill -0 "$player_pid" 2>/dev/null && { echo "xvfb $cpu: the player went on witho
 wait "$player_pid"; status=$?
 player_pid=
 [ "$status" -eq 0 ] || { echo "xvfb $cpu: the player ended with $status after its window was destroyed"; ok=0; }
-grep -q '^volume=' "$kova/config.txt" || { echo "xvfb $cpu: config.txt was not written at the end"; ok=0; }
-grep -qi 'videos\\clip\.avi' "$kova/FileList.ini" 2>/dev/null || { echo "xvfb $cpu: FileList.ini was not written"; ok=0; }
+for f in config.txt FileList.ini; do
+  [ "$kova/$f" -nt "$work/destroyed" ] || { echo "xvfb $cpu: $f was not written at the end"; ok=0; }
+done
+grep -q '^volume=' "$kova/config.txt" || { echo "xvfb $cpu: config.txt holds no settings"; ok=0; }
+"$python" "$here/e2e_check.py" text16 "$kova/FileList.ini" 2>/dev/null | grep -qix '\\videos\\clip\.avi' ||
+  { echo "xvfb $cpu: FileList.ini does not list the file"; ok=0; }
 at=$("$python" - "$kova/SaveFilePos.bin" <<'EOF'
 import sys
 try:
