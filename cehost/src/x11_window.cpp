@@ -5,6 +5,8 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 #include <atomic>
 #include <chrono>
@@ -424,7 +426,15 @@ void StartScreenWindow()
     }
     s.open = true;
     // Lives as long as the process: the device's screen does not go away.
-    std::thread([w] { w->Run(); }).detach();
+    std::thread([w] {
+        // A write to a server that went away must fail here (and reach ServerLost), not end the
+        // process with SIGPIPE: the signal is held back for this thread alone.
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+        w->Run();
+    }).detach();
 }
 
 bool ScreenWindowOpen()

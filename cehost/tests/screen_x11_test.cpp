@@ -283,10 +283,19 @@ TEST_F(ScreenX11, LostServerClosesTheProgram)
 {
     XCloseDisplay(x);   // the test's own connection goes first: it would fail as well
     x = nullptr;
+    // The panel keeps changing: the window's thread may be writing a picture when the server
+    // goes, rather than reading its end first.
+    ChangeThePanel(0xff0000u);
+    SyncScreenWindow();
     ASSERT_EQ(kill(server_pid, SIGKILL), 0);
     server_pid = 0;
-    ChangeThePanel(0xff0000u);
-    Await(1);
+    for (int i = 0; i < 3000 && g_seen.empty(); ++i) {
+        ChangeThePanel(i & 1 ? 0x00ff00u : 0x0000ffu);
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&m);
+        usleep(10000);
+    }
     ASSERT_FALSE(g_seen.empty());
     ExpectClosedOnce(g_seen);
 }
