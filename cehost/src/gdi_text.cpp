@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -255,10 +256,11 @@ void DrawTextLine(const Surface &s, const LOGFONTW &font, const WCHAR *text, int
     long s16 = tenths % 900 ? std::lround(std::sin(angle) * 65536) : kQuarterSin[tenths / 900];
     FT_Matrix turn = {FT_Fixed(c16), FT_Fixed(-s16), FT_Fixed(s16), FT_Fixed(c16)};
     // The pen in 26.6 screen pixels, from the baseline origin; "down" on the text is (sin, cos).
-    long pen_x = long(x) << 6, pen_y = long(y) << 6;
+    // 64-bit and multiplied, not shifted: text may start left of or above the screen.
+    int64_t pen_x = int64_t(x) * 64, pen_y = int64_t(y) * 64;
     if (!baseline) {
-        pen_x += (long(ascent) * s16) >> 10;
-        pen_y += (long(ascent) * c16) >> 10;
+        pen_x += (int64_t(ascent) * s16) >> 10;
+        pen_y += (int64_t(ascent) * c16) >> 10;
     }
     const FT_Int32 load = FT_LOAD_RENDER | (font.lfQuality == NONANTIALIASED_QUALITY ? FT_LOAD_TARGET_MONO : 0);
     const uint32_t tr = rgb >> 16 & 0xFF, tg = rgb >> 8 & 0xFF, tb = rgb & 0xFF;
@@ -269,12 +271,14 @@ void DrawTextLine(const Surface &s, const LOGFONTW &font, const WCHAR *text, int
             continue;
         FT_GlyphSlot g = face->glyph;
         const FT_Bitmap &bm = g->bitmap;
-        int gx = int((pen_x + 32) >> 6) + g->bitmap_left, gy = int((pen_y + 32) >> 6) - g->bitmap_top;
+        const int64_t gx = ((pen_x + 32) >> 6) + g->bitmap_left, gy = ((pen_y + 32) >> 6) - g->bitmap_top;
         for (unsigned row = 0; row < bm.rows; ++row)
             for (unsigned col = 0; col < bm.width; ++col) {
-                int px = gx + int(col), py = gy + int(row);
-                if (px < clip.left || py < clip.top || px >= clip.right || py >= clip.bottom ||
-                    !s.Inside(px, py))
+                const int64_t px64 = gx + col, py64 = gy + row;
+                if (px64 < clip.left || py64 < clip.top || px64 >= clip.right || py64 >= clip.bottom)
+                    continue;
+                const int px = int(px64), py = int(py64);
+                if (!s.Inside(px, py))
                     continue;
                 const unsigned char *line = bm.buffer + int(row) * bm.pitch;
                 uint32_t a = bm.pixel_mode == FT_PIXEL_MODE_MONO

@@ -5,6 +5,8 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 #include <atomic>
 #include <chrono>
@@ -81,6 +83,9 @@ struct Window_state {
     bool started = false;
     std::atomic<bool> open{false};
     unsigned long window_id = 0;
+    std::atomic<Display *> display{nullptr};   // the window thread's connection
+    std::atomic<bool> window_gone{false};   // destroyed from outside: the thread stops drawing
+    std::atomic<bool> close_sent{false};
     uint64_t sync_requested = 0;
     uint64_t sync_done = 0;
 };
@@ -91,9 +96,10 @@ Window_state &State()
     return s;
 }
 
-// The X server went away: the device goes on headless. Xlib ends the process when this returns,
-// so the window's thread stays here for good.
-int ServerLost(Display *)
+// The window is no more (destroyed from outside, or its X server went away): the device goes on
+// headless, nobody waits for the window any longer, and the program gets the close message that
+// closing the window gives, once, so that it ends as it does then, its state saved.
+void CloseForLostWindow(const char *why)
 {
     Window_state &s = State();
     {
@@ -102,7 +108,38 @@ int ServerLost(Display *)
         s.sync_done = s.sync_requested;
         s.changed.notify_all();
     }
-    std::fprintf(stderr, "cehost: the X display went away; running headless\n");
+    if (s.close_sent.exchange(true))
+        return;
+    std::fprintf(stderr, "cehost: %s; the program is closed\n", why);
+    InjectClose();
+}
+
+// A failed request: one about the device's window means it was destroyed behind our back (the
+// next picture of it would fail again); others are told and passed over. Xlib's own handler
+// would end the process instead.
+int RequestFailed(Display *display, XErrorEvent *error)
+{
+    Window_state &s = State();
+    if (display != s.display)
+        return 0;
+    if (error->resourceid == s.window_id) {
+        s.window_gone = true;
+        return 0;
+    }
+    char text[128];
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "cehost: X request %d failed: %s\n", int(error->request_code), text);
+    return 0;
+}
+
+// The X server went away. Xlib ends the process when this returns, so the window's thread (the
+// only one that uses the connection) stays here for good after asking the program to close; the
+// process ends when the program does.
+int ServerLost(Display *display)
+{
+    if (display != State().display)
+        return 0;   // not the window's connection: Xlib ends the process, as it always does
+    CloseForLostWindow("the X display went away");
     for (;;)
         pause();
 }
@@ -136,6 +173,8 @@ bool Screen_window::Open()
     display_ = XOpenDisplay(nullptr);
     if (!display_)
         return false;
+    State().display = display_;
+    XSetErrorHandler(RequestFailed);
     XSetIOErrorHandler(ServerLost);
     int screen = DefaultScreen(display_);
     Visual *visual = DefaultVisual(display_, screen);
@@ -166,9 +205,9 @@ bool Screen_window::Open()
     gc_ = XCreateGC(display_, window_, 0, nullptr);
     fast_ = depth >= 24 && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
             visual->blue_mask == 0xFF;
+    State().window_id = window_;
     XMapWindow(display_, window_);
     XFlush(display_);
-    State().window_id = window_;
     return true;
 }
 
@@ -299,6 +338,10 @@ void Screen_window::Handle(XEvent &e)
         if (Atom(e.xclient.data.l[0]) == delete_atom_)
             InjectClose();
         break;
+    case DestroyNotify:
+        if (e.xdestroywindow.window == window_)
+            State().window_gone = true;
+        break;
     default:
         break;
     }
@@ -310,11 +353,13 @@ void Screen_window::Run()
     uint32_t generation = 0;
     pollfd fd{ConnectionNumber(display_), POLLIN, 0};
     for (;;) {
-        while (XPending(display_)) {
+        while (!s.window_gone && XPending(display_)) {
             XEvent e;
             XNextEvent(display_, &e);
             Handle(e);
         }
+        if (s.window_gone)
+            break;
         uint64_t ticket;
         {
             std::lock_guard<std::mutex> hold(s.lock);
@@ -337,9 +382,18 @@ void Screen_window::Run()
             std::lock_guard<std::mutex> hold(s.lock);
             syncing = s.sync_requested != s.sync_done;
         }
-        if (!syncing)
+        if (!syncing && !s.window_gone)
             poll(&fd, 1, 33);
     }
+    // Destroyed from outside: nothing more is drawn, the connection is closed.
+    CloseForLostWindow("the screen's window was destroyed");
+    if (image_)
+        XDestroyImage(image_);
+    image_ = nullptr;
+    XFreeGC(display_, gc_);
+    s.display = nullptr;
+    XCloseDisplay(display_);
+    display_ = nullptr;
 }
 
 }  // namespace
@@ -372,7 +426,15 @@ void StartScreenWindow()
     }
     s.open = true;
     // Lives as long as the process: the device's screen does not go away.
-    std::thread([w] { w->Run(); }).detach();
+    std::thread([w] {
+        // A write to a server that went away must fail here (and reach ServerLost), not end the
+        // process with SIGPIPE: the signal is held back for this thread alone.
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+        w->Run();
+    }).detach();
 }
 
 bool ScreenWindowOpen()

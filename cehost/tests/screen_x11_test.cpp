@@ -125,7 +125,8 @@ protected:
     // Runs the program's side until n messages have come (at most 30 s).
     void Await(size_t n)
     {
-        XFlush(x);
+        if (x)
+            XFlush(x);
         for (int i = 0; i < 3000 && g_seen.size() < n; ++i) {
             MSG m;
             while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
@@ -234,4 +235,67 @@ TEST_F(ScreenX11, ScreenshotOfTheWindowHoldsThePanel)
         EXPECT_EQ(got, want) << "rotation " << rotation;
     }
     SetScreenRotation(0);
+}
+
+namespace {
+
+// What closing the window does, also when the window or its server goes from outside: the
+// program is told once (WM_CLOSE), nobody waits for the window any more, and drawing goes on
+// headless.
+void ExpectClosedOnce(const std::vector<Seen> &seen)
+{
+    size_t closes = 0;
+    for (const Seen &s : seen)
+        closes += s.msg == WM_CLOSE;
+    EXPECT_EQ(closes, 1u);
+    EXPECT_FALSE(ScreenWindowOpen());
+    EXPECT_EQ(ScreenWindowId(), 0ul);
+    SyncScreenWindow();   // returns at once: there is no window to wait for
+}
+
+// A new picture for the window thread to show.
+void ChangeThePanel(uint32_t colour)
+{
+    for (int yy = 0; yy < ScreenHeight(); ++yy)
+        for (int xx = 0; xx < ScreenWidth(); ++xx)
+            SetScreenPixel(xx, yy, RgbToNative(colour, 16));
+}
+
+}  // namespace
+
+TEST_F(ScreenX11, WindowDestroyedFromOutsideClosesTheProgram)
+{
+    // As a window manager or "xdotool windowclose" does it, while the panel keeps changing.
+    XDestroyWindow(x, ScreenWindowId());
+    XSync(x, False);
+    for (uint32_t colour : {0xff0000u, 0x00ff00u, 0x0000ffu}) {
+        ChangeThePanel(colour);
+        usleep(50000);
+    }
+    Await(1);
+    ASSERT_FALSE(g_seen.empty());
+    ExpectClosedOnce(g_seen);
+}
+
+// Each case runs in a process of its own under ctest; run together, these two come last, as
+// they take the window away.
+TEST_F(ScreenX11, LostServerClosesTheProgram)
+{
+    XCloseDisplay(x);   // the test's own connection goes first: it would fail as well
+    x = nullptr;
+    // The panel keeps changing: the window's thread may be writing a picture when the server
+    // goes, rather than reading its end first.
+    ChangeThePanel(0xff0000u);
+    SyncScreenWindow();
+    ASSERT_EQ(kill(server_pid, SIGKILL), 0);
+    server_pid = 0;
+    for (int i = 0; i < 3000 && g_seen.empty(); ++i) {
+        ChangeThePanel(i & 1 ? 0x00ff00u : 0x0000ffu);
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&m);
+        usleep(10000);
+    }
+    ASSERT_FALSE(g_seen.empty());
+    ExpectClosedOnce(g_seen);
 }

@@ -3,7 +3,10 @@
 # browser plays in the device's X11 window.
 #   - while it plays, a screenshot of the window (ImageMagick's import) shows a picture of the
 #     file (ffmpeg's decode, turned as the setting says; e2e_check.py picture);
-#   - paused, the screenshot equals the frame-buffer snapshot pixel for pixel.
+#   - paused, the screenshot equals the frame-buffer snapshot pixel for pixel;
+#   - run again, the window destroyed from outside while the file plays (xdotool windowclose, as a
+#     window manager may do it) ends the player as closing it does: exit code 0, and config.txt,
+#     FileList.ini and the file's resume position written.
 #   player_xvfb_test.sh [BUILD_DIR]
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,7 +16,7 @@ build=${1:-${KOVA_BUILD_DIR:-$root/build}}
 cpu=${KOVA_CPU:-pxa270}
 app=$build/System/Apps/KovaPlayer
 python=/usr/bin/python3
-for tool in Xvfb xwininfo import ffmpeg "$python"; do
+for tool in Xvfb xwininfo xdotool import ffmpeg "$python"; do
   command -v "$tool" >/dev/null || { echo "xvfb: $tool is missing (scripts/setup installs it)"; exit 1; }
 done
 [ -x "$app/KovaPlayer" ] || { echo "xvfb: no $app/KovaPlayer (build first)"; exit 1; }
@@ -36,8 +39,8 @@ mkdir -p "$program/Kova" "$work/device/Videos" "$work/out"
 echo start_in_fullscreen=1 >"$program/Kova/config.txt"   # the file plays full screen
 cp "$app/KovaPlayer" "$program/KovaPlayer.exe"
 cp "$app/QMT.dta" "$app/Decoder/Codec_Kova_PPC.dll" "$program/"
-ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=10 \
-  -f lavfi -i sine=frequency=440:sample_rate=22050:duration=10 \
+ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=20 \
+  -f lavfi -i sine=frequency=440:sample_rate=22050:duration=20 \
   -c:v mpeg4 -threads 1 -vtag XVID -q:v 3 -c:a libmp3lame -ar 22050 -ac 2 -b:a 64k "$work/device/Videos/clip.avi" || exit 1
 o=$work/out
 cat >"$work/script" <<EOF
@@ -77,5 +80,50 @@ if [ "$ok" = 1 ]; then
   answer=$("$python" "$here/e2e_check.py" same "$o/x11_paused.png" "$o/paused.png") ||
     { echo "xvfb $cpu: paused: the window $answer from the frame buffer"; ok=0; }
 fi
-if [ "$ok" = 1 ]; then echo "xvfb $cpu: ok"; else echo "xvfb $cpu: FAILED"; tail -20 "$work/log.txt"; fi
+if [ "$ok" != 1 ]; then echo "xvfb $cpu: FAILED"; tail -20 "$work/log.txt"; exit 1; fi
+
+# Again from fresh state files; once a picture shows, the window is destroyed under the playing file.
+kova="$program/Kova"
+rm -f "$kova/FileList.ini" "$kova/SaveFilePos.bin" "$kova/recent.txt"
+echo start_in_fullscreen=1 >"$kova/config.txt"
+cat >"$work/script" <<EOF
+@6000 key press ENTER
++2500 snapshot $o/destroying.png
+wait-file $o/never
+EOF
+DISPLAY=$display KOVA_INPUT_SCRIPT=$work/script KOVA_AUDIO_SINK=none \
+  "$root/scripts/device-run" --cpu "$cpu" --device "$work/device" --screen 240x320 "$program/KovaPlayer.exe" \
+  >"$work/log2.txt" 2>&1 &
+player_pid=$!
+if wait_for "$o/destroying.png"; then
+  id=$(xwininfo -display "$display" -name "Kova Player device screen" | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+  touch "$work/destroyed"   # the state files must be newer: written at the end
+  DISPLAY=$display xdotool windowclose "$id" || { echo "xvfb $cpu: xdotool could not destroy the window"; ok=0; }
+else
+  echo "xvfb $cpu: no snapshot before the window was to be destroyed"; ok=0
+fi
+for _ in $(seq 1800); do kill -0 "$player_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$player_pid" 2>/dev/null && { echo "xvfb $cpu: the player went on without its window"; ok=0; }
+wait "$player_pid"; status=$?
+player_pid=
+[ "$status" -eq 0 ] || { echo "xvfb $cpu: the player ended with $status after its window was destroyed"; ok=0; }
+for f in config.txt FileList.ini; do
+  [ "$kova/$f" -nt "$work/destroyed" ] || { echo "xvfb $cpu: $f was not written at the end"; ok=0; }
+done
+grep -q '^volume=' "$kova/config.txt" || { echo "xvfb $cpu: config.txt holds no settings"; ok=0; }
+"$python" "$here/e2e_check.py" text16 "$kova/FileList.ini" 2>/dev/null | grep -qix '\\videos\\clip\.avi' ||
+  { echo "xvfb $cpu: FileList.ini does not list the file"; ok=0; }
+at=$("$python" - "$kova/SaveFilePos.bin" <<'EOF'
+import sys
+try:
+    data = open(sys.argv[1], 'rb').read()
+except OSError:
+    data = b''
+name = '\\videos\\clip.avi'.encode('utf-16-le')
+at = data.find(name)
+print(int.from_bytes(data[at + len(name):at + len(name) + 4], 'little') if at >= 0 else -1)
+EOF
+)
+[ "$at" -gt 1000 ] 2>/dev/null || { echo "xvfb $cpu: no resume position of the playing file ($at)"; ok=0; }
+if [ "$ok" = 1 ]; then echo "xvfb $cpu: ok"; else echo "xvfb $cpu: FAILED"; tail -20 "$work/log2.txt"; fi
 [ "$ok" = 1 ]

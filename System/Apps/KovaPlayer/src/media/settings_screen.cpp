@@ -108,7 +108,7 @@ void C_player_application::SetSettingsDescription(C_settings_screen &screen)
                      ? screen.items[uint32_t(screen.view.selected)]
                      : -1;
     screen.description.wide_text = id >= 0 ? Text(id + 1) : u"";
-    LayoutDocument(screen.description, screen.description.area, 0);
+    LayoutDocument(screen.description, screen.description.area);
 }
 
 void C_player_application::OpenSettings()
@@ -248,7 +248,7 @@ void C_player_application::PaintSettings(C_settings_screen &screen)
         }
     }
     DrawSeparator(p.x + 3 * f1.cell_width, p.width - 6 * f1.cell_width, y + f0.line_height / 4);
-    DrawDocument(screen.description, 0);
+    DrawDocument(screen.description);
     DrawSoftKeys(screen, TEXT_NONE, TEXT_BACK);
     InvalidateAll();
 }
@@ -423,7 +423,7 @@ void C_player_application::PaintInfoWindow(C_info_window &window)
     }
     int32_t g = f1.cell_width / 2;
     DrawFrame({framed.x - g, framed.y - g, framed.width + 2 * g, framed.height + 2 * g}, 0x80000000, 0x80ffffff);
-    DrawDocument(window.text, 0);
+    DrawDocument(window.text);
     DrawScrollBar(window.bar);
     DrawSoftKeys(window, TEXT_NONE, TEXT_BACK);
     InvalidateAll();

@@ -288,7 +288,7 @@ void LayOutUpdateDialog(C_update_dialog &dialog)
     bar.area = {t.x + t.width - m.CW / 2 - 3, t.y + 3, m.CW / 2, t.height - 6};
     int32_t x = t.x + m.A / 2;
     S_rect lines = {x, t.y, bar.area.x - 3 - x, t.height};
-    app.LayoutDocument(dialog.text, lines, 1);
+    app.LayoutDocument(dialog.text, lines);
     dialog.text.area = lines;
     bar.total = dialog.text.total_height;
     bar.page = lines.height;
@@ -305,7 +305,7 @@ void PaintUpdateDialog(C_update_dialog &dialog)
     app.DrawTitle(dialog.area, ProgramHeading(app).Chars());
     app.DrawFrame(dialog.text_frame, 0xff808080, 0xffffffff);
     app.FillRect(dialog.text_frame, 0xffffffff);
-    app.DrawDocument(dialog.text, 1);
+    app.DrawDocument(dialog.text);
     app.DrawScrollBar(dialog.bar);
     app.DrawSoftKeys(dialog, TEXT_NONE, TXT_BACK);
     app.InvalidateAll();
@@ -318,7 +318,7 @@ int32_t UpdateDialogInput(C_update_dialog &dialog, S_input_event &event, uint8_t
         E_track_result r = TrackScrollBar(dialog.bar, event);
         if (r == TRACK_HANDLED)
             redraw = 1;
-        else if (r == TRACK_MOVED && app.ScrollDocument(dialog.text, dialog.bar.position - dialog.text.position, 1))
+        else if (r == TRACK_MOVED && app.ScrollDocument(dialog.text, dialog.bar.position - dialog.text.position))
             redraw = 1;
     }
     int32_t scroll = 0;
@@ -331,7 +331,7 @@ int32_t UpdateDialogInput(C_update_dialog &dialog, S_input_event &event, uint8_t
     case KEY_DOWN: scroll = app.Metrics().L; break;
     default: break;
     }
-    if (scroll && app.ScrollDocument(dialog.text, scroll, 1)) {
+    if (scroll && app.ScrollDocument(dialog.text, scroll)) {
         dialog.bar.position = dialog.text.position;
         redraw = 1;
     }

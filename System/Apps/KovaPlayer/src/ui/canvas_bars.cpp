@@ -89,9 +89,9 @@ void C_canvas::DrawLevelBar(const S_level_bar &bar, uint32_t fill, bool sunken, 
             maximum >>= 1;
             value >>= 1;
         }
-        n = value * uint32_t(inner.width) / maximum;
-        if (n > uint32_t(inner.width))
-            n = uint32_t(inner.width);
+        // In 64 bits: a value far over the maximum must show a full bar, not a wrapped one.
+        const uint64_t columns = uint64_t(value) * uint32_t(inner.width) / maximum;
+        n = columns > uint32_t(inner.width) ? uint32_t(inner.width) : uint32_t(columns);
     }
     const S_rect filled = MakeRect(inner.x, inner.y, int32_t(n), inner.height);
     if (fill) {

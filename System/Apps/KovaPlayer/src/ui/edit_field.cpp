@@ -356,16 +356,18 @@ bool SyncSelectionFromPlatform(C_edit_field &field)
         return false;
     DWORD start = 0, end = 0;
     SendMessageW(field.edit_control, EM_GETSEL, WPARAM(&start), LPARAM(&end));
-    int32_t first = int32_t(start), second = int32_t(end);
-    if (first == field.anchor && second == field.caret)
-        return false;
-    // The anchor stays at the end it was at.
-    if (field.anchor == second || first == field.caret) {
-        first = int32_t(end);
-        second = int32_t(start);
+    // The control tells the lower end first, not which end moved. The anchor stays where the
+    // selection started, so that the caret is the end that moved in both directions; a selection
+    // the field did not begin (none of its ends is the anchor) runs left to right.
+    int32_t anchor = int32_t(start), caret = int32_t(end);
+    if (field.anchor == caret && field.anchor != anchor) {
+        anchor = int32_t(end);
+        caret = int32_t(start);
     }
-    field.anchor = first;
-    field.caret = second;
+    if (anchor == field.anchor && caret == field.caret)
+        return false;
+    field.anchor = anchor;
+    field.caret = caret;
     RestartCaretBlink(field);
     return true;
 }

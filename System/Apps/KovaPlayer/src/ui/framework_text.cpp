@@ -27,22 +27,27 @@ int32_t C_ui_application::MeasureUiText8(const char *text, int32_t font, uint32_
     return MeasureText(text, false, CHARSET_UNKNOWN, font, int32_t(flags), 0, nullptr);
 }
 
-int32_t C_ui_application::LayoutDocument(C_rich_text &document, const S_rect &area, int32_t font)
+int32_t C_ui_application::DocumentFont() const
+{
+    return settings && settings->viewer_font_index ? 1 : 0;
+}
+
+int32_t C_ui_application::LayoutDocument(C_rich_text &document, const S_rect &area)
 {
     document.area = area;
-    LayoutRichText(*this, document, font);
+    LayoutRichText(*this, document, DocumentFont());
     return document.total_height;
 }
 
-void C_ui_application::DrawDocument(C_rich_text &document, int32_t font)
+void C_ui_application::DrawDocument(C_rich_text &document)
 {
-    DrawRichText(*this, document, nullptr, font);
+    DrawRichText(*this, document, nullptr, DocumentFont());
     Invalidate(document.area);
 }
 
-bool C_ui_application::ScrollDocument(C_rich_text &document, int32_t pixels, int32_t font)
+bool C_ui_application::ScrollDocument(C_rich_text &document, int32_t pixels)
 {
-    return ScrollRichText(*this, document, pixels, font) != 0;
+    return ScrollRichText(*this, document, pixels, DocumentFont()) != 0;
 }
 
 C_image_base *C_ui_application::LoadPicture(const char16_t *name, int32_t max_height)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "rect_ops.h"
 #include "tick.h"
 #include "ui_application.h"
 
@@ -187,8 +188,16 @@ void DrawInputField(C_ui_application &app, C_input_field &field, bool with_frame
     if (sel_end > sel_start) {
         int32_t selected = Width(app, field, shown.At(sel_start), sel_end - sel_start);
         int32_t box = std::min(selected + 1, std::max(room, 0));
-        app.FillRect({x, area.y, box, font.cell_height + 1}, SELECTION_COLOUR);
+        const S_rect box_rect = {x, area.y, box, font.cell_height + 1};
+        app.FillRect(box_rect, SELECTION_COLOUR);
+        // The selected text is cut to its box (and the gap column before it, where a glyph's
+        // edge falls): a long selection must not run past the field.
+        const S_rect outer_clip = app.GetClip();
+        S_rect box_clip;
+        IntersectRect(box_clip, outer_clip, {x - 1, area.y, box + 1, font.cell_height + 1});
+        app.SetClip(box_clip);
         DrawUnits(app, field, shown.At(sel_start), sel_end - sel_start, x, WHITE);
+        app.SetClip(outer_clip);
         if (field.anchor < field.caret)
             caret_x = x + box;
         x += box;

@@ -32,6 +32,7 @@ void C_ui_application::SetUpBox(C_message_box &box, int32_t title_id, const char
     box.background_painter = std::move(painter);
     box.text.wide = 1;
     box.text.wide_text = text ? text : u"";
+    box.text.first_line_style.font_index = 1;
     if (icon_strip) {
         Cstr_w file;
         file.Format(u"%.png") << icon_strip;
@@ -138,7 +139,7 @@ void C_ui_application::LayoutMessageBox(C_message_box &box)
     int32_t t = 3 * m.L / 2;
     int32_t panel_width = std::min(W * 7 / 8, 30 * m.CW);
     int32_t document_width = panel_width - s - 6;
-    int32_t h = LayoutDocument(box.text, {0, 0, document_width, H}, 1);
+    int32_t h = LayoutDocument(box.text, {0, 0, document_width, H});
     int32_t panel_height = std::min(std::max(s + t, t + h), H - 5 * m.L / 2);
     box.panel = {(W - panel_width) / 2, (H - panel_height) / 2, panel_width, panel_height};
     box.text.area = {box.panel.x + 2, box.panel.y + t, document_width, panel_height - t - 1};
@@ -156,7 +157,7 @@ void C_ui_application::PaintMessageBox(C_message_box &box)
     }
     if (box.title != int32_t(TEXT_NONE))
         DrawTitle(box.panel, Text(box.title));
-    DrawDocument(box.text, 1);
+    DrawDocument(box.text);
     if (!box.icon_image.IsNull()) {
         int32_t s = box.icon_image->GetHeight();
         S_rect cell = {box.icon_index * s, 0, s, s};
@@ -176,6 +177,7 @@ void C_ui_application::ShowAbout()
             *about.At(i) = u'\n';
     window->text.wide = 1;
     window->text.wide_text = about;
+    window->text.first_line_style.font_index = 0;
     window->layout = [this](C_window &w) { LayoutInfoWindow(static_cast<C_info_window &>(w)); };
     window->paint = [this](C_window &w) { PaintInfoWindow(static_cast<C_info_window &>(w)); };
     window->input = [this](C_window &w, S_input_event &event, uint8_t &redraw) {
@@ -184,13 +186,13 @@ void C_ui_application::ShowAbout()
             E_track_result r = TrackScrollBar(info.bar, event);
             if (r == TRACK_HANDLED)
                 redraw = 1;
-            else if (r == TRACK_MOVED && ScrollDocument(info.text, info.bar.position - info.text.position, 0))
+            else if (r == TRACK_MOVED && ScrollDocument(info.text, info.bar.position - info.text.position))
                 redraw = 1;
         }
         int32_t key = event.key;
         if (key == KEY_UP || key == KEY_DOWN) {
             int32_t line = Metrics().L0;
-            if (ScrollDocument(info.text, key == KEY_UP ? -line : line, 0)) {
+            if (ScrollDocument(info.text, key == KEY_UP ? -line : line)) {
                 info.bar.position = info.text.position;
                 redraw = 1;
             }
@@ -211,7 +213,7 @@ void C_ui_application::LayoutInfoWindow(C_info_window &window)
     window.panel = {(W - pw) / 2, (H - ph) / 2, pw, ph};
     S_rect area = {window.panel.x + m.CW, window.panel.y + m.CW + m.L, pw - 2 * m.CW - m.CW / 2 - 2,
                    ph - 2 * m.CW - m.L};
-    int32_t h = LayoutDocument(window.text, area, 0);
+    int32_t h = LayoutDocument(window.text, area);
     window.text.area = area;
     S_scroll_bar &bar = window.bar;
     bar.area = {area.x + area.width + 2, area.y, m.CW / 2, area.height};
@@ -227,7 +229,7 @@ void C_ui_application::PaintInfoWindow(C_info_window &window)
     DrawPanel(window.panel, GetColour(9), 0xffa0a0ff);
     DrawShadow(window.panel);
     DrawTitle(window.panel, Text(13));
-    DrawDocument(window.text, 0);
+    DrawDocument(window.text);
     DrawScrollBar(window.bar);
     DrawSoftKeys(window, TEXT_NONE, 8);
     InvalidateAll();
@@ -252,7 +254,8 @@ void C_ui_application::ShowTextViewer(int32_t title_id, const char *stream, uint
     viewer->layout(*viewer);
     viewer->text.wide = 0;
     viewer->text.narrow_text.AssignChars(stream, length);
-    LayoutDocument(viewer->text, viewer->text.area, 1);
+    viewer->text.first_line_style.font_index = 1;
+    LayoutDocument(viewer->text, viewer->text.area);
     viewer->bar.total = viewer->text.total_height;
     UpdateShown(viewer->bar);
     PushWindow(viewer, true);
@@ -276,7 +279,7 @@ void C_ui_application::LayoutTextViewer(C_text_viewer &viewer)
     int32_t x = f.x + m.A / 2;
     viewer.text.area = {x, f.y, bar.area.x - x - 3, f.height};
     if (viewer.text.Begin() != viewer.text.End()) {
-        LayoutDocument(viewer.text, viewer.text.area, 1);
+        LayoutDocument(viewer.text, viewer.text.area);
         bar.total = viewer.text.total_height;
         bar.position = viewer.text.position;
         UpdateShown(bar);
@@ -297,7 +300,7 @@ void C_ui_application::PaintTextViewer(C_text_viewer &viewer)
     DrawFrame(viewer.frame, 0xff808080, 0xffffffff);
     uint32_t background = viewer.text.background_colour;
     FillRect(viewer.frame, background == 0xffffffffu ? 0xffc0c0c0u : background | 0xff000000u);
-    DrawDocument(viewer.text, 1);
+    DrawDocument(viewer.text);
     DrawScrollBar(viewer.bar);
     if (whole)
         DrawSoftKeys(viewer, 0, TEXT_NONE);
@@ -312,7 +315,7 @@ int32_t C_ui_application::TextViewerInput(C_text_viewer &viewer, S_input_event &
         E_track_result r = TrackScrollBar(viewer.bar, event);
         if (r == TRACK_HANDLED)
             redraw = 1;
-        else if (r == TRACK_MOVED && ScrollDocument(viewer.text, viewer.bar.position - viewer.text.position, 1))
+        else if (r == TRACK_MOVED && ScrollDocument(viewer.text, viewer.bar.position - viewer.text.position))
             redraw = 1;
     }
     if (keys_changed) {
@@ -332,7 +335,7 @@ int32_t C_ui_application::TextViewerInput(C_text_viewer &viewer, S_input_event &
     case KEY_HASH: scroll = page - L; break;
     default: break;
     }
-    if (scroll && ScrollDocument(viewer.text, scroll, 1)) {
+    if (scroll && ScrollDocument(viewer.text, scroll)) {
         viewer.bar.position = viewer.text.position;
         redraw = 1;
     }

@@ -133,9 +133,13 @@ public:
     void HandleBoxDrag(C_text_window &box, S_input_event &event, uint8_t &redraw);
 
     // Documents of the boxes: laid out in the area (its height the document's), drawn, scrolled.
-    int32_t LayoutDocument(C_rich_text &document, const S_rect &area, int32_t font);
-    void DrawDocument(C_rich_text &document, int32_t font);
-    bool ScrollDocument(C_rich_text &document, int32_t pixels, int32_t font);
+    // A style font of -1 in a document is DocumentFont(); a box that wants another font sets it
+    // in the document's first-line style.
+    int32_t LayoutDocument(C_rich_text &document, const S_rect &area);
+    void DrawDocument(C_rich_text &document);
+    bool ScrollDocument(C_rich_text &document, int32_t pixels);
+    // The documents' default font: the setting viewer_font_index.
+    int32_t DocumentFont() const;
     // A picture of the resource archive, fitted into max_height; null when it cannot be loaded.
     C_image_base *LoadPicture(const char16_t *name, int32_t max_height);
 

@@ -187,7 +187,7 @@ class Surface:
             while maximum > 0x7FFFFF:
                 maximum >>= 1
                 value >>= 1
-            n = min(inner[2], ((value * inner[2]) & 0xFFFFFFFF) // maximum)
+            n = min(inner[2], value * inner[2] // maximum)
         filled = (inner[0], inner[1], n, inner[3])
         if fill:
             self.fill(filled, fill)

@@ -134,7 +134,9 @@ TEST(Canvas, LevelBarHalvesLargeMaximaAndCapsAtTheInnerWidth)
     struct S_case {
         uint32_t maximum, value;
         int32_t filled;
-    } cases[] = {{0x1000000, 0x800000, 50}, {1000, 2000, 100}, {0, 50, 0}, {100, 25, 25}};
+    } cases[] = {{0x1000000, 0x800000, 50}, {1000, 2000, 100}, {0, 50, 0}, {100, 25, 25},
+                 // value x width passes 32 bits: still full
+                 {100, 42949673, 100}, {0x7FFFFF, 0xFFFFFFFFu, 100}};
     for (const S_case &c : cases) {
         C_canvas_fixture f(110, 8, 32);
         S_level_bar bar = {MakeRect(2, 2, 100, 4), c.maximum, c.value};

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 using field_fixture::C_field_app;
+using field_fixture::ColumnsOf;
 using field_fixture::Text;
 
 namespace {
@@ -205,6 +206,96 @@ TEST(EditField, ShiftWithUpAndDownJumpsToTheEnds)
     EXPECT_EQ(g_main_keys.back(), WPARAM(VK_DOWN));
     field->Release();
 }
+
+// Selections made with the keys, read back from the control, and drawn: the anchor stays where
+// the selection began, the caret is drawn at the end that moved, and nothing of the field (the
+// selected text included) is drawn outside its frame.
+struct S_selection_case {
+    const char *name;
+    uint32_t flags;
+    const char16_t *text;
+    int32_t start;        // the caret before the keys (-1: as SetText left it)
+    UINT key;             // pressed with shift (0: none)
+    int32_t presses;
+    int32_t caret, anchor;   // afterwards (-1: the text's length)
+};
+
+void PrintTo(const S_selection_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const char16_t LONG_TEXT[] = u"the quick brown fox jumps over the lazy dog";
+const int32_t LONG_LENGTH = int32_t(sizeof LONG_TEXT / sizeof LONG_TEXT[0]) - 1;
+
+const S_selection_case SELECTION_CASES[] = {
+    {"shift_left", 0, u"abcdef", 3, VK_LEFT, 2, 1, 3},
+    {"shift_right", 0, u"abcdef", 1, VK_RIGHT, 2, 3, 1},
+    {"shift_up_in_a_long_text", 0, LONG_TEXT, LONG_LENGTH, VK_UP, 1, 0, -1},
+    {"shift_down_in_a_long_text", 0, LONG_TEXT, 0, VK_DOWN, 1, -1, 0},
+    {"long_initial_text", 0, LONG_TEXT, -1, 0, 0, -1, 0},
+    {"masked_field", FIELD_PASSWORD, u"averyveryverylongstoredpassword", -1, VK_LEFT, 2, -1, 0},
+};
+
+class KeySelection : public ::testing::TestWithParam<S_selection_case> {};
+
+TEST_P(KeySelection, AnchorStaysAndTheFieldStaysInItsFrame)
+{
+    const S_selection_case &c = GetParam();
+    C_bridge_app app;
+    C_edit_field *field = CreateEditField(app, FIELD_SHIFT_UP_DOWN | c.flags, 1, 0);
+    const int32_t cell = app.GetMetrics(1).cell_height;
+    field->area = {20, 100, 80, cell + 1};
+    field->SetText(c.text, 0);
+    if (c.start >= 0)
+        field->SetSelection(c.start, c.start);
+    for (int32_t i = 0; i < c.presses; i++)
+        Press(c.key, VK_SHIFT);
+    const int32_t length = field->TextLength();
+    const int32_t caret = c.caret < 0 ? length : c.caret, anchor = c.anchor < 0 ? length : c.anchor;
+    // The control's selection reaches the field at a poll.
+    for (int32_t waited = 0; waited < 10000 && (field->caret != caret || field->anchor != anchor); waited += 20)
+        Pump(20);
+    Pump();
+    EXPECT_EQ(field->caret, caret);
+    EXPECT_EQ(field->anchor, anchor);
+    // Read again, the same selection is no change (the caret would never blink otherwise).
+    EXPECT_FALSE(SyncSelectionFromPlatform(*field));
+
+    const uint16_t GREEN = 0x07e0, BLUE = 0x001f, RED = 0xf800;
+    auto draw = [&](bool with_caret) {
+        app.FillRect({0, 0, app.GetWidth(), app.GetHeight()}, 0xff00ff00);
+        field->blinking = with_caret;
+        field->caret_visible = 1;
+        DrawInputField(app, *field, true);
+    };
+    draw(false);
+    const int32_t row = field->area.y + cell;   // the selection box's last row, below the glyphs
+    const std::vector<int32_t> box = ColumnsOf(*app.fake_display, row, BLUE);
+    draw(true);
+    const std::vector<int32_t> red = ColumnsOf(*app.fake_display, row, RED);
+    ASSERT_FALSE(box.empty());
+    ASSERT_FALSE(red.empty());
+    // The caret's box begins a pixel before its place: the selection's end when it was made left
+    // to right, its start otherwise.
+    EXPECT_EQ(red.front(), anchor < caret ? box.back() : box.front() - 1);
+    // The frame lies around the area; nothing is drawn beyond it.
+    const S_rect &a = field->area;
+    int32_t outside = 0;
+    const uint16_t *pixels = static_cast<const uint16_t *>(app.fake_display->GetBackBuffer());
+    for (int32_t y = 0; y < app.GetHeight(); y++)
+        for (int32_t x = 0; x < app.GetWidth(); x++) {
+            const bool framed = x >= a.x - 1 && x <= a.Right() && y >= a.y - 1 && y <= a.Bottom();
+            outside += !framed && pixels[y * app.GetWidth() + x] != GREEN;
+        }
+    EXPECT_EQ(outside, 0);
+    field->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(EditField, KeySelection, ::testing::ValuesIn(SELECTION_CASES),
+                         [](const ::testing::TestParamInfo<S_selection_case> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(EditField, PasswordNeverShowsItsText)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cehost.h"
 #include "framework_fakes.h"
@@ -39,6 +40,17 @@ public:
     bool CanEdit() override { return !masked; }
     void Paste() override {}
 };
+
+// Columns of a row of the 16-bit back buffer that hold the pixel.
+inline std::vector<int32_t> ColumnsOf(fakes::C_fake_display &display, int32_t y, uint16_t pixel)
+{
+    std::vector<int32_t> columns;
+    const uint16_t *row = static_cast<const uint16_t *>(display.GetBackBuffer()) + y * display.GetWidth();
+    for (int32_t x = 0; x < display.GetWidth(); x++)
+        if (row[x] == pixel)
+            columns.push_back(x);
+    return columns;
+}
 
 inline std::u16string Text(const C_input_field &field)
 {

@@ -10,6 +10,7 @@
 
 using field_fixture::C_field_app;
 using field_fixture::C_plain_field;
+using field_fixture::ColumnsOf;
 using field_fixture::Text;
 
 namespace {
@@ -247,17 +248,6 @@ TEST(InputField, PenPlacesAndDragsTheCaret)
     EXPECT_EQ(field->anchor, 8);
     EXPECT_EQ(field->caret, 11);
     field->Release();
-}
-
-// Columns of the field's row (y) that hold the colour.
-std::vector<int32_t> ColumnsOf(fakes::C_fake_display &display, int32_t y, uint16_t pixel)
-{
-    std::vector<int32_t> columns;
-    const uint16_t *row = static_cast<const uint16_t *>(display.GetBackBuffer()) + y * display.GetWidth();
-    for (int32_t x = 0; x < display.GetWidth(); x++)
-        if (row[x] == pixel)
-            columns.push_back(x);
-    return columns;
 }
 
 const uint16_t RED = 0xf800, BLUE = 0x001f;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "cehost.h"
 #include "framework_fakes.h"
@@ -228,4 +229,43 @@ TEST(TextViewer, ScrollsByLinesAndPagesAndCloses)
 C_application *CreateApplication()
 {
     return nullptr;
+}
+
+// A document's style font -1 is the setting viewer_font_index, in layout, drawing and scrolling;
+// the boxes keep their own document fonts whatever the setting says.
+TEST(Documents, DefaultFontIsTheViewerSetting)
+{
+    C_box_app app;
+    ASSERT_NE(app.GetMetrics(0).line_height, app.GetMetrics(1).line_height);
+    const S_rect area = {10, 20, 200, 100};
+    auto pixels = [&] {
+        const uint8_t *p = static_cast<const uint8_t *>(app.fake_display->GetBackBuffer());
+        return std::vector<uint8_t>(p, p + app.GetWidth() * app.GetHeight() * 2);
+    };
+    for (uint8_t setting : {0, 1}) {
+        app.record.viewer_font_index = setting;
+        EXPECT_EQ(app.DocumentFont(), setting);
+        std::vector<uint8_t> drawn[2];
+        int32_t heights[2];
+        for (int32_t font : {-1, int32_t(setting)}) {
+            C_rich_text document;
+            document.wide = 1;
+            document.wide_text = u"one\ntwo\nthree\nfour\nfive\nsix\nseven\neight\nnine\nten";
+            document.first_line_style.font_index = font;
+            app.FillRect({0, 0, app.GetWidth(), app.GetHeight()}, 0xffffffff);
+            const int32_t h = app.LayoutDocument(document, area);
+            EXPECT_EQ(h, 10 * app.GetMetrics(setting).line_height) << int(setting) << " " << font;
+            EXPECT_TRUE(app.ScrollDocument(document, app.GetMetrics(setting).line_height + 1));
+            app.DrawDocument(document);
+            drawn[font < 0 ? 0 : 1] = pixels();
+            heights[font < 0 ? 0 : 1] = h;
+        }
+        EXPECT_EQ(heights[0], heights[1]);
+        EXPECT_TRUE(drawn[0] == drawn[1]) << "font -1 draws as font " << int(setting);
+        // A message box's document is in the larger font with either setting.
+        PushPlain(app);
+        app.ShowMessage(61, u"One line", 0xffff0000, nullptr, 0);
+        EXPECT_EQ(TopBox(app).panel.height, 3 * app.L() / 2 + app.L()) << int(setting);
+        app.CloseWindow(app.GetTopWindow(), false);
+    }
 }
