@@ -37,7 +37,9 @@ public:
     // Changes every register but SP.
     void Emit()
     {
-        enum { OFF = 0, CR = 1, CB = 2, A = 3, B = 4, G = 5, TBL = 6, U = 8, V = 9, TA = 10, TB = 11, OUT = 12, REC = 14 };
+        enum {
+            OFF = 0, CR = 1, CB = 2, A = 3, B = 4, G = 5, TBL = 6, U = 8, V = 9, TA = 10, TB = 11, OUT = 12, REC = 14,
+        };
         e_->PlaceLabel(entry_);
         e_->EmitOpImm(ARM_STR, ARM_LR, ARM_SP, l_.ret_slot);
         e_->EmitOpImm(ARM_LDR, U, ARM_SP, l_.u_slot);

@@ -78,12 +78,7 @@ public:
 
         EmitNextRowPair(e_, PR_T, PR_L, line, row_loop, exit);
 
-        e_->Align(4);
-        e_->PlaceLabel(table_address);
-        e_->EmitLabelAddress(table);
-        PlaceLineLiteral(e_, line, s_.line_bytes);
-        e_->Align(4);
-        e_->PlaceLabel(table);
+        PlaceRoutineData(e_, table_address, table, line, s_.line_bytes);
     }
 
 private:

@@ -84,6 +84,36 @@ inline void PlaceLineLiteral(C_arm_emitter *e, S_asm_node *line, int32_t line_by
 }
 
 
+// The data after a routine's code: the word holding the table set's address (loaded through
+// table_address), the line literal, then the table set itself.
+inline void PlaceRoutineData(C_arm_emitter *e, S_asm_node *table_address, S_asm_node *table, S_asm_node *line,
+                             int32_t line_bytes)
+{
+    e->Align(4);
+    e->PlaceLabel(table_address);
+    e->EmitLabelAddress(table);
+    PlaceLineLiteral(e, line, line_bytes);
+    e->Align(4);
+    e->PlaceLabel(table);
+}
+
+// The base of a routine generator: the emitter and short forms of the commonest words.
+class C_routine_writer {
+protected:
+    explicit C_routine_writer(C_arm_emitter *e) : e_(e) {}
+
+    void Load(int32_t rd, int32_t base, int32_t offset) { e_->EmitOpImm(ARM_LDR, rd, base, offset); }
+    void Store(int32_t rd, int32_t base, int32_t offset) { e_->EmitOpImm(ARM_STR, rd, base, offset); }
+    void Move(int32_t rd, int32_t rm) { e_->EmitOpShift(ARM_MOV, rd, ARM_NO_REG, rm, ARM_LSL, 0); }
+    void Compare(int32_t rn, int32_t rm)
+    {
+        e_->SetFlags();
+        e_->EmitOp3(ARM_CMP, ARM_NO_REG, rn, rm);
+    }
+
+    C_arm_emitter *e_;
+};
+
 // The mask of a register list.
 inline uint32_t RegisterMask(std::initializer_list<int32_t> regs)
 {
@@ -301,3 +331,35 @@ private:
     S_literal literals_[MAX];
     int32_t count_ = 0;
 };
+
+// The caller's stack arguments of a zoomed routine after the saved registers (r0-r3: 0, the
+// column table, the row table, the destination height).
+enum E_zoomed_argument {
+    ZOOMED_ARG_D = 36, ZOOMED_ARG_PAIRS = 40, ZOOMED_ARG_Y = 44, ZOOMED_ARG_U = 48, ZOOMED_ARG_V = 52,
+    ZOOMED_ARG_LSX = 56, ZOOMED_ARG_LSY = 60,
+};
+
+// Entry of a zoomed routine (after its prologue): to leave when the height or the pair count is
+// not positive; then r4 the pairs, r5 to r9 the destination, Y, U, V pointers and the luma y
+// step, r10 the caller's SP, r11 pairs + 1 (the records, one more than pairs), r12 the column
+// table, and SP lowered by (pairs + 1) x record_bytes + frame.
+inline void EmitZoomedEntry(C_arm_emitter *e, S_asm_node *leave, int32_t record_bytes, int32_t frame)
+{
+    e->SetFlags();
+    e->EmitOpImm(ARM_CMP, ARM_NO_REG, 3, 0);
+    e->EmitBranch(ARM_B, ARM_LE, leave);
+    e->EmitOpImm(ARM_LDR, 4, ARM_SP, ZOOMED_ARG_PAIRS);
+    e->SetFlags();
+    e->EmitOpImm(ARM_CMP, ARM_NO_REG, 4, 0);
+    e->EmitBranch(ARM_B, ARM_LE, leave);
+    const int32_t args[5][2] = {{5, ZOOMED_ARG_D}, {6, ZOOMED_ARG_Y}, {7, ZOOMED_ARG_U}, {8, ZOOMED_ARG_V},
+                                {9, ZOOMED_ARG_LSY}};
+    for (const auto &a : args)
+        e->EmitOpImm(ARM_LDR, a[0], ARM_SP, a[1]);
+    e->EmitOpShift(ARM_MOV, 10, ARM_NO_REG, ARM_SP, ARM_LSL, 0);
+    e->EmitOpShift(ARM_MOV, 12, ARM_NO_REG, 1, ARM_LSL, 0);
+    e->EmitOpImm(ARM_ADD, 11, 4, 1);
+    e->EmitMulConst(0, 11, record_bytes);
+    e->EmitOp3(ARM_SUB, ARM_SP, ARM_SP, 0);
+    e->EmitOpImm(ARM_SUB, ARM_SP, ARM_SP, frame);
+}

@@ -31,8 +31,6 @@ enum {
     ZS_CARRY = 0, ZS_DROW = 12, ZS_YROW = 16, ZS_UROW = 20, ZS_VROW = 24, ZS_ROWPTR = 28, ZS_ROWS = 32,
     ZS_LSY = 36, ZS_HREC = 40, ZS_CREC = 44, ZS_RET = 48, ZS_OLDSP = 52,
     ZS_LEFT = 56, ZS_PREV_CHROMA = 60, Z_FRAME = 64,    // while the records are made
-    // The caller's stack arguments after the saved registers.
-    ZA_D = 36, ZA_PAIRS = 40, ZA_Y = 44, ZA_U = 48, ZA_V = 52, ZA_LSY = 60,
 };
 
 // Records per column pair (and one more at the end whose address word leaves the loop).
@@ -54,10 +52,10 @@ enum {
 // Registers of a source row interpolated across: a record's first eight words land in r0-r7.
 enum { AR_Y = 8, AR_OUT = 9, AR_REC = 10, AR_S0 = 11, AR_S1 = 12, AR_H = 14 };
 
-class C_interpolated_zoom_generator {
+class C_interpolated_zoom_generator : private C_routine_writer {
 public:
     C_interpolated_zoom_generator(C_arm_emitter *e, const S_yuv_routine_spec &spec)
-        : e_(e), s_(spec), literals_(e), table_address_(e->NewLabel(false)),
+        : C_routine_writer(e), s_(spec), literals_(e), table_address_(e->NewLabel(false)),
           chroma_(e, spec.display, spec.carry, table_address_,
                   S_chroma_pass_layout{ZS_UROW, ZS_VROW, ZS_CREC, ZS_RET, Z_FRAME + 8, REC_ROW})
     {
@@ -84,14 +82,6 @@ public:
     }
 
 private:
-    void Load(int32_t rd, int32_t base, int32_t offset) { e_->EmitOpImm(ARM_LDR, rd, base, offset); }
-    void Store(int32_t rd, int32_t base, int32_t offset) { e_->EmitOpImm(ARM_STR, rd, base, offset); }
-    void Move(int32_t rd, int32_t rm) { e_->EmitOpShift(ARM_MOV, rd, ARM_NO_REG, rm, ARM_LSL, 0); }
-    void Compare(int32_t rn, int32_t rm)
-    {
-        e_->SetFlags();
-        e_->EmitOp3(ARM_CMP, ARM_NO_REG, rn, rm);
-    }
     void MoveIf(int32_t condition, int32_t rd, int32_t value)
     {
         e_->SetCondition(condition);
@@ -101,24 +91,7 @@ private:
     // Arguments to slots, the record areas below the frame, carries of 128.
     void Entry()
     {
-        e_->SetFlags();
-        e_->EmitOpImm(ARM_CMP, ARM_NO_REG, 3, 0);
-        e_->EmitBranch(ARM_B, ARM_LE, leave_);
-        Load(4, ARM_SP, ZA_PAIRS);
-        e_->SetFlags();
-        e_->EmitOpImm(ARM_CMP, ARM_NO_REG, 4, 0);
-        e_->EmitBranch(ARM_B, ARM_LE, leave_);
-        Load(5, ARM_SP, ZA_D);
-        Load(6, ARM_SP, ZA_Y);
-        Load(7, ARM_SP, ZA_U);
-        Load(8, ARM_SP, ZA_V);
-        Load(9, ARM_SP, ZA_LSY);
-        Move(10, ARM_SP);
-        Move(12, 1);                                   // column table
-        e_->EmitOpImm(ARM_ADD, 11, 4, 1);              // records: pairs + 1
-        e_->EmitMulConst(0, 11, REC_ALL);
-        e_->EmitOp3(ARM_SUB, ARM_SP, ARM_SP, 0);
-        e_->EmitOpImm(ARM_SUB, ARM_SP, ARM_SP, Z_FRAME);
+        EmitZoomedEntry(e_, leave_, REC_ALL, Z_FRAME);
         const int32_t slots[9][2] = {{5, ZS_DROW}, {6, ZS_YROW}, {7, ZS_UROW}, {8, ZS_VROW}, {2, ZS_ROWPTR},
                                      {3, ZS_ROWS}, {9, ZS_LSY}, {10, ZS_OLDSP}, {4, ZS_LEFT}};
         for (const auto &s : slots)
@@ -361,15 +334,9 @@ private:
         e_->PlaceLabel(across_table_);
         for (S_asm_node *k : across_kinds_)
             e_->EmitLabelAddress(k);
-        e_->PlaceLabel(table_address_);
-        e_->EmitLabelAddress(table_);
-        e_->PlaceLabel(line_);
-        e_->PlaceLabel(e_->NewData(&s_.line_bytes, 4));
-        e_->Align(4);
-        e_->PlaceLabel(table_);
+        PlaceRoutineData(e_, table_address_, table_, line_, s_.line_bytes);
     }
 
-    C_arm_emitter *e_;
     S_yuv_routine_spec s_;
     C_address_literals literals_;
     S_asm_node *table_address_;

@@ -15,6 +15,7 @@
 // addresses of this code, which the cached step tables must not.
 #include "yuv_generators.h"
 
+#include "yuv_chroma_pass.h"
 #include "yuv_routine_emitter.h"
 #include "zoom_tables.h"
 
@@ -25,14 +26,12 @@ namespace {
 enum {
     NS_CARRY = 0, NS_DROW = 12, NS_YROW = 16, NS_UROW = 20, NS_VROW = 24, NS_ROWPTR = 28, NS_ROWS = 32,
     NS_COPY = 36, NS_CREC = 40, NS_RET = 44, NS_OLDSP = 48, NS_CNEW = 52, NS_CSAME = 56, N_FRAME = 64,
-    // The caller's stack arguments after the saved registers.
-    NA_D = 36, NA_PAIRS = 40, NA_Y = 44, NA_U = 48, NA_V = 52,
 };
 
 // Records per column pair (and one more at the end whose address word leaves the loop).
 enum {
     NREC_ROW = 24,       // a, b, g, luma offsets of both columns, next
-    NREC_CHROMA = 8,     // chroma offset, next
+    NREC_CHROMA = CHROMA_RECORD,
 };
 
 // Kinds of a column pair: whether the second column repeats the first (+1), and whether the
@@ -45,16 +44,14 @@ enum { RR_A = 0, RR_B = 1, RR_G = 2, RR_O0 = 3, RR_O1 = 4, RR_Y = 9, RR_TBL = 10
 enum { RR_L = 5, RR_T = 6, RR_P = 7, RR_P1 = 14 };
 // Carrying: the pixel word takes the first offset's place once that is read.
 enum { RC_ER = 5, RC_EG = 6, RC_EB = 7, RC_L = 8, RC_T = 14, RC_P = RR_O0 };
-// Registers of the chroma look-up.
-enum {
-    NC_OFF = 0, NC_CR = 1, NC_CB = 2, NC_A = 3, NC_B = 4, NC_G = 5, NC_TBL = 6, NC_U = 8, NC_V = 9, NC_TA = 10,
-    NC_TB = 11, NC_OUT = 12, NC_REC = 14,
-};
 
-class C_nearest_zoom_generator {
+class C_nearest_zoom_generator : private C_routine_writer {
 public:
     C_nearest_zoom_generator(C_arm_emitter *e, const S_yuv_routine_spec &spec)
-        : e_(e), s_(spec), bpp_(spec.display.bytes_per_pixel), literals_(e),
+        : C_routine_writer(e), s_(spec), bpp_(spec.display.bytes_per_pixel), literals_(e),
+          table_address_(e->NewLabel(false)),
+          chroma_(e, spec.display, spec.carry, table_address_,
+                  S_chroma_pass_layout{NS_UROW, NS_VROW, NS_CREC, NS_RET, N_FRAME, NREC_ROW}),
           px_(e, spec.display, spec.carry,
               spec.carry ? S_pixel_regs{RC_L, RC_T, RR_A, RR_B, RR_G, RR_TBL, {RC_ER, RC_EG, RC_EB}}
                          : S_pixel_regs{RR_L, RR_T, RR_A, RR_B, RR_G, RR_TBL, {0, 0, 0}})
@@ -64,8 +61,7 @@ public:
     void Emit(const S_colour_table_set &tables)
     {
         table_ = e_->NewData(&tables, sizeof tables);
-        S_asm_node **labels[] = {&table_address_, &line_, &leave_, &exit_, &pixels_, &row_end_, &next_row_,
-                                 &copy_, &chroma_, &chroma_new_, &chroma_same_, &chroma_exit_, &kind_table_};
+        S_asm_node **labels[] = {&line_, &leave_, &exit_, &pixels_, &row_end_, &next_row_, &copy_, &kind_table_};
         for (S_asm_node **l : labels)
             *l = e_->NewLabel(false);
         for (S_asm_node *&k : kinds_)
@@ -74,46 +70,22 @@ public:
         e_->EmitPrologue(0);
         Entry();
         Records();
-        e_->EmitBranch(ARM_BL, ARM_AL, chroma_);
+        e_->EmitBranch(ARM_BL, ARM_AL, chroma_.Entry());
         Pixels();
         NextRow();
         if (!s_.carry)
             CopyRow();
-        Chroma();
+        chroma_.Emit();
         Literals();
     }
 
 private:
-    void Load(int32_t rd, int32_t base, int32_t offset) { e_->EmitOpImm(ARM_LDR, rd, base, offset); }
-    void Store(int32_t rd, int32_t base, int32_t offset) { e_->EmitOpImm(ARM_STR, rd, base, offset); }
-    void Move(int32_t rd, int32_t rm) { e_->EmitOpShift(ARM_MOV, rd, ARM_NO_REG, rm, ARM_LSL, 0); }
     void Conditional(int32_t condition) { e_->SetCondition(condition); }
-    void Compare(int32_t rn, int32_t rm)
-    {
-        e_->SetFlags();
-        e_->EmitOp3(ARM_CMP, ARM_NO_REG, rn, rm);
-    }
 
     // Arguments to slots, the records below the frame, carries of 128.
     void Entry()
     {
-        e_->SetFlags();
-        e_->EmitOpImm(ARM_CMP, ARM_NO_REG, 3, 0);
-        e_->EmitBranch(ARM_B, ARM_LE, leave_);
-        Load(4, ARM_SP, NA_PAIRS);
-        e_->SetFlags();
-        e_->EmitOpImm(ARM_CMP, ARM_NO_REG, 4, 0);
-        e_->EmitBranch(ARM_B, ARM_LE, leave_);
-        Load(5, ARM_SP, NA_D);
-        Load(6, ARM_SP, NA_Y);
-        Load(7, ARM_SP, NA_U);
-        Load(8, ARM_SP, NA_V);
-        Move(10, ARM_SP);
-        Move(12, 1);                                   // column table
-        e_->EmitOpImm(ARM_ADD, 11, 4, 1);              // records: pairs + 1
-        e_->EmitMulConst(0, 11, NREC_ROW + NREC_CHROMA);
-        e_->EmitOp3(ARM_SUB, ARM_SP, ARM_SP, 0);
-        e_->EmitOpImm(ARM_SUB, ARM_SP, ARM_SP, N_FRAME);
+        EmitZoomedEntry(e_, leave_, NREC_ROW + NREC_CHROMA, N_FRAME);
         const int32_t slots[7][2] = {{5, NS_DROW}, {6, NS_YROW}, {7, NS_UROW}, {8, NS_VROW},
                                      {2, NS_ROWPTR}, {3, NS_ROWS}, {10, NS_OLDSP}};
         for (const auto &s : slots)
@@ -129,9 +101,9 @@ private:
         e_->EmitMulConst(0, 11, NREC_ROW);
         e_->EmitOp3(ARM_ADD, 11, 10, 0);
         Store(11, ARM_SP, NS_CREC);
-        literals_.Load(0, chroma_new_);
+        literals_.Load(0, chroma_.New());
         Store(0, ARM_SP, NS_CNEW);
-        literals_.Load(0, chroma_same_);
+        literals_.Load(0, chroma_.Same());
         Store(0, ARM_SP, NS_CSAME);
     }
 
@@ -184,7 +156,7 @@ private:
         e_->EmitBranch(ARM_B, ARM_NE, loop);
         literals_.Load(0, row_end_);
         Store(0, 10, NREC_ROW - 4);
-        literals_.Load(0, chroma_exit_);
+        literals_.Load(0, chroma_.Exit());
         Store(0, 11, NREC_CHROMA - 4);
     }
 
@@ -304,7 +276,7 @@ private:
         e_->EmitOpShift(ARM_ADD, 3, 3, 6, ARM_ASR, 16);
         EmitBlockTransfer(e_, false, 9, false, RegisterMask({0, 1, 2, 3, 4, 5}));
         e_->EmitBranch(ARM_B, ARM_EQ, pixels_);        // the same chroma row
-        e_->EmitBranch(ARM_BL, ARM_AL, chroma_);
+        e_->EmitBranch(ARM_BL, ARM_AL, chroma_.Entry());
         e_->EmitBranch(ARM_B, ARM_AL, pixels_);
         e_->PlaceLabel(exit_);
         Load(ARM_SP, ARM_SP, NS_OLDSP);
@@ -344,61 +316,23 @@ private:
         e_->EmitBranch(ARM_B, ARM_AL, next_row_);
     }
 
-    // The chroma words of every pair of the current chroma row into the row records; a pair
-    // on the previous pair's chroma sample takes its words as they are.
-    void Chroma()
-    {
-        e_->PlaceLabel(chroma_);
-        Store(ARM_LR, ARM_SP, NS_RET);
-        Load(NC_U, ARM_SP, NS_UROW);
-        Load(NC_V, ARM_SP, NS_VROW);
-        e_->EmitLabelLoad(ARM_LDR, NC_TBL, table_address_, 0);
-        e_->EmitOpImm(ARM_ADD, NC_TA, NC_TBL, COLOUR_CHROMA_A);
-        e_->EmitOpImm(ARM_ADD, NC_TB, NC_TBL, COLOUR_CHROMA_B);
-        e_->EmitOpImm(ARM_ADD, NC_OUT, ARM_SP, N_FRAME);
-        Load(NC_REC, ARM_SP, NS_CREC);
-        NextChroma();
-        e_->PlaceLabel(chroma_new_);
-        e_->SetByteAccess();
-        e_->EmitOpShift(ARM_LDR, NC_CR, NC_V, NC_OFF, ARM_LSL, 0);
-        e_->SetByteAccess();
-        e_->EmitOpShift(ARM_LDR, NC_CB, NC_U, NC_OFF, ARM_LSL, 0);
-        e_->EmitOpShift(ARM_LDR, NC_A, NC_TA, NC_CR, ARM_LSL, 2);
-        e_->EmitOpShift(ARM_LDR, NC_B, NC_TB, NC_CB, ARM_LSL, 2);
-        C_pixel_emitter(e_, s_.display, s_.carry, S_pixel_regs{0, 0, NC_A, NC_B, NC_G, NC_TBL, {0, 0, 0}})
-            .GreenWord();
-        e_->PlaceLabel(chroma_same_);
-        EmitBlockTransfer(e_, false, NC_OUT, false, RegisterMask({NC_A, NC_B, NC_G}));
-        e_->EmitOpImm(ARM_ADD, NC_OUT, NC_OUT, NREC_ROW);
-        NextChroma();
-        e_->PlaceLabel(chroma_exit_);
-        Load(ARM_PC, ARM_SP, NS_RET);
-    }
-
-    void NextChroma() { EmitBlockTransfer(e_, true, NC_REC, true, RegisterMask({NC_OFF, ARM_PC})); }
-
     void Literals()
     {
         literals_.Place();
         e_->PlaceLabel(kind_table_);
         for (int32_t kind = 0; kind < KINDS; ++kind)
             e_->EmitLabelAddress(kinds_[s_.carry && kind >= KIND_FIRST_PIXEL ? kind - 2 : kind]);
-        e_->PlaceLabel(table_address_);
-        e_->EmitLabelAddress(table_);
-        e_->PlaceLabel(line_);
-        e_->PlaceLabel(e_->NewData(&s_.line_bytes, 4));
-        e_->Align(4);
-        e_->PlaceLabel(table_);
+        PlaceRoutineData(e_, table_address_, table_, line_, s_.line_bytes);
     }
 
-    C_arm_emitter *e_;
     S_yuv_routine_spec s_;
     int32_t bpp_;
     C_address_literals literals_;
+    S_asm_node *table_address_;
+    C_chroma_pass chroma_;
     C_pixel_emitter px_;
-    S_asm_node *table_ = nullptr, *table_address_ = nullptr, *line_ = nullptr, *leave_ = nullptr, *exit_ = nullptr;
+    S_asm_node *table_ = nullptr, *line_ = nullptr, *leave_ = nullptr, *exit_ = nullptr;
     S_asm_node *pixels_ = nullptr, *row_end_ = nullptr, *next_row_ = nullptr, *copy_ = nullptr;
-    S_asm_node *chroma_ = nullptr, *chroma_new_ = nullptr, *chroma_same_ = nullptr, *chroma_exit_ = nullptr;
     S_asm_node *kind_table_ = nullptr;
     S_asm_node *kinds_[KINDS] = {};
 };
