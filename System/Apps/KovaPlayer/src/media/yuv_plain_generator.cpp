@@ -2,8 +2,9 @@
 // tables, 2 x 2 destination pixels per Cb/Cr pair, rotation built in through the source steps.
 //
 // Of the two luma steps one is always +-1 for a given rotation (columns for 0 and 2, rows for
-// the quarter turns): that one is an immediate, the other stays in a register. The column loop
-// does two blocks a pass (an odd count enters at the second).
+// the quarter turns): that one is an immediate. The other stays in a register for the quarter
+// turns; for 0 and 2 a second luma pointer walks the bottom row instead. The column loop does
+// two blocks a pass (an odd count enters at the second).
 #include "yuv_generators.h"
 
 #include "yuv_convert_model.h"
@@ -15,6 +16,7 @@ namespace {
 // table's chroma A address, the green row and the counter (the row's end is then compared).
 enum {
     PR_Y = 0, PR_U = 1, PR_V = 2, PR_D = 3, PR_TBL = 4, PR_STEP = 5, PR_A = 6, PR_B = 7, PR_L = 8, PR_T = 9,
+    PR_Y2 = PR_STEP,             // rotations 0 and 2: the bottom row
     PR_P = 10, PR_G = 11, PR_CNT = 12, PR_TA = 14,
     PR_ER = 11, PR_EG = 12, PR_EB = 14,
 };
@@ -37,7 +39,8 @@ public:
         S_asm_node *first = e_->NewLabel(false), *second = e_->NewLabel(false);
         EmitRowPairEntry(e_, PR_T, exit);
         e_->EmitLabelLoad(ARM_LDR, PR_TBL, table_address, 0);
-        e_->EmitOpImm(ARM_LDR, PR_STEP, ARM_SP, Odd() ? SLOT_LSX : SLOT_LSY);
+        if (Odd())
+            e_->EmitOpImm(ARM_LDR, PR_STEP, ARM_SP, SLOT_LSX);
         if (!s_.carry)
             e_->EmitOpImm(ARM_ADD, PR_TA, PR_TBL, COLOUR_CHROMA_A);
         px_.ResetCarry();
@@ -47,6 +50,10 @@ public:
         e_->EmitOpImm(ARM_LDR, PR_U, ARM_SP, SLOT_UROW);
         e_->EmitOpImm(ARM_LDR, PR_V, ARM_SP, SLOT_VROW);
         e_->EmitOpImm(ARM_LDR, PR_D, ARM_SP, SLOT_DROW);
+        if (!Odd()) {
+            e_->EmitOpImm(ARM_LDR, PR_Y2, ARM_SP, SLOT_LSY);
+            e_->EmitOp3(ARM_ADD, PR_Y2, PR_Y, PR_Y2);
+        }
         e_->EmitOpImm(ARM_LDR, PR_T, ARM_SP, SLOT_PAIRS);
         if (s_.carry) {
             e_->EmitOpShift(ARM_ADD, PR_L, PR_D, PR_T, ARM_LSL, bpp_ == 4 ? 3 : 2);
@@ -118,43 +125,35 @@ private:
         px_.GreenWord();
     }
 
-    void LoadLuma(int32_t op, int32_t offset)
+    void LoadLuma(int32_t op, int32_t base, int32_t offset)
     {
         e_->SetByteAccess();
-        e_->EmitOpImm(op, PR_L, PR_Y, offset);
+        e_->EmitOpImm(op, PR_L, base, offset);
     }
-    void LoadLumaReg(int32_t op)
+    void LoadLumaStep(int32_t op)
     {
         e_->SetByteAccess();
         e_->EmitOpShift(op, PR_L, PR_Y, PR_STEP, ARM_LSL, 0);
     }
 
-    // Y at the block's top left before, at the next block's after the fourth sample. In the
-    // carrying order (bottom left, bottom right, top left, top right), which also pairs each
-    // row's two pixels into one word.
+    // The next luma sample of the block into L, in the carrying order (bottom left, bottom right,
+    // top left, top right), which also pairs each row's two pixels into one word. Y (and Y2) at
+    // the block's top left (and bottom left) before, at the next block's after the fourth.
     void LoadLumaInOrder(int32_t k)
     {
         const int32_t unit = UnitStep();
         if (!Odd()) {
-            switch (k) {
-            case 0: LoadLumaReg(ARM_LDR_PRE_WB); break;             // Y to the bottom left
-            case 1: LoadLuma(ARM_LDR_PRE_WB, unit); break;
-            case 2:
-                e_->EmitOp3(ARM_SUB, PR_Y, PR_Y, PR_STEP);          // the top right
-                LoadLuma(ARM_LDR, -unit);
-                break;
-            default: LoadLuma(ARM_LDR_POST, unit); break;
-            }
+            LoadLuma(ARM_LDR_POST, k < 2 ? PR_Y2 : PR_Y, unit);
             return;
         }
         switch (k) {
-        case 0: LoadLuma(ARM_LDR, unit); break;
+        case 0: LoadLuma(ARM_LDR, PR_Y, unit); break;
         case 1:
             e_->EmitOp3(ARM_ADD, PR_Y, PR_Y, PR_STEP);              // the top right
-            LoadLuma(ARM_LDR, unit);
+            LoadLuma(ARM_LDR, PR_Y, unit);
             break;
         case 2: EmitLoadByteBelow(e_, PR_L, PR_Y, PR_STEP); break;
-        default: LoadLumaReg(ARM_LDR_POST); break;
+        default: LoadLumaStep(ARM_LDR_POST); break;
         }
     }
 
@@ -162,19 +161,15 @@ private:
     // of their own. Returns the sample's place in the block (0 BL, 1 BR, 2 TL, 3 TR).
     int32_t LoadLumaAnyOrder(int32_t k)
     {
-        const int32_t unit = UnitStep();
-        if (!Odd()) {
-            if (k % 2 == 0)
-                LoadLumaReg(ARM_LDR);                               // bottom, below Y
-            else
-                LoadLuma(ARM_LDR_POST, unit);                       // top, Y to the next column
-        } else {
-            if (k % 2 == 0)
-                LoadLuma(ARM_LDR, unit);
-            else
-                LoadLumaReg(ARM_LDR_POST);
-        }
         static const int32_t places[4] = {0, 2, 1, 3};
+        if (!Odd()) {
+            LoadLuma(ARM_LDR_POST, k % 2 == 0 ? PR_Y2 : PR_Y, UnitStep());
+            return places[k];
+        }
+        if (k % 2 == 0)
+            LoadLuma(ARM_LDR, PR_Y, UnitStep());
+        else
+            LoadLumaStep(ARM_LDR_POST);
         return places[k];
     }
 
