@@ -153,9 +153,9 @@ struct S_pixel_regs {
 //
 // The rounded green index needs no add per pixel: (l + ((a + b) << 16)) >> 16, taken modulo 2^16,
 // is the signed high half of l plus the signed low half of a + b whenever that sum lies in the
-// set, which the tables make sure of (the luma part is held to -60 ... 298, the green parts of a
-// and b to their base +-130 each). So the block's green row address (the set plus the low half
-// of a + b) is made once and each pixel loads from it with l shifted arithmetically.
+// set, which the colour tables make sure of (they hold the luma and the green parts to ranges
+// whose sums stay within the clamp tables). So the block's green row address (the set plus the
+// low half of a + b) is made once and each pixel loads from it with l shifted arithmetically.
 class C_pixel_emitter {
 public:
     // word_bits: 16 when each pixel is stored alone as a halfword (bits above 15 are dropped),
