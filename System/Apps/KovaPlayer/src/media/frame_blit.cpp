@@ -87,6 +87,16 @@ bool BlitFrame(S_video_output &out, const S_video_canvas &canvas, const S_frame_
     return true;
 }
 
+E_playback_event ConversionEvent(const S_video_output &out, const S_frame_drop &drop)
+{
+    const bool fast = drop.level >= 1;
+    if (out.zoom)
+        return fast ? PLAYBACK_CONVERTED_ZOOMED1 : PLAYBACK_CONVERTED_ZOOMED0;
+    if (out.wmmx_in_use)
+        return PLAYBACK_CONVERTED_WMMX;
+    return fast ? PLAYBACK_CONVERTED_PLAIN1 : PLAYBACK_CONVERTED_PLAIN0;
+}
+
 void ClearBorders(const S_video_output &out, const S_video_canvas &canvas)
 {
     const int32_t bpp = int32_t(canvas.format.bytes_per_pixel), pitch = canvas.width * bpp;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "playback_stats.h"
 #include "video_output.h"
 
 // The planes of a decoded picture as the blit reads them.
@@ -36,6 +37,9 @@ struct S_frame_drop {
 // Converts the frame into the canvas's back buffer; false when nothing was drawn (no picture,
 // or no routine: without executable memory nothing may be called).
 bool BlitFrame(S_video_output &out, const S_video_canvas &canvas, const S_frame_view &frame, S_frame_drop &drop);
+
+// The routine a BlitFrame that drew converted with, as a playback event.
+E_playback_event ConversionEvent(const S_video_output &out, const S_frame_drop &drop);
 
 // Zeroes the canvas around the destination rectangle.
 void ClearBorders(const S_video_output &out, const S_video_canvas &canvas);

@@ -2,6 +2,7 @@
 
 #include "file.h"
 #include "mem_alloc.h"
+#include "playback_stats.h"
 #include "tick.h"
 
 namespace {
@@ -370,6 +371,7 @@ void C_mp3_decoder::Decode(uint32_t elapsed_ms)
             frame_.options &= ~MAD_OPTION_HALFSAMPLERATE;
         mad_synth_frame(&synth_, &frame_);
         decoded_frames_++;
+        NotePlaybackEvent(PLAYBACK_MP3_FRAME);
         if (resuming_ && !muted) {
             // (A muted frame leaves no overlap: the priming comes with the first frame decoded.)
             // The first granule after a loss overlaps silence where the lost frame's tail

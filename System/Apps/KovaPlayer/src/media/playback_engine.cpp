@@ -9,6 +9,7 @@
 #include "charset.h"
 #include "message_box.h"
 #include "playback_rules.h"
+#include "playback_stats.h"
 #include "tick.h"
 
 namespace {
@@ -152,6 +153,9 @@ int32_t C_media_application::AdvancePlayback(C_media_screen &screen, uint32_t el
     frame.ready = 0;
     for (int32_t i = 0; i < due; i++) {
         DecodeVideoPacket(screen, ring.At(0), frame, due > 1);
+        NotePlaybackEvent(PLAYBACK_VIDEO_PACKET);
+        if (due > 1)
+            NotePlaybackEvent(PLAYBACK_VIDEO_PACKET_LATE);
         frame.decode_calls++;
         ring.PopOldest();
     }

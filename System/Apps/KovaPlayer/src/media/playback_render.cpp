@@ -66,7 +66,8 @@ void C_media_application::RenderFrame(C_media_screen &screen, S_video_frame &fra
                          frame.decode_calls};
     if (screen.in_window) {
         // A player window draws its frame, time and slider around the picture itself.
-        BlitFrame(out, canvas, view, screen.frame_drop);
+        if (BlitFrame(out, canvas, view, screen.frame_drop))
+            NotePlaybackEvent(ConversionEvent(out, screen.frame_drop));
         return;
     }
     S_render_context context = {this, &screen};

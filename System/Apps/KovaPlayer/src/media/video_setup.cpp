@@ -19,6 +19,8 @@ bool RenderFrame(S_video_output &out, const S_video_canvas &canvas, const S_fram
                  const S_fps_meter *shown_fps, const S_render_hooks &hooks)
 {
     bool drawn = BlitFrame(out, canvas, frame, drop);
+    if (drawn)
+        NotePlaybackEvent(ConversionEvent(out, drop));
     ClearBorders(out, canvas);
     if (hooks.draw_overlays)
         hooks.draw_overlays(hooks.context, -1);

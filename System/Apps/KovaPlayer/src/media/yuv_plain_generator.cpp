@@ -2,20 +2,32 @@
 // tables, 2 x 2 destination pixels per Cb/Cr pair, rotation built in through the source steps.
 //
 // Of the two luma steps one is always +-1 for a given rotation (columns for 0 and 2, rows for
-// the quarter turns): that one is an immediate, the other stays in a register, which leaves room
-// for the three carry bytes of the error-carrying variant.
+// the quarter turns): that one is an immediate. The other stays in a register for the quarter
+// turns; for 0 and 2 a second luma pointer walks the bottom row instead. The column loop does
+// two blocks a pass (an odd count enters at the second).
 #include "yuv_generators.h"
-
 
 #include "yuv_convert_model.h"
 #include "yuv_routine_emitter.h"
 
 namespace {
 
+// Registers of the column loop. Carrying needs three carry bytes: they take the places of the
+// table's chroma A address, the green row and the counter (the row's end is then compared).
+enum {
+    PR_Y = 0, PR_U = 1, PR_V = 2, PR_D = 3, PR_TBL = 4, PR_STEP = 5, PR_A = 6, PR_B = 7, PR_L = 8, PR_T = 9,
+    PR_Y2 = PR_STEP,             // rotations 0 and 2: the bottom row
+    PR_P = 10, PR_G = 11, PR_CNT = 12, PR_TA = 14,
+    PR_ER = 11, PR_EG = 12, PR_EB = 14,
+};
+
 class C_plain_generator {
 public:
     C_plain_generator(C_arm_emitter *e, const S_yuv_routine_spec &spec)
-        : e_(e), s_(spec), px_(e, spec.display, spec.carry), bpp_(spec.display.bytes_per_pixel)
+        : e_(e), s_(spec), bpp_(spec.display.bytes_per_pixel),
+          px_(e, spec.display, spec.carry,
+              S_pixel_regs{PR_L, PR_T, PR_A, PR_B, spec.carry ? int32_t(ARM_NO_REG) : int32_t(PR_G), PR_TBL,
+                           {PR_ER, PR_EG, PR_EB}})
     {
     }
 
@@ -24,120 +36,187 @@ public:
         S_asm_node *table = e_->NewData(&tables, sizeof tables);
         S_asm_node *table_address = e_->NewLabel(false), *line = e_->NewLabel(false);
         S_asm_node *row_loop = e_->NewLabel(false), *exit = e_->NewLabel(false);
-        EmitRowPairEntry(e_, YR_T, exit);
-        e_->EmitLabelLoad(ARM_LDR, YR_TBL, table_address, 0);
-        e_->EmitOpImm(ARM_LDR, YR_STEP, ARM_SP, Odd() ? SLOT_LSX : SLOT_LSY);
+        S_asm_node *first = e_->NewLabel(false), *second = e_->NewLabel(false);
+        EmitRowPairEntry(e_, PR_T, exit);
+        e_->EmitLabelLoad(ARM_LDR, PR_TBL, table_address, 0);
+        if (Odd())
+            e_->EmitOpImm(ARM_LDR, PR_STEP, ARM_SP, SLOT_LSX);
+        if (!s_.carry)
+            e_->EmitOpImm(ARM_ADD, PR_TA, PR_TBL, COLOUR_CHROMA_A);
         px_.ResetCarry();
 
         e_->PlaceLabel(row_loop);
-        e_->EmitOpImm(ARM_LDR, YR_Y, ARM_SP, SLOT_YROW);
-        e_->EmitOpImm(ARM_LDR, YR_U, ARM_SP, SLOT_UROW);
-        e_->EmitOpImm(ARM_LDR, YR_V, ARM_SP, SLOT_VROW);
-        e_->EmitOpImm(ARM_LDR, YR_D, ARM_SP, SLOT_DROW);
-        if (s_.carry) {
-            e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, SLOT_PAIRS);
-            e_->EmitOpShift(ARM_ADD, YR_T, YR_D, YR_T, ARM_LSL, bpp_ == 4 ? 3 : 2);
-            e_->EmitOpImm(ARM_STR, YR_T, ARM_SP, SLOT_END);
-        } else {
-            e_->EmitOpImm(ARM_LDR, YR_CNT, ARM_SP, SLOT_PAIRS);
+        e_->EmitOpImm(ARM_LDR, PR_Y, ARM_SP, SLOT_YROW);
+        e_->EmitOpImm(ARM_LDR, PR_U, ARM_SP, SLOT_UROW);
+        e_->EmitOpImm(ARM_LDR, PR_V, ARM_SP, SLOT_VROW);
+        e_->EmitOpImm(ARM_LDR, PR_D, ARM_SP, SLOT_DROW);
+        if (!Odd()) {
+            e_->EmitOpImm(ARM_LDR, PR_Y2, ARM_SP, SLOT_LSY);
+            e_->EmitOp3(ARM_ADD, PR_Y2, PR_Y, PR_Y2);
         }
-        S_asm_node *column_loop = e_->NewLabel(true);
+        e_->EmitOpImm(ARM_LDR, PR_T, ARM_SP, SLOT_PAIRS);
+        if (s_.carry) {
+            e_->EmitOpShift(ARM_ADD, PR_L, PR_D, PR_T, ARM_LSL, bpp_ == 4 ? 3 : 2);
+            e_->EmitOpImm(ARM_STR, PR_L, ARM_SP, SLOT_END);
+        } else {
+            e_->EmitOpShift(ARM_MOV, PR_CNT, ARM_NO_REG, PR_T, ARM_LSL, 0);
+        }
+        // An odd count: one more, entered at the second block.
+        e_->SetFlags();
+        e_->EmitOpImm(ARM_TST, ARM_NO_REG, PR_T, 1);
+        if (!s_.carry) {
+            e_->SetCondition(ARM_NE);
+            e_->EmitOpImm(ARM_ADD, PR_CNT, PR_CNT, 1);
+        }
+        e_->EmitBranch(ARM_B, ARM_NE, second);
+        e_->PlaceLabel(first);
         Block();
-        px_.NextColumns(column_loop, SLOT_END);
+        e_->PlaceLabel(second);
+        Block();
+        if (s_.carry) {
+            e_->EmitOpImm(ARM_LDR, PR_T, ARM_SP, SLOT_END);
+            e_->SetFlags();
+            e_->EmitOp3(ARM_CMP, ARM_NO_REG, PR_D, PR_T);
+        } else {
+            e_->SetFlags();
+            e_->EmitOpImm(ARM_SUB, PR_CNT, PR_CNT, 2);
+        }
+        e_->EmitBranch(ARM_B, ARM_NE, first);
 
-        EmitNextRowPair(e_, YR_T, YR_L, line, row_loop, exit);
+        EmitNextRowPair(e_, PR_T, PR_L, line, row_loop, exit);
 
-        e_->Align(4);
-        e_->PlaceLabel(table_address);
-        e_->EmitLabelAddress(table);
-        PlaceLineLiteral(e_, line, s_.line_bytes);
-        e_->Align(4);
-        e_->PlaceLabel(table);
+        PlaceRoutineData(e_, table_address, table, line, s_.line_bytes);
     }
 
 private:
     bool Odd() const { return s_.rotation & 1; }
-
-    // Loads the next luma sample (in processing order BL, BR, TL, TR) into L; Y is at the top
-    // left sample of the block before and at the next block's after the fourth.
-    void LoadLuma(int32_t k)
+    // The immediate one of the two luma steps.
+    int32_t UnitStep() const
     {
-        e_->SetByteAccess();
-        if (!Odd()) {
-            int32_t dx = s_.rotation == 0 ? 1 : -1;
-            switch (k) {
-            case 0: e_->EmitOpShift(ARM_LDR_PRE_WB, YR_L, YR_Y, YR_STEP, ARM_LSL, 0); break;
-            case 1: e_->EmitOpImm(ARM_LDR_PRE_WB, YR_L, YR_Y, dx); break;
-            case 2:
-                e_->EmitOpImm(ARM_LDR, YR_L, YR_Y, -dx);      // Y already back at the top row
-                break;
-            default: e_->EmitOpImm(ARM_LDR_POST, YR_L, YR_Y, dx); break;
-            }
-            return;
+        switch (s_.rotation) {
+        case 0: return 1;
+        case 2: return -1;
+        case -1: return 1;       // rows
+        default: return -1;
         }
-        int32_t dy = s_.rotation == -1 ? 1 : -1;
-        switch (k) {
-        case 0: e_->EmitOpImm(ARM_LDR_PRE_WB, YR_L, YR_Y, dy); break;
-        case 1: e_->EmitOpShift(ARM_LDR_PRE_WB, YR_L, YR_Y, YR_STEP, ARM_LSL, 0); break;
-        case 2: e_->EmitOpShift(ARM_LDR_PRE_WB_DOWN, YR_L, YR_Y, YR_STEP, ARM_LSL, 0); break;
-        default: e_->EmitOpShift(ARM_LDR_PRE_WB, YR_L, YR_Y, YR_STEP, ARM_LSL, 0); break;
-        }
-    }
-
-    // Between the bottom and the top row: Y moves from the bottom right to the top right sample.
-    void BackToTopRow()
-    {
-        if (!Odd())
-            e_->EmitOp3(ARM_SUB, YR_Y, YR_Y, YR_STEP);
-        else
-            e_->EmitOpImm(s_.rotation == -1 ? ARM_SUB : ARM_ADD, YR_Y, YR_Y, 1);
     }
 
     void LoadChroma(int32_t reg, int32_t plane)
     {
         e_->SetByteAccess();
         if (Odd())
-            e_->EmitOpShift(ARM_LDR_POST, reg, plane, YR_STEP, ARM_ASR, 1);
+            e_->EmitOpShift(ARM_LDR_POST, reg, plane, PR_STEP, ARM_ASR, 1);
         else
-            e_->EmitOpImm(ARM_LDR_POST, reg, plane, s_.rotation == 0 ? 1 : -1);
+            e_->EmitOpImm(ARM_LDR_POST, reg, plane, UnitStep());
+    }
+
+    void ChromaWords()
+    {
+        LoadChroma(PR_A, PR_V);
+        LoadChroma(PR_B, PR_U);
+        if (s_.carry) {
+            e_->EmitOpShift(ARM_ADD, PR_A, PR_TBL, PR_A, ARM_LSL, 2);
+            e_->EmitOpImm(ARM_LDR, PR_A, PR_A, COLOUR_CHROMA_A);
+        } else {
+            e_->EmitOpShift(ARM_LDR, PR_A, PR_TA, PR_A, ARM_LSL, 2);
+        }
+        e_->EmitOpShift(ARM_ADD, PR_B, PR_TBL, PR_B, ARM_LSL, 2);
+        e_->EmitOpImm(ARM_LDR, PR_B, PR_B, COLOUR_CHROMA_B);
+        px_.GreenWord();
+    }
+
+    void LoadLuma(int32_t op, int32_t base, int32_t offset)
+    {
+        e_->SetByteAccess();
+        e_->EmitOpImm(op, PR_L, base, offset);
+    }
+    void LoadLumaStep(int32_t op)
+    {
+        e_->SetByteAccess();
+        e_->EmitOpShift(op, PR_L, PR_Y, PR_STEP, ARM_LSL, 0);
+    }
+
+    // The next luma sample of the block into L, in the carrying order (bottom left, bottom right,
+    // top left, top right), which also pairs each row's two pixels into one word. Y (and Y2) at
+    // the block's top left (and bottom left) before, at the next block's after the fourth.
+    void LoadLumaInOrder(int32_t k)
+    {
+        const int32_t unit = UnitStep();
+        if (!Odd()) {
+            LoadLuma(ARM_LDR_POST, k < 2 ? PR_Y2 : PR_Y, unit);
+            return;
+        }
+        switch (k) {
+        case 0: LoadLuma(ARM_LDR, PR_Y, unit); break;
+        case 1:
+            e_->EmitOp3(ARM_ADD, PR_Y, PR_Y, PR_STEP);              // the top right
+            LoadLuma(ARM_LDR, PR_Y, unit);
+            break;
+        case 2: EmitLoadByteBelow(e_, PR_L, PR_Y, PR_STEP); break;
+        default: LoadLumaStep(ARM_LDR_POST); break;
+        }
+    }
+
+    // Any order (no carry, one pixel a word): left column then right column, no pointer moves
+    // of their own. Returns the sample's place in the block (0 BL, 1 BR, 2 TL, 3 TR).
+    int32_t LoadLumaAnyOrder(int32_t k)
+    {
+        static const int32_t places[4] = {0, 2, 1, 3};
+        if (!Odd()) {
+            LoadLuma(ARM_LDR_POST, k % 2 == 0 ? PR_Y2 : PR_Y, UnitStep());
+            return places[k];
+        }
+        if (k % 2 == 0)
+            LoadLuma(ARM_LDR, PR_Y, UnitStep());
+        else
+            LoadLumaStep(ARM_LDR_POST);
+        return places[k];
     }
 
     void Block()
     {
-        LoadChroma(YR_A, YR_V);
-        LoadChroma(YR_B, YR_U);
-        px_.ChromaWords();
+        ChromaWords();
+        const bool any_order = !s_.carry && bpp_ == 4;
         for (int32_t k = 0; k < 4; ++k) {
-            if (k == 2)
-                BackToTopRow();
-            LoadLuma(k);
-            int32_t half = bpp_ == 2 ? k & 1 : 0;
-            px_.Pixel(half, half == 0);
-            if (Odd() && k == 3)
-                e_->EmitOp3(ARM_ADD, YR_Y, YR_Y, YR_STEP);     // to the next block's top left
-            Store(k);
+            int32_t place = any_order ? LoadLumaAnyOrder(k) : (LoadLumaInOrder(k), k);
+            px_.LumaWord(PR_L);
+            int32_t half = bpp_ == 2 ? place & 1 : 0;
+            px_.Pixel(PR_P, half, half == 0);
+            Store(place, any_order);
         }
     }
 
-    void Store(int32_t k)
+    // D moves on by the block's top row at the last store of the block.
+    void Store(int32_t place, bool any_order)
     {
+        const int32_t line = s_.line_bytes;
         if (bpp_ == 2) {
-            if (k == 1)
-                e_->EmitOpImm(ARM_STR, YR_P, YR_D, s_.line_bytes);
-            else if (k == 3)
-                e_->EmitOpImm(ARM_STR_POST, YR_P, YR_D, 4);
+            if (place == 1)
+                e_->EmitOpImm(ARM_STR, PR_P, PR_D, line);
+            else if (place == 3)
+                e_->EmitOpImm(ARM_STR_POST, PR_P, PR_D, 4);
             return;
         }
-        if (k < 2)
-            e_->EmitOpImm(ARM_STR, YR_P, YR_D, s_.line_bytes + 4 * k);
-        else
-            e_->EmitOpImm(ARM_STR_POST, YR_P, YR_D, 4);
+        if (!any_order) {
+            if (place < 2)
+                e_->EmitOpImm(ARM_STR, PR_P, PR_D, line + 4 * place);
+            else
+                e_->EmitOpImm(ARM_STR_POST, PR_P, PR_D, 4);
+            return;
+        }
+        // Order BL, TL, BR, TR: D moves at the top left.
+        switch (place) {
+        case 0: e_->EmitOpImm(ARM_STR, PR_P, PR_D, line); break;
+        case 2: e_->EmitOpImm(ARM_STR_POST, PR_P, PR_D, 8); break;
+        case 1: e_->EmitOpImm(ARM_STR, PR_P, PR_D, line - 4); break;
+        default: e_->EmitOpImm(ARM_STR, PR_P, PR_D, -4); break;
+        }
     }
 
     C_arm_emitter *e_;
     S_yuv_routine_spec s_;
-    C_yuv_pixel_writer px_;
     int32_t bpp_;
+    C_pixel_emitter px_;
 };
 
 } // namespace

@@ -8,13 +8,6 @@
 #include "arm_emitter.h"
 #include "video_output.h"
 
-// The registers the conversion routines keep their state in.
-enum E_yuv_reg {
-    YR_Y = 0, YR_U = 1, YR_V = 2, YR_D = 3, YR_TBL = 4, YR_STEP = 5, YR_A = 6, YR_B = 7, YR_L = 8, YR_T = 9,
-    YR_P = 10, YR_G = 11, YR_CNT = 12,
-    YR_ER = 11, YR_EG = 12, YR_EB = 14,     // carry bytes, in place of g and the counter
-};
-
 // Frame slots of the routines that take the plain routines' ten arguments (plain and Wireless
 // MMX): bytes from SP after the prologue, then the caller's arguments 5-10 above the saved
 // registers.
@@ -90,106 +83,284 @@ inline void PlaceLineLiteral(C_arm_emitter *e, S_asm_node *line, int32_t line_by
     e->PlaceLabel(e->NewData(&line_bytes, 4));
 }
 
-// How one routine turns a luma sample and the block's chroma words into channel bits of the
-// pixel word P, for the pixel in the given half (0 low, 1 high) of a 2-byte pixel pair.
-class C_yuv_pixel_writer {
-public:
-    C_yuv_pixel_writer(C_arm_emitter *e, const S_display_layout &d, bool carry) : e_(e), d_(d), carry_(carry) {}
 
-    // The luma sample in L: looks up L[y] (unless L already holds it), then the three channels
-    // into P.
-    void Pixel(int32_t half, bool first, bool looked_up = false)
+// The data after a routine's code: the word holding the table set's address (loaded through
+// table_address), the line literal, then the table set itself.
+inline void PlaceRoutineData(C_arm_emitter *e, S_asm_node *table_address, S_asm_node *table, S_asm_node *line,
+                             int32_t line_bytes)
+{
+    e->Align(4);
+    e->PlaceLabel(table_address);
+    e->EmitLabelAddress(table);
+    PlaceLineLiteral(e, line, line_bytes);
+    e->Align(4);
+    e->PlaceLabel(table);
+}
+
+// The base of a routine generator: the emitter and short forms of the commonest words.
+class C_routine_writer {
+protected:
+    explicit C_routine_writer(C_arm_emitter *e) : e_(e) {}
+
+    void Load(int32_t rd, int32_t base, int32_t offset) { e_->EmitOpImm(ARM_LDR, rd, base, offset); }
+    void Store(int32_t rd, int32_t base, int32_t offset) { e_->EmitOpImm(ARM_STR, rd, base, offset); }
+    void Move(int32_t rd, int32_t rm) { e_->EmitOpShift(ARM_MOV, rd, ARM_NO_REG, rm, ARM_LSL, 0); }
+    void Compare(int32_t rn, int32_t rm)
     {
-        if (!looked_up)
-            e_->EmitOpShift(ARM_LDR, YR_L, YR_TBL, YR_L, ARM_LSL, 2);
-        if (carry_) {
-            CarryChannel(YR_ER, d_.red, half, first, [&] { e_->EmitOp3(ARM_ADD, YR_T, YR_L, YR_A); });
-            CarryChannel(YR_EG, d_.green, half, false, [&] {
-                e_->EmitOpShift(ARM_ADD, YR_T, YR_L, YR_A, ARM_LSL, 16);
-                e_->EmitOpShift(ARM_ADD, YR_T, YR_T, YR_B, ARM_LSL, 16);
-            });
-            CarryChannel(YR_EB, d_.blue, half, false, [&] { e_->EmitOp3(ARM_ADD, YR_T, YR_L, YR_B); });
+        e_->SetFlags();
+        e_->EmitOp3(ARM_CMP, ARM_NO_REG, rn, rm);
+    }
+
+    C_arm_emitter *e_;
+};
+
+// The mask of a register list.
+inline uint32_t RegisterMask(std::initializer_list<int32_t> regs)
+{
+    uint32_t mask = 0;
+    for (int32_t r : regs)
+        mask |= 1u << r;
+    return mask;
+}
+
+// LDMIA/STMIA base{!}, {regs} (the emitter has no call for block transfers).
+inline void EmitBlockTransfer(C_arm_emitter *e, bool load, int32_t base, bool writeback, uint32_t regs)
+{
+    uint32_t word = 0xE8800000u | uint32_t(load) << 20 | uint32_t(writeback) << 21 | uint32_t(base) << 16 | regs;
+    e->PlaceLabel(e->NewData(&word, 4));
+}
+
+// LDRB rd, [rn, -rm] (the emitter has the subtracted register only with write-back).
+inline void EmitLoadByteBelow(C_arm_emitter *e, int32_t rd, int32_t rn, int32_t rm)
+{
+    uint32_t word = 0xE7500000u | uint32_t(rn) << 16 | uint32_t(rd) << 12 | uint32_t(rm);
+    e->PlaceLabel(e->NewData(&word, 4));
+}
+
+// The registers one pixel conversion works with.
+struct S_pixel_regs {
+    int32_t l;                   // L[y]; kept
+    int32_t t;                   // scratch
+    int32_t a, b;                // the chroma words A[Cr] and B[Cb]
+    int32_t g;                   // rounded: the table plus the green index part of a + b; carrying: a + b
+                                 // (ARM_NO_REG: a and b are added on their own)
+    int32_t table;               // the colour table set
+    int32_t carry[3];            // carry bytes of red, green and blue (carrying only)
+};
+
+// How a routine turns L[y] and the chroma words of its block into the channel bits of a pixel
+// word, through the rounded table set or the right-aligned set with error carrying.
+//
+// The rounded green index needs no add per pixel: (l + ((a + b) << 16)) >> 16, taken modulo 2^16,
+// is the signed high half of l plus the signed low half of a + b whenever that sum lies in the
+// set, which the colour tables make sure of (they hold the luma and the green parts to ranges
+// whose sums stay within the clamp tables). So the block's green row address (the set plus the
+// low half of a + b) is made once and each pixel loads from it with l shifted arithmetically.
+class C_pixel_emitter {
+public:
+    // word_bits: 16 when each pixel is stored alone as a halfword (bits above 15 are dropped),
+    // else 32.
+    C_pixel_emitter(C_arm_emitter *e, const S_display_layout &d, bool carry, const S_pixel_regs &r,
+                    int32_t word_bits = 32)
+        : e_(e), d_(d), carry_(carry), r_(r), word_bits_(word_bits)
+    {
+    }
+
+    bool Carrying() const { return carry_; }
+
+    // The block's g from its chroma words (which stay as they are).
+    void GreenWord()
+    {
+        if (r_.g == ARM_NO_REG)
             return;
-        }
-        RoundedChannel(d_.red.top - 8 + 16 * half, first, [&] { e_->EmitOp3(ARM_ADD, YR_T, YR_L, YR_A); });
-        RoundedChannel(d_.green.top - 8 + 16 * half, false,
-                       [&] { e_->EmitOpShift(ARM_ADD, YR_T, YR_L, YR_G, ARM_LSL, 16); });
-        RoundedChannel(d_.blue.top - 8 + 16 * half, false, [&] { e_->EmitOp3(ARM_ADD, YR_T, YR_L, YR_B); });
+        e_->EmitOp3(ARM_ADD, r_.g, r_.a, r_.b);
+        if (carry_)
+            return;
+        e_->EmitOpShift(ARM_MOV, r_.g, ARM_NO_REG, r_.g, ARM_LSL, 16);
+        e_->EmitOpShift(ARM_ADD, r_.g, r_.table, r_.g, ARM_ASR, 16);
+    }
+
+    // l = L[y] from the sample in y (which may be l).
+    void LumaWord(int32_t y) { e_->EmitOpShift(ARM_LDR, r_.l, r_.table, y, ARM_LSL, 2); }
+
+    // The pixel of l into the bits 16 x half up of `to`; fresh: `to` holds nothing yet.
+    void Pixel(int32_t to, int32_t half, bool fresh)
+    {
+        if (carry_)
+            CarriedPixel(to, half, fresh);
+        else
+            RoundedPixel(to, half, fresh);
     }
 
     // Every call starts with carry bytes of 128 (half a step).
     void ResetCarry()
     {
         if (carry_) {
-            for (int32_t r : {YR_ER, YR_EG, YR_EB})
+            for (int32_t r : r_.carry)
                 e_->EmitOpImm(ARM_MOV, r, ARM_NO_REG, 128);
         }
     }
 
-    // a = A[Cr] and b = B[Cb] from the samples in A and B (and g = a + b where not carrying).
-    void ChromaWords()
-    {
-        e_->EmitOpShift(ARM_ADD, YR_A, YR_TBL, YR_A, ARM_LSL, 2);
-        e_->EmitOpImm(ARM_LDR, YR_A, YR_A, COLOUR_CHROMA_A);
-        e_->EmitOpShift(ARM_ADD, YR_B, YR_TBL, YR_B, ARM_LSL, 2);
-        e_->EmitOpImm(ARM_LDR, YR_B, YR_B, COLOUR_CHROMA_B);
-        if (!carry_)
-            e_->EmitOp3(ARM_ADD, YR_G, YR_A, YR_B);
-    }
-
-    // The end of a row's column loop: the counter, or (carrying, which needs its register) the
-    // destination against the row's end in SLOT_END.
-    void NextColumns(S_asm_node *loop, int32_t end_slot)
-    {
-        if (carry_) {
-            e_->EmitOpImm(ARM_LDR, YR_T, ARM_SP, end_slot);
-            e_->SetFlags();
-            e_->EmitOp3(ARM_CMP, ARM_NO_REG, YR_D, YR_T);
-        } else {
-            e_->SetFlags();
-            e_->EmitOpImm(ARM_SUB, YR_CNT, YR_CNT, 1);
-        }
-        e_->EmitBranch(ARM_B, ARM_NE, loop);
-    }
-
-    // P = (first ? 0 : P) | value shifted by s (negative: right).
-    void Merge(int32_t value, int32_t s, bool first)
-    {
-        int32_t type = s >= 0 ? ARM_LSL : ARM_LSR;
-        int32_t amount = s >= 0 ? s : -s;
-        if (first)
-            e_->EmitOpShift(ARM_MOV, YR_P, ARM_NO_REG, value, type, amount);
-        else
-            e_->EmitOpShift(ARM_ORR, YR_P, YR_P, value, type, amount);
-    }
-
 private:
-    template <class F>
-    void RoundedChannel(int32_t s, bool first, F index)
+    const S_channel_layout &Layout(int32_t c) const { return c == 0 ? d_.red : c == 1 ? d_.green : d_.blue; }
+
+    // to = (first ? 0 : to) | value shifted by s (negative: right).
+    void Merge(int32_t to, int32_t value, int32_t s, bool first)
     {
-        index();
-        e_->SetByteAccess();
-        e_->EmitOpShift(ARM_LDR, YR_T, YR_TBL, YR_T, ARM_LSR, 16);
-        Merge(YR_T, s, first);
+        int32_t type = s >= 0 ? ARM_LSL : ARM_LSR, amount = s >= 0 ? s : -s;
+        if (first)
+            e_->EmitOpShift(ARM_MOV, to, ARM_NO_REG, value, type, amount);
+        else
+            e_->EmitOpShift(ARM_ORR, to, to, value, type, amount);
     }
 
-    template <class F>
-    void CarryChannel(int32_t e_reg, const S_channel_layout &c, int32_t half, bool first, F index)
+    // The clamp byte of channel c into rd: red and blue from (l + a or b) >> 16, green from the
+    // block's green row.
+    void RoundedByte(int32_t c, int32_t rd)
     {
-        index();
-        e_->EmitOpShift(ARM_ADD, YR_T, YR_T, e_reg, ARM_LSL, 16 - c.bits);
-        e_->SetByteAccess();
-        e_->EmitOpShift(ARM_LDR, e_reg, YR_TBL, YR_T, ARM_LSR, 16);
-        int32_t s = c.top - c.bits + 16 * half;
-        if (s + c.bits >= 32) {         // the carry's upper bits fall off the word
-            Merge(e_reg, s, first);
+        if (c == 1) {
+            e_->SetByteAccess();
+            e_->EmitOpShift(ARM_LDR, rd, r_.g, r_.l, ARM_ASR, 16);
             return;
         }
-        e_->EmitOpImm(ARM_AND, YR_T, e_reg, (1 << c.bits) - 1);
-        Merge(YR_T, s, first);
+        e_->EmitOp3(ARM_ADD, r_.t, r_.l, c == 0 ? r_.a : r_.b);
+        e_->SetByteAccess();
+        e_->EmitOpShift(ARM_LDR, rd, r_.table, r_.t, ARM_LSR, 16);
+    }
+
+    void RoundedPixel(int32_t to, int32_t half, bool fresh)
+    {
+        // A channel that lands at bit 0 of a fresh word is loaded straight into it.
+        int32_t direct = -1;
+        for (int32_t c = 0; c < 3 && fresh; ++c) {
+            if (Layout(c).top - 8 + 16 * half == 0)
+                direct = c;
+        }
+        if (direct >= 0) {
+            RoundedByte(direct, to);
+            fresh = false;
+        }
+        for (int32_t c = 0; c < 3; ++c) {
+            if (c == direct)
+                continue;
+            RoundedByte(c, r_.t);
+            Merge(to, r_.t, Layout(c).top - 8 + 16 * half, fresh);
+            fresh = false;
+        }
+    }
+
+    void CarriedPixel(int32_t to, int32_t half, bool fresh)
+    {
+        for (int32_t c = 0; c < 3; ++c) {
+            int32_t e = r_.carry[c];
+            if (c == 1 && r_.g == ARM_NO_REG) {
+                e_->EmitOpShift(ARM_ADD, r_.t, r_.l, r_.a, ARM_LSL, 16);
+                e_->EmitOpShift(ARM_ADD, r_.t, r_.t, r_.b, ARM_LSL, 16);
+            } else if (c == 1) {
+                e_->EmitOpShift(ARM_ADD, r_.t, r_.l, r_.g, ARM_LSL, 16);
+            } else {
+                e_->EmitOp3(ARM_ADD, r_.t, r_.l, c == 0 ? r_.a : r_.b);
+            }
+            e_->EmitOpShift(ARM_ADD, r_.t, r_.t, e, ARM_LSL, 16 - Layout(c).bits);
+            e_->SetByteAccess();
+            e_->EmitOpShift(ARM_LDR, e, r_.table, r_.t, ARM_LSR, 16);
+        }
+        // The carry byte's low bits are the channel; its upper bits are masked off unless they
+        // fall outside the stored word. A masked channel at bit 0 of a fresh word goes first.
+        int32_t order[3] = {0, 1, 2};
+        for (int32_t c = 0; c < 3 && fresh; ++c) {
+            if (Masked(c, half) && Shift(c, half) == 0)
+                order[c] = order[0], order[0] = c;
+        }
+        for (int32_t c : order) {
+            const int32_t e = r_.carry[c], s = Shift(c, half), mask = (1 << Layout(c).bits) - 1;
+            if (!Masked(c, half)) {
+                Merge(to, e, s, fresh);
+            } else if (fresh && s == 0) {
+                e_->EmitOpImm(ARM_AND, to, e, mask);
+            } else {
+                e_->EmitOpImm(ARM_AND, r_.t, e, mask);
+                Merge(to, r_.t, s, fresh);
+            }
+            fresh = false;
+        }
+    }
+
+    int32_t Shift(int32_t c, int32_t half) const { return Layout(c).top - Layout(c).bits + 16 * half; }
+    bool Masked(int32_t c, int32_t half) const
+    {
+        return Layout(c).bits < 8 && Shift(c, half) + Layout(c).bits < word_bits_;
     }
 
     C_arm_emitter *e_;
     S_display_layout d_;
     bool carry_;
+    S_pixel_regs r_;
+    int32_t word_bits_;
 };
+
+// Addresses of labels loaded through literal words, placed together after the code.
+class C_address_literals {
+public:
+    explicit C_address_literals(C_arm_emitter *e) : e_(e) {}
+
+    // rd = the address of label (beyond the room for literals, a literal that is never placed,
+    // which fails the assembly).
+    void Load(int32_t rd, S_asm_node *label)
+    {
+        S_asm_node *literal = e_->NewLabel(false);
+        if (count_ < MAX)
+            literals_[count_++] = {literal, label};
+        e_->EmitLabelLoad(ARM_LDR, rd, literal, 0);
+    }
+
+    void Place()
+    {
+        e_->Align(4);
+        for (int32_t i = 0; i < count_; ++i) {
+            e_->PlaceLabel(literals_[i].literal);
+            e_->EmitLabelAddress(literals_[i].label);
+        }
+    }
+
+private:
+    static const int32_t MAX = 16;
+    struct S_literal {
+        S_asm_node *literal, *label;
+    };
+    C_arm_emitter *e_;
+    S_literal literals_[MAX];
+    int32_t count_ = 0;
+};
+
+// The caller's stack arguments of a zoomed routine after the saved registers (r0-r3: 0, the
+// column table, the row table, the destination height).
+enum E_zoomed_argument {
+    ZOOMED_ARG_D = 36, ZOOMED_ARG_PAIRS = 40, ZOOMED_ARG_Y = 44, ZOOMED_ARG_U = 48, ZOOMED_ARG_V = 52,
+    ZOOMED_ARG_LSX = 56, ZOOMED_ARG_LSY = 60,
+};
+
+// Entry of a zoomed routine (after its prologue): to leave when the height or the pair count is
+// not positive; then r4 the pairs, r5 to r9 the destination, Y, U, V pointers and the luma y
+// step, r10 the caller's SP, r11 pairs + 1 (the records, one more than pairs), r12 the column
+// table, and SP lowered by (pairs + 1) x record_bytes + frame.
+inline void EmitZoomedEntry(C_arm_emitter *e, S_asm_node *leave, int32_t record_bytes, int32_t frame)
+{
+    e->SetFlags();
+    e->EmitOpImm(ARM_CMP, ARM_NO_REG, 3, 0);
+    e->EmitBranch(ARM_B, ARM_LE, leave);
+    e->EmitOpImm(ARM_LDR, 4, ARM_SP, ZOOMED_ARG_PAIRS);
+    e->SetFlags();
+    e->EmitOpImm(ARM_CMP, ARM_NO_REG, 4, 0);
+    e->EmitBranch(ARM_B, ARM_LE, leave);
+    const int32_t args[5][2] = {{5, ZOOMED_ARG_D}, {6, ZOOMED_ARG_Y}, {7, ZOOMED_ARG_U}, {8, ZOOMED_ARG_V},
+                                {9, ZOOMED_ARG_LSY}};
+    for (const auto &a : args)
+        e->EmitOpImm(ARM_LDR, a[0], ARM_SP, a[1]);
+    e->EmitOpShift(ARM_MOV, 10, ARM_NO_REG, ARM_SP, ARM_LSL, 0);
+    e->EmitOpShift(ARM_MOV, 12, ARM_NO_REG, 1, ARM_LSL, 0);
+    e->EmitOpImm(ARM_ADD, 11, 4, 1);
+    e->EmitMulConst(0, 11, record_bytes);
+    e->EmitOp3(ARM_SUB, ARM_SP, ARM_SP, 0);
+    e->EmitOpImm(ARM_SUB, ARM_SP, ARM_SP, frame);
+}

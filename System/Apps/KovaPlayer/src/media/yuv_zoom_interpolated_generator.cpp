@@ -4,9 +4,11 @@
 // The interpolation is split so that each step is done once where it can be shared:
 // - a source row is interpolated across (for every destination column of the call) once, when
 //   the row table's kind asks for it, into the lane of its parity: two rows stay at hand, so a
-//   source row serves every destination row that lies between it and a neighbour;
-// - the chroma words a, b and a + b of a destination row are looked up only when its chroma
-//   row is new;
+//   source row serves every destination row that lies between it and a neighbour; a column
+//   that reads the two samples of the column before it (every other column when enlarging 2x)
+//   weighs the samples already loaded, and a column alone on its sample loads only that one;
+// - the chroma words a, b and g of a destination row are looked up only when its chroma row is
+//   new, once per chroma sample (yuv_chroma_pass.h);
 // - per destination pixel one multiply weighs the two lanes (both sit in one word), then the
 //   conversion.
 // Everything a destination row reads lies in one record per column pair, and the last word of
@@ -16,9 +18,9 @@
 #include "yuv_generators.h"
 
 #include <cstddef>
-#include <initializer_list>
 
-#include "arm_emitter.h"
+#include "yuv_chroma_pass.h"
+#include "yuv_routine_emitter.h"
 #include "zoom_tables.h"
 
 namespace {
@@ -27,18 +29,20 @@ namespace {
 // state (one block from SP + ZS_DROW).
 enum {
     ZS_CARRY = 0, ZS_DROW = 12, ZS_YROW = 16, ZS_UROW = 20, ZS_VROW = 24, ZS_ROWPTR = 28, ZS_ROWS = 32,
-    ZS_LSY = 36, ZS_HREC = 40, ZS_CREC = 44, ZS_RET = 48, ZS_OLDSP = 52, Z_FRAME = 56,
-    // The caller's stack arguments after the saved registers.
-    ZA_D = 36, ZA_PAIRS = 40, ZA_Y = 44, ZA_U = 48, ZA_V = 52, ZA_LSY = 60,
+    ZS_LSY = 36, ZS_HREC = 40, ZS_CREC = 44, ZS_RET = 48, ZS_OLDSP = 52,
+    ZS_LEFT = 56, ZS_PREV_CHROMA = 60, Z_FRAME = 64,    // while the records are made
 };
 
 // Records per column pair (and one more at the end whose address word leaves the loop).
 enum {
-    REC_ROW = 24,        // lane words of both columns, a, b, a + b, next
-    REC_ACROSS = 36,     // weight, neighbour weight, neighbour offset, luma advance of both columns, next
-    REC_CHROMA = 8,      // chroma advance after the pair, next
-    REC_ALL = REC_ROW + REC_ACROSS + REC_CHROMA,
+    REC_ROW = 24,        // lane words of both columns, a, b, g, next
+    REC_ACROSS = 36,     // per column weight, neighbour weight, neighbour offset, offset; next
+    REC_ALL = REC_ROW + REC_ACROSS + CHROMA_RECORD,
 };
+
+// How a column of a source row is interpolated across: both samples loaded, the samples of the
+// column before it weighed anew, or its one sample alone (weight 16).
+enum { ACROSS_LOAD = 0, ACROSS_REUSE = 1, ACROSS_ALONE = 2, ACROSS_KINDS = 3 };
 
 // Registers of a destination row: a record's first five words land in r0-r4.
 enum {
@@ -47,146 +51,140 @@ enum {
 };
 // Registers of a source row interpolated across: a record's first eight words land in r0-r7.
 enum { AR_Y = 8, AR_OUT = 9, AR_REC = 10, AR_S0 = 11, AR_S1 = 12, AR_H = 14 };
-// Registers of the chroma look-up.
-enum {
-    CR_ADV = 0, CR_CR = 1, CR_CB = 2, CR_A = 3, CR_B = 4, CR_G = 5, CR_U = 8, CR_V = 9, CR_TA = 10, CR_TB = 11,
-    CR_OUT = 12, CR_REC = 14,
-};
 
-uint32_t Regs(std::initializer_list<int32_t> regs)
-{
-    uint32_t mask = 0;
-    for (int32_t r : regs)
-        mask |= 1u << r;
-    return mask;
-}
-
-struct S_literal {
-    S_asm_node *literal, *label;
-};
-
-class C_interpolated_zoom_generator {
+class C_interpolated_zoom_generator : private C_routine_writer {
 public:
-    C_interpolated_zoom_generator(C_arm_emitter *e, const S_yuv_routine_spec &spec) : e_(e), s_(spec) {}
+    C_interpolated_zoom_generator(C_arm_emitter *e, const S_yuv_routine_spec &spec)
+        : C_routine_writer(e), s_(spec), literals_(e), table_address_(e->NewLabel(false)),
+          chroma_(e, spec.display, spec.carry, table_address_,
+                  S_chroma_pass_layout{ZS_UROW, ZS_VROW, ZS_CREC, ZS_RET, Z_FRAME + 8, REC_ROW})
+    {
+    }
 
     void Emit(const S_colour_table_set &tables)
     {
         table_ = e_->NewData(&tables, sizeof tables);
-        S_asm_node **labels[] = {&table_address_, &line_, &row_pixels_start_, &exit_, &leave_, &row_loop_,
-                                 &row_end_, &row_pixels_, &across_, &across_loop_, &across_exit_, &chroma_,
-                                 &chroma_loop_, &chroma_exit_};
+        S_asm_node **labels[] = {&line_, &row_pixels_start_, &exit_, &leave_, &row_loop_, &row_end_,
+                                 &row_pixels_, &across_, &across_exit_, &across_table_};
         for (S_asm_node **l : labels)
             *l = e_->NewLabel(false);
+        for (S_asm_node *&k : across_kinds_)
+            k = e_->NewLabel(false);
         e_->Align(16);
         e_->EmitPrologue(0);
         Entry();
+        Records();
         RowLoop();
         RowPixels();
         Across();
-        Chroma();
+        chroma_.Emit();
         Literals();
     }
 
 private:
-    // A block transfer, increment after (the emitter has no call for it).
-    void Block(bool load, int32_t base, bool writeback, uint32_t regs)
+    void MoveIf(int32_t condition, int32_t rd, int32_t value)
     {
-        uint32_t word = 0xE8800000u | uint32_t(load) << 20 | uint32_t(writeback) << 21 | uint32_t(base) << 16 | regs;
-        e_->PlaceLabel(e_->NewData(&word, 4));
+        e_->SetCondition(condition);
+        e_->EmitOpImm(ARM_MOV, rd, ARM_NO_REG, value);
     }
 
-    void Load(int32_t rd, int32_t base, int32_t offset) { e_->EmitOpImm(ARM_LDR, rd, base, offset); }
-    void Store(int32_t rd, int32_t base, int32_t offset) { e_->EmitOpImm(ARM_STR, rd, base, offset); }
-    // rd = the address of label, through a literal word placed after the code (beyond the
-    // room for them, a literal that is never placed, which fails the assembly).
-    void Address(int32_t rd, S_asm_node *label)
-    {
-        S_asm_node *literal = e_->NewLabel(false);
-        if (literal_count_ < MAX_LITERALS)
-            literals_[literal_count_++] = {literal, label};
-        e_->EmitLabelLoad(ARM_LDR, rd, literal, 0);
-    }
-
-    // Arguments to slots, the records below the frame, carries of 128.
+    // Arguments to slots, the record areas below the frame, carries of 128.
     void Entry()
     {
-        e_->SetFlags();
-        e_->EmitOpImm(ARM_CMP, ARM_NO_REG, 3, 0);
-        e_->EmitBranch(ARM_B, ARM_LE, leave_);
-        Load(4, ARM_SP, ZA_PAIRS);
-        e_->SetFlags();
-        e_->EmitOpImm(ARM_CMP, ARM_NO_REG, 4, 0);
-        e_->EmitBranch(ARM_B, ARM_LE, leave_);
-        Load(5, ARM_SP, ZA_D);
-        Load(6, ARM_SP, ZA_Y);
-        Load(7, ARM_SP, ZA_U);
-        Load(8, ARM_SP, ZA_V);
-        Load(9, ARM_SP, ZA_LSY);
-        e_->EmitOpShift(ARM_MOV, 10, ARM_NO_REG, ARM_SP, ARM_LSL, 0);
-        e_->EmitOpShift(ARM_MOV, 12, ARM_NO_REG, 1, ARM_LSL, 0);        // column table
-        e_->EmitOpImm(ARM_ADD, 11, 4, 1);              // records: pairs + 1
-        e_->EmitMulConst(0, 11, REC_ALL);
-        e_->EmitOp3(ARM_SUB, ARM_SP, ARM_SP, 0);
-        e_->EmitOpImm(ARM_SUB, ARM_SP, ARM_SP, Z_FRAME);
-        const int32_t slots[8][2] = {{5, ZS_DROW}, {6, ZS_YROW}, {7, ZS_UROW}, {8, ZS_VROW},
-                                     {2, ZS_ROWPTR}, {3, ZS_ROWS}, {9, ZS_LSY}, {10, ZS_OLDSP}};
+        EmitZoomedEntry(e_, leave_, REC_ALL, Z_FRAME);
+        const int32_t slots[9][2] = {{5, ZS_DROW}, {6, ZS_YROW}, {7, ZS_UROW}, {8, ZS_VROW}, {2, ZS_ROWPTR},
+                                     {3, ZS_ROWS}, {9, ZS_LSY}, {10, ZS_OLDSP}, {4, ZS_LEFT}};
         for (const auto &s : slots)
             Store(s[0], ARM_SP, s[1]);
         e_->EmitOpImm(ARM_MOV, 0, ARM_NO_REG, 128);
         for (int32_t k = 0; k < 3; ++k)
             Store(0, ARM_SP, ZS_CARRY + 4 * k);
+        e_->EmitOpImm(ARM_MOV, 0, ARM_NO_REG, int32_t(0x80000000u));      // no chroma sample yet
+        Store(0, ARM_SP, ZS_PREV_CHROMA);
         // Record areas: rows at SP + frame, then the across records, then the chroma records.
         e_->EmitMulConst(0, 11, REC_ROW);
-        e_->EmitOp3(ARM_ADD, 10, ARM_SP, 0);
-        e_->EmitOpImm(ARM_ADD, 10, 10, Z_FRAME);
+        e_->EmitOpImm(ARM_ADD, 10, ARM_SP, Z_FRAME);
+        e_->EmitOp3(ARM_ADD, 10, 10, 0);
         Store(10, ARM_SP, ZS_HREC);
         e_->EmitMulConst(0, 11, REC_ACROSS);
         e_->EmitOp3(ARM_ADD, 11, 10, 0);
         Store(11, ARM_SP, ZS_CREC);
+    }
 
-        // Across records from the column entries (two a pass: weight, offset, advances each):
-        // weight, 16 - weight, offset, luma advance.
+    // Per column pair from its two column entries: the across record (each column's weights,
+    // sample offsets and kind), the chroma record and the row record's next word. r5 the luma
+    // offset of the column, r6 the pair's chroma offset, r7 and r8 the previous column's two
+    // sample offsets (none at first), r9 the row records.
+    void Records()
+    {
         static_assert(offsetof(S_zoom_column, weight) == 0 && offsetof(S_zoom_column, neighbour) == 4 &&
                           offsetof(S_zoom_column, advances) == 8, "loaded as three words");
-        S_asm_node *loop = e_->NewLabel(false), *loop2 = e_->NewLabel(false);
-        e_->EmitOpShift(ARM_MOV, 9, ARM_NO_REG, 12, ARM_LSL, 0);
-        e_->EmitOpShift(ARM_MOV, 11, ARM_NO_REG, 4, ARM_LSL, 0);
-        Address(8, across_loop_);
-        e_->PlaceLabel(loop);
-        Block(true, 9, true, Regs({0, 2, 3, 4, 6, 7}));
-        e_->EmitOpImm(ARM_RSB, 1, 0, 16);
-        e_->EmitOpImm(ARM_RSB, 5, 4, 16);
-        e_->EmitOpShift(ARM_MOV, 3, ARM_NO_REG, 3, ARM_ASR, 16);
-        e_->EmitOpShift(ARM_MOV, 7, ARM_NO_REG, 7, ARM_ASR, 16);
-        Block(false, 10, true, Regs({0, 1, 2, 3, 4, 5, 6, 7, 8}));
+        e_->EmitOpImm(ARM_ADD, 9, ARM_SP, Z_FRAME);
+        e_->EmitOpImm(ARM_MOV, 5, ARM_NO_REG, 0);
+        e_->EmitOpImm(ARM_MOV, 6, ARM_NO_REG, 0);
+        e_->EmitOpImm(ARM_MOV, 7, ARM_NO_REG, int32_t(0x80000000u));
+        e_->EmitOpImm(ARM_MOV, 8, ARM_NO_REG, int32_t(0x80000000u));
+        S_asm_node *loop = e_->NewLabel(true);
+        // r14: the pair's kind, first column x 3 + second.
+        for (int32_t column = 0; column < 2; ++column) {
+            EmitBlockTransfer(e_, true, 12, true, RegisterMask({0, 1, 2}));      // weight, neighbour, advances
+            e_->EmitOp3(ARM_ADD, 3, 5, 1);                                      // the neighbour's offset
+            S_asm_node *kind_known = e_->NewLabel(false);
+            Compare(5, 7);
+            e_->SetCondition(ARM_EQ);
+            Compare(3, 8);
+            MoveIf(ARM_EQ, 4, ACROSS_REUSE);
+            e_->EmitBranch(ARM_B, ARM_EQ, kind_known);
+            e_->SetFlags();
+            e_->EmitOpImm(ARM_CMP, ARM_NO_REG, 1, 0);
+            MoveIf(ARM_EQ, 4, ACROSS_ALONE);
+            MoveIf(ARM_NE, 4, ACROSS_LOAD);
+            e_->PlaceLabel(kind_known);
+            if (column == 0) {
+                Move(ARM_LR, 4);
+            } else {
+                e_->EmitOpShift(ARM_ADD, ARM_LR, ARM_LR, ARM_LR, ARM_LSL, 1);
+                e_->EmitOp3(ARM_ADD, ARM_LR, ARM_LR, 4);
+            }
+            Move(7, 5);
+            Move(8, 3);
+            e_->EmitOpImm(ARM_RSB, 1, 0, 16);
+            // Record words: weight, neighbour weight, neighbour offset, offset.
+            EmitBlockTransfer(e_, false, 10, true, RegisterMask({0, 1, 3, 5}));
+            e_->EmitOpShift(ARM_ADD, 5, 5, 2, ARM_ASR, 16);
+        }
+        // r2: the second column's advances; its low half is the chroma advance after the pair.
+        literals_.Load(0, across_table_);
+        e_->EmitOpShift(ARM_LDR, 0, 0, ARM_LR, ARM_LSL, 2);
+        e_->EmitOpImm(ARM_STR_POST, 0, 10, 4);
+        Load(1, ARM_SP, ZS_PREV_CHROMA);
+        Compare(6, 1);
+        S_asm_node *same = e_->NewLabel(false), *stored = e_->NewLabel(false);
+        e_->EmitBranch(ARM_B, ARM_EQ, same);
+        literals_.Load(0, chroma_.New());
+        e_->EmitBranch(ARM_B, ARM_AL, stored);
+        e_->PlaceLabel(same);
+        literals_.Load(0, chroma_.Same());
+        e_->PlaceLabel(stored);
+        e_->EmitOpImm(ARM_STR_POST, 6, 11, 4);
+        e_->EmitOpImm(ARM_STR_POST, 0, 11, 4);
+        Store(6, ARM_SP, ZS_PREV_CHROMA);
+        e_->EmitOpShift(ARM_MOV, 2, ARM_NO_REG, 2, ARM_LSL, 16);
+        e_->EmitOpShift(ARM_ADD, 6, 6, 2, ARM_ASR, 16);
+        literals_.Load(0, row_pixels_);
+        Store(0, 9, REC_ROW - 4);
+        e_->EmitOpImm(ARM_ADD, 9, 9, REC_ROW);
+        Load(0, ARM_SP, ZS_LEFT);
         e_->SetFlags();
-        e_->EmitOpImm(ARM_SUB, 11, 11, 1);
+        e_->EmitOpImm(ARM_SUB, 0, 0, 1);
+        Store(0, ARM_SP, ZS_LEFT);
         e_->EmitBranch(ARM_B, ARM_NE, loop);
-        Address(8, across_exit_);
-        Store(8, 10, REC_ACROSS - 4);
-
-        // Chroma records (the advance after each pair) and the row records' next words.
-        Load(10, ARM_SP, ZS_CREC);
-        e_->EmitOpImm(ARM_ADD, 11, ARM_SP, Z_FRAME);
-        Load(4, ARM_SP, ZS_OLDSP);
-        Load(4, 4, ZA_PAIRS);
-        Address(5, chroma_loop_);
-        Address(6, row_pixels_);
-        e_->PlaceLabel(loop2);
-        Load(0, 12, sizeof(S_zoom_column) + offsetof(S_zoom_column, advances));     // the pair's second column
-        e_->EmitOpImm(ARM_ADD, 12, 12, 2 * sizeof(S_zoom_column));
-        e_->EmitOpShift(ARM_MOV, 0, ARM_NO_REG, 0, ARM_LSL, 16);
-        e_->EmitOpShift(ARM_MOV, 0, ARM_NO_REG, 0, ARM_ASR, 16);
-        Block(false, 10, true, Regs({0, 5}));
-        Store(6, 11, REC_ROW - 4);
-        e_->EmitOpImm(ARM_ADD, 11, 11, REC_ROW);
-        e_->SetFlags();
-        e_->EmitOpImm(ARM_SUB, 4, 4, 1);
-        e_->EmitBranch(ARM_B, ARM_NE, loop2);
-        Address(5, chroma_exit_);
-        Store(5, 10, REC_CHROMA - 4);
-        Address(6, row_end_);
-        Store(6, 11, REC_ROW - 4);
+        literals_.Load(0, across_exit_);
+        Store(0, 10, REC_ACROSS - 4);
+        literals_.Load(0, chroma_.Exit());
+        Store(0, 11, CHROMA_RECORD - 4);
+        literals_.Load(0, row_end_);
+        Store(0, 9, REC_ROW - 4);
     }
 
     // Per destination row: the kind's preparations (through the dispatch table), the pixels,
@@ -200,14 +198,14 @@ private:
         e_->SetFlags();
         e_->EmitOpImm(ARM_CMP, ARM_NO_REG, 1, ZOOM_ROW_KINDS - 1);
         e_->EmitBranch(ARM_B, ARM_HI, exit_);          // the end entry, or no such kind
-        Address(2, dispatch);
+        literals_.Load(2, dispatch);
         e_->EmitOpShift(ARM_LDR, ARM_PC, 2, 1, ARM_LSL, 2);
         S_asm_node *kinds[ZOOM_ROW_KINDS];
         for (int32_t kind = 0; kind < ZOOM_ROW_KINDS; ++kind) {
             kinds[kind] = e_->NewLabel(true);
             int32_t top_lane = kind & ZOOM_ROW_TOP_IN_LANE1 ? 1 : 0;
             if (kind & ZOOM_ROW_NEW_CHROMA)
-                e_->EmitBranch(ARM_BL, ARM_AL, chroma_);
+                e_->EmitBranch(ARM_BL, ARM_AL, chroma_.Entry());
             if (kind & ZOOM_ROW_NEW_TOP) {
                 Load(AR_Y, ARM_SP, ZS_YROW);
                 e_->EmitOpImm(ARM_ADD, AR_OUT, ARM_SP, Z_FRAME + 2 * top_lane);
@@ -225,9 +223,10 @@ private:
 
         // After the last pair: carries kept, destination, source rows and row entry move on.
         e_->PlaceLabel(row_end_);
-        Block(false, ARM_SP, false, Regs({BR_ER, BR_EG, BR_EB}));
+        const uint32_t row_state = RegisterMask({0, 1, 2, 3, 4, 5});     // D, Y, U, V rows, row entry, rows left
+        EmitBlockTransfer(e_, false, ARM_SP, false, RegisterMask({BR_ER, BR_EG, BR_EB}));
         e_->EmitOpImm(ARM_ADD, 9, ARM_SP, ZS_DROW);
-        Block(true, 9, false, Regs({0, 1, 2, 3, 4, 5}));      // D, Y, U, V rows, row entry, rows left
+        EmitBlockTransfer(e_, true, 9, false, row_state);
         Load(6, 4, 8);
         e_->EmitOpImm(ARM_ADD, 4, 4, 12);
         e_->EmitOpShift(ARM_ADD, 1, 1, 6, ARM_ASR, 16);
@@ -238,7 +237,7 @@ private:
         e_->EmitOp3(ARM_ADD, 0, 0, 7);
         e_->SetFlags();
         e_->EmitOpImm(ARM_SUB, 5, 5, 1);
-        Block(false, 9, false, Regs({0, 1, 2, 3, 4, 5}));
+        EmitBlockTransfer(e_, false, 9, false, row_state);
         e_->EmitBranch(ARM_B, ARM_NE, row_loop_);
         e_->PlaceLabel(exit_);
         Load(ARM_SP, ARM_SP, ZS_OLDSP);
@@ -259,7 +258,7 @@ private:
         Load(BR_W, 0, 0);
         Load(BR_D, ARM_SP, ZS_DROW);
         e_->EmitLabelLoad(ARM_LDR, BR_TBL, table_address_, 0);
-        Block(true, ARM_SP, false, Regs({BR_ER, BR_EG, BR_EB}));
+        EmitBlockTransfer(e_, true, ARM_SP, false, RegisterMask({BR_ER, BR_EG, BR_EB}));
         e_->EmitOpImm(ARM_ADD, BR_REC, ARM_SP, Z_FRAME);
         NextRecord();
         e_->PlaceLabel(row_pixels_);
@@ -268,162 +267,84 @@ private:
         NextRecord();
     }
 
-    void NextRecord() { Block(true, BR_REC, true, Regs({BR_L0, BR_L1, BR_A, BR_B, BR_G, ARM_PC})); }
+    void NextRecord()
+    {
+        EmitBlockTransfer(e_, true, BR_REC, true, RegisterMask({BR_L0, BR_L1, BR_A, BR_B, BR_G, ARM_PC}));
+    }
 
     // The lane word in l: weighed (the sum lands in the upper half, the sample in its top byte),
-    // L[sample], the channels, the store.
+    // L[sample], the conversion, the store (each pixel alone).
     void Pixel(int32_t l)
     {
         e_->EmitOp3(ARM_MUL, BR_T, l, BR_W);
         e_->EmitOpImm(ARM_AND, l, BR_T, int32_t(0xFF000000u));
         e_->EmitOpShift(ARM_LDR, l, BR_TBL, l, ARM_LSR, 22);
-        const S_display_layout &d = s_.display;
-        const int32_t bpp = d.bytes_per_pixel;
-        struct S_channel {
-            int32_t carry;
-            S_channel_layout layout;
-        } channels[3] = {{BR_ER, d.red}, {BR_EG, d.green}, {BR_EB, d.blue}};
-        auto index = [&](int32_t c) {
-            if (c == 1)
-                e_->EmitOpShift(ARM_ADD, BR_T, l, BR_G, ARM_LSL, 16);
-            else
-                e_->EmitOp3(ARM_ADD, BR_T, l, c == 0 ? BR_A : BR_B);
-        };
-        if (!s_.carry) {
-            for (int32_t c = 0; c < 3; ++c) {
-                index(c);
-                e_->SetByteAccess();
-                e_->EmitOpShift(ARM_LDR, BR_T, BR_TBL, BR_T, ARM_LSR, 16);
-                Merge(BR_P, BR_T, channels[c].layout.top - 8, c == 0);
-            }
-            Store(BR_P, bpp);
-            return;
-        }
-        for (int32_t c = 0; c < 3; ++c) {
-            index(c);
-            e_->EmitOpShift(ARM_ADD, BR_T, BR_T, channels[c].carry, ARM_LSL, 16 - channels[c].layout.bits);
-            e_->SetByteAccess();
-            e_->EmitOpShift(ARM_LDR, channels[c].carry, BR_TBL, BR_T, ARM_LSR, 16);
-        }
-        // The carry byte's bits above the channel fall outside the stored pixel for the top
-        // channel; the others are masked (l is free now). A channel at bit 0 goes first.
-        int32_t order[3] = {0, 1, 2};
-        for (int32_t c = 1; c < 3; ++c) {
-            if (channels[c].layout.top == channels[c].layout.bits)
-                order[c] = order[0], order[0] = c;
-        }
-        for (int32_t k = 0; k < 3; ++k) {
-            const S_channel &c = channels[order[k]];
-            const int32_t shift = c.layout.top - c.layout.bits, temp = k == 0 ? BR_T : l;
-            int32_t value = c.carry;
-            if (c.layout.bits < 8 && c.layout.top < 8 * bpp) {
-                e_->EmitOpImm(ARM_AND, temp, c.carry, (1 << c.layout.bits) - 1);
-                value = temp;
-            }
-            if (k > 0 || value != BR_T || shift != 0)
-                Merge(BR_T, value, shift, k == 0);
-        }
-        Store(BR_T, bpp);
-    }
-
-    // to = (first ? 0 : to) | value shifted by s (negative: right).
-    void Merge(int32_t to, int32_t value, int32_t s, bool first)
-    {
-        int32_t type = s >= 0 ? ARM_LSL : ARM_LSR, amount = s >= 0 ? s : -s;
-        if (first)
-            e_->EmitOpShift(ARM_MOV, to, ARM_NO_REG, value, type, amount);
-        else
-            e_->EmitOpShift(ARM_ORR, to, to, value, type, amount);
-    }
-
-    void Store(int32_t reg, int32_t bpp)
-    {
+        const int32_t bpp = s_.display.bytes_per_pixel;
+        C_pixel_emitter(e_, s_.display, s_.carry,
+                        S_pixel_regs{l, BR_T, BR_A, BR_B, BR_G, BR_TBL, {BR_ER, BR_EG, BR_EB}}, 8 * bpp)
+            .Pixel(BR_P, 0, true);
         if (bpp == 2)
             e_->SetHalfwordAccess();
-        e_->EmitOpImm(ARM_STR_POST, reg, BR_D, bpp);
+        e_->EmitOpImm(ARM_STR_POST, BR_P, BR_D, bpp);
     }
 
-    // A source row (at AR_Y) interpolated across into the lane at AR_OUT of every row record.
+    // A source row (at AR_Y) interpolated across into the lane at AR_OUT of every row record:
+    // per pair one record and the code for its two columns' kinds.
     void Across()
     {
         e_->PlaceLabel(across_);
         Store(ARM_LR, ARM_SP, ZS_RET);
         Load(AR_REC, ARM_SP, ZS_HREC);
-        S_asm_node *next = e_->NewLabel(false);
-        e_->EmitBranch(ARM_B, ARM_AL, next);
-        e_->PlaceLabel(across_loop_);
-        for (int32_t k = 0; k < 2; ++k) {
-            const int32_t w = 4 * k, w1 = w + 1, offset = w + 2, advance = w + 3;
-            e_->SetByteAccess();
-            e_->EmitOpShift(ARM_LDR, AR_S1, AR_Y, offset, ARM_LSL, 0);
-            e_->SetByteAccess();
-            e_->EmitOpShift(ARM_LDR_POST, AR_S0, AR_Y, advance, ARM_LSL, 0);
-            e_->EmitOp3(ARM_MUL, AR_H, AR_S0, w);
-            e_->EmitMul4(ARM_MLA, AR_H, AR_S1, w1, AR_H);
-            e_->SetHalfwordAccess();
-            e_->EmitOpImm(ARM_STR_POST, AR_H, AR_OUT, k == 0 ? 4 : REC_ROW - 4);
+        NextAcross();
+        for (int32_t kind = 0; kind < ACROSS_KINDS * ACROSS_KINDS; ++kind) {
+            e_->PlaceLabel(across_kinds_[kind]);
+            AcrossColumn(kind / ACROSS_KINDS, 0);
+            AcrossColumn(kind % ACROSS_KINDS, 1);
+            NextAcross();
         }
-        e_->PlaceLabel(next);
-        Block(true, AR_REC, true, Regs({0, 1, 2, 3, 4, 5, 6, 7, ARM_PC}));
         e_->PlaceLabel(across_exit_);
         Load(ARM_PC, ARM_SP, ZS_RET);
     }
 
-    // The chroma words of every pair of the current chroma row into the row records.
-    void Chroma()
+    void NextAcross() { EmitBlockTransfer(e_, true, AR_REC, true, RegisterMask({0, 1, 2, 3, 4, 5, 6, 7, ARM_PC})); }
+
+    // Column k of the pair: its record words weight, neighbour weight, neighbour offset and
+    // offset in r(4k) to r(4k + 3).
+    void AcrossColumn(int32_t kind, int32_t k)
     {
-        e_->PlaceLabel(chroma_);
-        Store(ARM_LR, ARM_SP, ZS_RET);
-        Load(CR_U, ARM_SP, ZS_UROW);
-        Load(CR_V, ARM_SP, ZS_VROW);
-        e_->EmitLabelLoad(ARM_LDR, CR_TA, table_address_, 0);
-        e_->EmitOpImm(ARM_ADD, CR_TB, CR_TA, COLOUR_CHROMA_B);
-        e_->EmitOpImm(ARM_ADD, CR_TA, CR_TA, COLOUR_CHROMA_A);
-        e_->EmitOpImm(ARM_ADD, CR_OUT, ARM_SP, Z_FRAME + 8);
-        Load(CR_REC, ARM_SP, ZS_CREC);
-        S_asm_node *next = e_->NewLabel(false);
-        e_->EmitBranch(ARM_B, ARM_AL, next);
-        e_->PlaceLabel(chroma_loop_);
-        e_->SetByteAccess();
-        e_->EmitOpShift(ARM_LDR_POST, CR_CR, CR_V, CR_ADV, ARM_LSL, 0);
-        e_->SetByteAccess();
-        e_->EmitOpShift(ARM_LDR_POST, CR_CB, CR_U, CR_ADV, ARM_LSL, 0);
-        e_->EmitOpShift(ARM_LDR, CR_A, CR_TA, CR_CR, ARM_LSL, 2);
-        e_->EmitOpShift(ARM_LDR, CR_B, CR_TB, CR_CB, ARM_LSL, 2);
-        e_->EmitOp3(ARM_ADD, CR_G, CR_A, CR_B);
-        Block(false, CR_OUT, false, Regs({CR_A, CR_B, CR_G}));
-        e_->EmitOpImm(ARM_ADD, CR_OUT, CR_OUT, REC_ROW);
-        e_->PlaceLabel(next);
-        Block(true, CR_REC, true, Regs({CR_ADV, ARM_PC}));
-        e_->PlaceLabel(chroma_exit_);
-        Load(ARM_PC, ARM_SP, ZS_RET);
+        const int32_t w = 4 * k, w1 = w + 1, neighbour = w + 2, offset = w + 3;
+        if (kind != ACROSS_REUSE) {
+            e_->SetByteAccess();
+            e_->EmitOpShift(ARM_LDR, AR_S0, AR_Y, offset, ARM_LSL, 0);
+        }
+        if (kind == ACROSS_LOAD) {
+            e_->SetByteAccess();
+            e_->EmitOpShift(ARM_LDR, AR_S1, AR_Y, neighbour, ARM_LSL, 0);
+        }
+        e_->EmitOp3(ARM_MUL, AR_H, AR_S0, w);
+        if (kind != ACROSS_ALONE)
+            e_->EmitMul4(ARM_MLA, AR_H, AR_S1, w1, AR_H);      // (a repeated lone sample weighs 0)
+        e_->SetHalfwordAccess();
+        e_->EmitOpImm(ARM_STR_POST, AR_H, AR_OUT, k == 0 ? 4 : REC_ROW - 4);
     }
 
     void Literals()
     {
-        e_->Align(4);
-        for (int32_t i = 0; i < literal_count_; ++i) {
-            const S_literal &l = literals_[i];
-            e_->PlaceLabel(l.literal);
-            e_->EmitLabelAddress(l.label);
-        }
-        e_->PlaceLabel(table_address_);
-        e_->EmitLabelAddress(table_);
-        e_->PlaceLabel(line_);
-        e_->PlaceLabel(e_->NewData(&s_.line_bytes, 4));
-        e_->Align(4);
-        e_->PlaceLabel(table_);
+        literals_.Place();
+        e_->PlaceLabel(across_table_);
+        for (S_asm_node *k : across_kinds_)
+            e_->EmitLabelAddress(k);
+        PlaceRoutineData(e_, table_address_, table_, line_, s_.line_bytes);
     }
 
-    C_arm_emitter *e_;
     S_yuv_routine_spec s_;
-    static const int32_t MAX_LITERALS = 12;
-    S_asm_node *table_ = nullptr, *table_address_ = nullptr, *line_ = nullptr, *row_pixels_start_ = nullptr;
+    C_address_literals literals_;
+    S_asm_node *table_address_;
+    C_chroma_pass chroma_;
+    S_asm_node *table_ = nullptr, *line_ = nullptr, *row_pixels_start_ = nullptr;
     S_asm_node *exit_ = nullptr, *leave_ = nullptr, *row_loop_ = nullptr, *row_end_ = nullptr;
-    S_asm_node *row_pixels_ = nullptr, *across_ = nullptr, *across_loop_ = nullptr, *across_exit_ = nullptr;
-    S_asm_node *chroma_ = nullptr, *chroma_loop_ = nullptr, *chroma_exit_ = nullptr;
-    S_literal literals_[MAX_LITERALS];
-    int32_t literal_count_ = 0;
+    S_asm_node *row_pixels_ = nullptr, *across_ = nullptr, *across_exit_ = nullptr, *across_table_ = nullptr;
+    S_asm_node *across_kinds_[ACROSS_KINDS * ACROSS_KINDS] = {};
 };
 
 } // namespace

@@ -83,6 +83,28 @@ TEST(YuvPlainRoutines, StripsOfARotatedPicture)
     f.ExpectSame();
 }
 
+TEST(YuvPlainRoutines, OddBlockCountsPerRow)
+{
+    // The column loop does two blocks a pass; an odd count (a width of 2 or 6 pixels) enters
+    // at the second.
+    for (uint32_t bits : {12u, 16u, 32u})
+        for (int32_t rotation : {0, 1})
+            for (int32_t width : {2, 6}) {
+                SCOPED_TRACE(testing::Message() << bits << " bits, rotation " << rotation << ", " << width << " wide");
+                C_yuv_fixture f(64, 48, bits, 48, 48);
+                f.out.has_wmmx = 0;
+                ASSERT_TRUE(f.SetUp(rotation));
+                for (int32_t routine = 0; routine < 2; ++routine) {
+                    S_convert_call call = f.Call(8, width);
+                    f.RunRoutine(routine, call);
+                    f.RunModel(routine, call);
+                }
+                // Fewer pixels than ExpectSame wants written: compare the bytes themselves.
+                EXPECT_EQ(f.screen, f.model);
+                EXPECT_NE(f.screen, std::vector<uint8_t>(f.screen.size(), 0x5A));
+            }
+}
+
 TEST(YuvPlainRoutines, MidGreyIsTheDocumentedPixel)
 {
     C_yuv_fixture f(16, 16, 16, 16, 16);

@@ -58,6 +58,9 @@ TEST(YuvZoomedRoutines, MatchTheModelBitForBit)
     cases.push_back({320, 240, 16, 1, 480, 640, 100});                      // turned and doubled (the benchmark)
     cases.push_back({176, 144, 16, 0, 640, 480, 20});                       // one call 640 wide
     cases.push_back({176, 144, 32, 2, 640, 480, 300});
+    for (uint32_t bits : {12u, 16u, 32u})
+        cases.push_back({320, 240, bits, 1, 360, 480, 100});                // turned, 1.5x (the benchmark)
+    cases.push_back({160, 120, 16, 0, 240, 180, 100});                      // 1.5x in one call
     for (const S_zoom_case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.frame_w << "x" << c.frame_h << " at " << c.bits << " bits, rotation "
                                         << c.rotation << " to " << c.canvas_w << "x" << c.canvas_h);
