@@ -12,28 +12,9 @@ root=$(cd "$(dirname "$0")/../../.." && pwd)
 build=${1:-${KOVA_BUILD_DIR:-$root/build}}
 demo=$build/System/Platform/display_demo
 python=/usr/bin/python3
-for tool in Xvfb xwininfo import "$python"; do
-  command -v "$tool" >/dev/null || { echo "xvfb: $tool is missing (scripts/setup installs it)"; exit 1; }
-done
-[ -x "$demo" ] || { echo "xvfb: no $demo (build first)"; exit 1; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/kova-xvfb.XXXXXX")
-xvfb_pid=
-demo_pid=
-cleanup() {
-  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  [ -n "${KOVA_KEEP_XVFB:-}" ] && echo "xvfb: kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-
+check_xvfb_tools "$demo" Xvfb xwininfo import "$python"
+make_xvfb_work kova-xvfb
 start_xvfb "$work"
-
-wait_for() {  # FILE: waits up to 180 s (the emulator is slow on a busy machine)
-  for _ in $(seq 1800); do [ -e "$1" ] && return 0; kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
-  [ -e "$1" ]
-}
 
 failed=0
 passed=0
@@ -59,7 +40,7 @@ EOF
   DISPLAY=$display KOVA_SCREEN=$2 KOVA_SCREEN_ROTATION=$3 KOVA_INPUT_SCRIPT=$dir/script \
     KOVA_DEMO_LOG=$dir/log "$root/scripts/device-run" --device "$dir/device" "$demo" \
     >"$dir/out.log" 2>&1 &
-  demo_pid=$!
+  app_pid=$!
   local ok=1 shot
   for shot in start after; do
     if ! wait_for "$dir/$shot.png"; then echo "xvfb $name: no $shot snapshot"; ok=0; break; fi
@@ -67,9 +48,9 @@ EOF
     touch "$dir/$shot.done"
   done
   local status=1
-  for _ in $(seq 1800); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
-  wait "$demo_pid"; status=$?
-  demo_pid=
+  for _ in $(seq 1800); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  wait "$app_pid"; status=$?
+  app_pid=
   [ "$status" -eq 0 ] || { echo "xvfb $name: the program ended with $status"; ok=0; }
   if [ "$ok" = 1 ]; then
     "$python" - "$dir" "$2" <<'EOF' || ok=0

@@ -16,22 +16,8 @@ build=${1:-${KOVA_BUILD_DIR:-$root/build}}
 cpu=${KOVA_CPU:-pxa270}
 app=$build/System/Apps/KovaPlayer
 python=/usr/bin/python3
-for tool in Xvfb xwininfo xdotool import ffmpeg "$python"; do
-  command -v "$tool" >/dev/null || { echo "xvfb: $tool is missing (scripts/setup installs it)"; exit 1; }
-done
-[ -x "$app/KovaPlayer" ] || { echo "xvfb: no $app/KovaPlayer (build first)"; exit 1; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/kova-player-xvfb.XXXXXX")
-xvfb_pid=
-player_pid=
-cleanup() {
-  [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  [ -n "${KOVA_KEEP_XVFB:-}" ] && echo "xvfb: kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-
+check_xvfb_tools "$app/KovaPlayer" Xvfb xwininfo xdotool import ffmpeg "$python"
+make_xvfb_work kova-player-xvfb
 start_xvfb "$work"
 
 program="$work/device/Program Files/Kova Player"
@@ -52,23 +38,19 @@ key press ENTER
 wait-file $o/paused.done
 quit
 EOF
-wait_for() {
-  for _ in $(seq 1800); do [ -e "$1" ] && return 0; kill -0 "$player_pid" 2>/dev/null || break; sleep 0.1; done
-  [ -e "$1" ]
-}
 DISPLAY=$display KOVA_INPUT_SCRIPT=$work/script KOVA_AUDIO_SINK=none \
   "$root/scripts/device-run" --cpu "$cpu" --device "$work/device" --screen 240x320 "$program/KovaPlayer.exe" \
   >"$work/log.txt" 2>&1 &
-player_pid=$!
+app_pid=$!
 ok=1
 for shot in playing paused; do
   if ! wait_for "$o/$shot.png"; then echo "xvfb $cpu: no $shot snapshot"; ok=0; break; fi
   window_screenshot "$o/x11_$shot.png" || ok=0
   touch "$o/$shot.done"
 done
-for _ in $(seq 1800); do kill -0 "$player_pid" 2>/dev/null || break; sleep 0.1; done
-wait "$player_pid"; status=$?
-player_pid=
+for _ in $(seq 1800); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$app_pid"; status=$?
+app_pid=
 [ "$status" -eq 0 ] || { echo "xvfb $cpu: the player ended with $status"; ok=0; }
 if [ "$ok" = 1 ]; then
   # Playing: the window shows a picture of the file, turned by the default rotation (1).
@@ -94,7 +76,7 @@ EOF
 DISPLAY=$display KOVA_INPUT_SCRIPT=$work/script KOVA_AUDIO_SINK=none \
   "$root/scripts/device-run" --cpu "$cpu" --device "$work/device" --screen 240x320 "$program/KovaPlayer.exe" \
   >"$work/log2.txt" 2>&1 &
-player_pid=$!
+app_pid=$!
 if wait_for "$o/destroying.png"; then
   id=$(xwininfo -display "$display" -name "Kova Player device screen" | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
   touch "$work/destroyed"   # the state files must be newer: written at the end
@@ -102,10 +84,10 @@ if wait_for "$o/destroying.png"; then
 else
   echo "xvfb $cpu: no snapshot before the window was to be destroyed"; ok=0
 fi
-for _ in $(seq 1800); do kill -0 "$player_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$player_pid" 2>/dev/null && { echo "xvfb $cpu: the player went on without its window"; ok=0; }
-wait "$player_pid"; status=$?
-player_pid=
+for _ in $(seq 1800); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && { echo "xvfb $cpu: the player went on without its window"; ok=0; }
+wait "$app_pid"; status=$?
+app_pid=
 [ "$status" -eq 0 ] || { echo "xvfb $cpu: the player ended with $status after its window was destroyed"; ok=0; }
 for f in config.txt FileList.ini; do
   [ "$kova/$f" -nt "$work/destroyed" ] || { echo "xvfb $cpu: $f was not written at the end"; ok=0; }

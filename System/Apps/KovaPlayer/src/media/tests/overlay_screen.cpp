@@ -10,52 +10,22 @@
 #include <cstring>
 #include <vector>
 
-#include "app_host.h"
-#include "application.h"
-#include "display.h"
 #include "fps_meter.h"
 #include "frame_blit.h"
 #include "overlay_painter.h"
 #include "player_settings.h"
 #include "subtitle_bitmap.h"
+#include "test_screen.h"
 #include "ui_canvas.h"
 #include "video_setup.h"
-#include "zip_archive.h"
 
 namespace {
 
 const int32_t FRAME_W = 176, FRAME_H = 144;
 
-class C_overlay_screen : public C_application {
+class C_overlay_screen : public C_test_screen {
 public:
-    C_overlay_screen() : archive_(nullptr) {}
-    ~C_overlay_screen() override
-    {
-        if (archive_)
-            archive_->Release();
-    }
-
-    bool Init() override
-    {
-        display = CreateDisplay(this, 240, 320, DISPLAY_RAW_32 | 0x20 | DISPLAY_CLIENT_SIZE);
-        if (!display)
-            return false;
-        archive_ = C_zip_archive::OpenFile(u"\\QMT.dta");
-        MakePicture();
-        Setup();
-        return true;
-    }
-    void OnTimer(C_timer *, void *, uint32_t) override {}
-    void Activate(bool active) override
-    {
-        if (active)
-            Paint();
-    }
-    void OnDisplayChanged() override
-    {
-        Setup();
-        Paint();
-    }
+    C_overlay_screen() { MakePicture(); }
 
 private:
     // Colour bars over a luma ramp, and a grey wedge at the bottom.
@@ -77,7 +47,7 @@ private:
             }
     }
 
-    void Setup()
+    void Setup() override
     {
         const char *r = getenv("KOVA_OVERLAY_ROTATION");
         rotation_ = r ? atoi(r) : 0;
@@ -111,7 +81,7 @@ private:
                          &context, 0);
     }
 
-    void Paint()
+    void Paint() override
     {
         S_frame_view frame = {planes_.data(), nullptr, nullptr, FRAME_W, FRAME_W, FRAME_H, 1, 1};
         frame.u = planes_.data() + FRAME_W * FRAME_H;
@@ -186,7 +156,6 @@ private:
     }
 
     C_ui_canvas canvas_;
-    C_archive *archive_;
     std::vector<uint8_t> planes_;
     S_video_canvas video_canvas_;
     S_media_settings settings_;

@@ -3,56 +3,29 @@
 // and frames, and the pictures of the resource archive "\QMT.dta" (menu icons, message icons,
 // slider, thumbnail, a piece of a font sheet) with their alpha. Drawn for any screen size and
 // depth; skin_screen_test.cpp takes snapshots of it.
-#include "app_host.h"
 #include "archive_file.h"
-#include "application.h"
 #include "bitmap.h"
-#include "display.h"
 #include "image.h"
 #include "rect_ops.h"
 #include "skin.h"
+#include "test_screen.h"
 #include "ui_canvas.h"
-#include "zip_archive.h"
 
 namespace {
 
-class C_skin_screen : public C_application {
+class C_skin_screen : public C_test_screen {
 public:
-    C_skin_screen() : archive_(nullptr) {}
     ~C_skin_screen() override
     {
         for (C_image *&image : images_)
             if (image)
                 image->Release();
-        if (archive_)
-            archive_->Release();
-    }
-
-    bool Init() override
-    {
-        display = CreateDisplay(this, 240, 320, DISPLAY_RAW_32 | 0x20 | DISPLAY_CLIENT_SIZE);
-        if (!display)
-            return false;
-        archive_ = C_zip_archive::OpenFile(u"\\QMT.dta");
-        Setup();
-        return true;
-    }
-    void OnTimer(C_timer *, void *, uint32_t) override {}
-    void Activate(bool active) override
-    {
-        if (active)
-            Paint();
-    }
-    void OnDisplayChanged() override
-    {
-        Setup();
-        Paint();
     }
 
 private:
     enum { LOGO, BUTTONS, ICONS, SLIDER, THUMBNAIL, PICTURES };
 
-    void Setup()
+    void Setup() override
     {
         canvas_.AttachDisplay(display);
         S_font_metrics large = {};   // the larger font's size (7 x 10 cells, lines of 13)
@@ -81,7 +54,7 @@ private:
         return across < down ? across : down;
     }
 
-    void Paint()
+    void Paint() override
     {
         const int32_t w = canvas_.GetWidth(), h = canvas_.GetHeight();
         const int32_t u = Unit();
@@ -151,7 +124,6 @@ private:
     }
 
     C_ui_canvas canvas_;
-    C_archive *archive_;
     C_image *images_[PICTURES] = {};
 };
 

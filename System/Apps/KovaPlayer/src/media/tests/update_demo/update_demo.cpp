@@ -3,12 +3,9 @@
 // itself never starts a check.
 #include <cstddef>
 
-#include "app_host.h"
-#include "fatal_error.h"
-#include "settings.h"
+#include "demo_application.h"
 #include "str_utils.h"
 #include "update_dialog.h"
-#include "zip_archive.h"
 
 namespace {
 
@@ -24,9 +21,9 @@ const S_setting_desc demo_setting_table[] = {
 
 const int32_t T_EXIT = 7;
 
-class C_demo_application : public C_ui_application {
+class C_demo_application : public C_demo_application_base {
 public:
-    C_demo_application() : C_ui_application(&record_.app, u"Kova\\", demo_setting_table)
+    C_demo_application() : C_demo_application_base(&record_.app, demo_setting_table)
     {
         record_.app.Init(1, sizeof record_);
         StrCopy(record_.update_host, DEFAULT_UPDATE_HOST);
@@ -35,11 +32,7 @@ public:
 
     bool Init() override
     {
-        C_smart_ptr<C_archive> archive;
-        GetResourceArchive(archive);
-        if (archive.IsNull())
-            FatalError("cannot open data file");
-        StartUi(archive.Get(), 0, true);
+        StartDemoUi();
         UseSocketNetwork();
         C_window *w = new C_window(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         w->paint = [this](C_window &win) {
@@ -57,31 +50,6 @@ public:
         };
         PushWindow(w, true);
         return true;
-    }
-    bool LoadSettings() override
-    {
-        Cstr_w path;
-        GetSettingsPath(path);
-        return ReadSettingsFile(path.Chars(), demo_setting_table, &record_);
-    }
-    void SaveSettings() override
-    {
-        Cstr_w path;
-        GetSettingsPath(path);
-        WriteSettingsFile(path.Chars(), demo_setting_table, &record_);
-    }
-    C_archive *OpenResourceArchive() override { return C_zip_archive::OpenFile(u"QMT.dta"); }
-    // The player's scheme, as in the framework's demo.
-    uint32_t GetColour(uint32_t id) override
-    {
-        switch (id) {
-        case 0: return 0xff80b0d0;
-        case 1: return 0xff4040ff;
-        case 3: return 0xffffffff;
-        case 4: return 0xff78a8c0;
-        case 5: return 0xffd8e4f0;
-        default: return C_ui_application::GetColour(id);
-        }
     }
 
 private:

@@ -3,12 +3,7 @@
 // the about window. It keeps its settings in "config.txt" like the player.
 #include <algorithm>
 
-#include "app_host.h"
-#include "../demo_scheme.h"
-#include "fatal_error.h"
-#include "settings.h"
-#include "ui_application.h"
-#include "zip_archive.h"
+#include "../demo_application.h"
 
 namespace {
 
@@ -19,18 +14,14 @@ enum E_text : int32_t {
 };
 const int32_t ROWS = 40;
 
-class C_demo_application : public C_ui_application {
+class C_demo_application : public C_demo_application_base {
 public:
-    C_demo_application() : C_ui_application(&record_, u"Kova\\") { record_.Init(1, sizeof record_); }
+    C_demo_application() : C_demo_application_base(&record_) { record_.Init(1, sizeof record_); }
     ~C_demo_application() override { SaveSettings(); }
 
     bool Init() override
     {
-        C_smart_ptr<C_archive> archive;
-        GetResourceArchive(archive);
-        if (archive.IsNull())
-            FatalError("cannot open data file");
-        StartUi(archive.Get(), 0, true);
+        StartDemoUi();
         for (int32_t i = 0; i < ROWS; i++) {
             Cstr_w name;
             name.Format(u"Clip #02%.avi") << uint32_t(i + 1);
@@ -38,25 +29,6 @@ public:
         }
         ShowList();
         return true;
-    }
-    bool LoadSettings() override
-    {
-        Cstr_w path;
-        GetSettingsPath(path);
-        return ReadSettingsFile(path.Chars(), app_setting_table, &record_);
-    }
-    void SaveSettings() override
-    {
-        Cstr_w path;
-        GetSettingsPath(path);
-        WriteSettingsFile(path.Chars(), app_setting_table, &record_);
-    }
-    C_archive *OpenResourceArchive() override { return C_zip_archive::OpenFile(u"QMT.dta"); }
-    // The player's scheme, with a light menu panel.
-    uint32_t GetColour(uint32_t id) override
-    {
-        uint32_t argb;
-        return DemoSchemeColour(id, argb) ? argb : C_ui_application::GetColour(id);
     }
 
 private:

@@ -3,14 +3,9 @@
 // field and a multi-line field; the screen shows what was accepted and whether its timer runs.
 // Started with any command line, the dialog is the only window and its answer ends the program
 // (logged as a message box).
-#include "app_host.h"
-#include "../demo_scheme.h"
+#include "../demo_application.h"
 #include "ce_window.h"
-#include "fatal_error.h"
-#include "settings.h"
 #include "text_entry_dialog.h"
-#include "ui_application.h"
-#include "zip_archive.h"
 
 namespace {
 
@@ -34,9 +29,9 @@ uint32_t StillClock()
     return 1;
 }
 
-class C_demo_application : public C_ui_application {
+class C_demo_application : public C_demo_application_base {
 public:
-    C_demo_application() : C_ui_application(&record_, u"Kova\\")
+    C_demo_application() : C_demo_application_base(&record_)
     {
         record_.Init(1, sizeof record_);
         clock = StillClock;
@@ -44,11 +39,7 @@ public:
 
     bool Init() override
     {
-        C_smart_ptr<C_archive> archive;
-        GetResourceArchive(archive);
-        if (archive.IsNull())
-            FatalError("cannot open data file");
-        StartUi(archive.Get(), 0, true);
+        StartDemoUi();
         if (started_with_command_line) {
             AskText(T_NAME, [](const Cstr_w &text) { Log(u"accepted", text); }, u"Kova", 12, nullptr, nullptr, T_OK,
                     T_BACK, 0, nullptr, [] { Log(u"cancelled", Cstr_w()); });
@@ -57,14 +48,9 @@ public:
         ShowScreen();
         return true;
     }
+    // It keeps no settings file.
     bool LoadSettings() override { return false; }
-    C_archive *OpenResourceArchive() override { return C_zip_archive::OpenFile(u"QMT.dta"); }
-    // The framework demo's scheme.
-    uint32_t GetColour(uint32_t id) override
-    {
-        uint32_t argb;
-        return DemoSchemeColour(id, argb) ? argb : C_ui_application::GetColour(id);
-    }
+    void SaveSettings() override {}
 
 private:
     static void Log(const char16_t *what, const Cstr_w &text)
