@@ -38,6 +38,8 @@ bool C_file_reader::AtEnd()
 
 bool C_file_reader::ReadWindowed(void *buffer, uint32_t length)
 {
+    if (length == 0)
+        return true;   // (with no buffer to copy into, or to copy from, at all)
     uint8_t *out = static_cast<uint8_t *>(buffer);
     while (uint32_t(end_ - read_) < length) {
         uint32_t n = uint32_t(end_ - read_);

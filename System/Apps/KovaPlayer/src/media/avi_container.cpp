@@ -473,19 +473,27 @@ int32_t ReadAviPacket(C_avi_screen &screen, int32_t audio_preroll)
         if (!merged) {
             if (!SeekTo(f, c.body) || !decoder->PushPacketFromStream(f, c.size))
                 return PACKET_ERROR;
+        } else if (total == 0) {
+            decoder->PushPacket(nullptr, 0);   // empty chunks only: nothing to read
+            c.next = last_next;
         } else {
             uint8_t *all = static_cast<uint8_t *>(MemAlloc(uint32_t(total)));
             uint64_t at = 0, pos = here;
-            for (int32_t i = 0; i <= merged; ++i) {
+            bool read = true;
+            for (int32_t i = 0; i <= merged && read; ++i) {
                 S_chunk d;
-                SeekTo(f, pos);
-                if (!ReadChunkHeader(screen, d) || !f.Read(all + at, d.size))
-                    break;
+                read = SeekTo(f, pos) && ReadChunkHeader(screen, d) && at + d.size <= total &&
+                       f.Read(all + at, d.size);
                 at += d.size;
                 pos = d.next;
             }
-            decoder->PushPacket(all, uint32_t(total));
+            // A failed read queues nothing, as for a single chunk: the decoder never gets bytes
+            // that were not read.
+            if (read)
+                decoder->PushPacket(all, uint32_t(total));
             MemFree(all);
+            if (!read)
+                return PACKET_ERROR;
             c.next = last_next;
         }
         if (HasAudioBitRate(screen)) {

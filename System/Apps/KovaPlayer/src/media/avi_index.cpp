@@ -89,9 +89,10 @@ C_odml_index::C_odml_index(C_file &file, const C_buffer<uint32_t> &pages)
         LoadPage();
         if (entries_in_use_) {
             LoadWindow(true);
-            return;
+            break;
         }
     }
+    first_page_ = page_;
 }
 
 void C_odml_index::LoadPage()
@@ -157,15 +158,14 @@ uint32_t C_odml_index::Previous()
     if (AtFirst() || page_count_ == 0)
         return 0;
     if (entry_ == 0) {
-        // Back to the last page with entries before this one.
-        int32_t page = page_;
+        // Back to the last page with entries before this one; the first page with entries is
+        // at or before it (not at the first entry).
         do {
-            --page;
-            page_ = page;
+            --page_;
             LoadPage();
-        } while (entries_in_use_ == 0 && page > 0);
+        } while (entries_in_use_ == 0 && page_ > first_page_);
         if (entries_in_use_ == 0)
-            return 0;
+            return 0;   // (only when a page could not be read again)
         entry_ = PageEntries();
     }
     --entry_;

@@ -67,7 +67,7 @@ public:
     uint32_t GetOffset() override { return offset_ + uint32_t(base_offset_) - 8; }
     uint32_t GetSize() override { return size_ & 0x7FFFFFFF; }
     bool IsKeyFrame() override { return (size_ & 0x80000000u) == 0; }
-    bool AtFirst() override { return page_ == 0 && entry_ == 0; }
+    bool AtFirst() override { return page_ <= first_page_ && entry_ == 0; }
     bool AtEnd() override { return page_ >= page_count_; }
     void Next() override;
     uint32_t Previous() override;
@@ -90,6 +90,7 @@ private:
     uint32_t offset_ = 0;
     uint32_t size_ = 0;
     int32_t page_ = 0;
+    int32_t first_page_ = 0;      // the first page with entries (the page count when none has)
     int32_t entry_ = 0;
     uint32_t window_[ODML_WINDOW_ENTRIES * 2];
     int32_t window_start_ = 0;

@@ -26,6 +26,32 @@ inline uint32_t LayerThreeBytes(uint32_t index, bool lsf, uint32_t sample_rate, 
     return (lsf ? 72 : 144) * 1000 * uint32_t(kbit[lsf][index]) / sample_rate + (padding ? 1 : 0);
 }
 
+// Whether h starts a Layer III frame header (sync word and layer bits).
+inline bool IsLayerThreeHeader(const unsigned char *h)
+{
+    return h[0] == 0xFF && (h[1] & 0xE0) == 0xE0 && (h[1] & 0x06) == 0x02;
+}
+
+inline bool IsLowSamplingFrequency(const unsigned char *h) { return (h[1] & 0x08) == 0; }
+
+// Sample rate of a raw header (0 for a reserved version or rate).
+inline uint32_t SampleRateOf(const unsigned char *h)
+{
+    static const uint32_t rates[3] = {44100, 48000, 32000};
+    uint32_t version = h[1] >> 3 & 3, index = h[2] >> 2 & 3;   // version 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+    if (version == 1 || index == 3)
+        return 0;
+    return rates[index] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+}
+
+// The longest free-format Layer III frame of a raw header's rate (the format's 640 kbit/s), with
+// the padding byte.
+inline uint32_t LongestFreeFormatBytes(const unsigned char *h)
+{
+    uint32_t rate = SampleRateOf(h);
+    return rate ? (IsLowSamplingFrequency(h) ? 72u : 144u) * 640000 / rate + 1 : 0;
+}
+
 // One libmad sample (28 fraction bits) as 16-bit PCM at volume (16.16). The rounding shift
 // ((s + 4096) >> 13 without the addition, which could overflow) leaves a 19-bit value, and the
 // product with the volume needs more than 32 bits once the material is loud and the volume high:
@@ -45,7 +71,7 @@ C_mp3_decoder::C_mp3_decoder(C_audio_out *output)
       sample_rate_(0), out_channels_(output ? output->GetChannels() : 0),
       out_rate_(output ? output->GetSampleRate() : 0), bit_rate_(0), state_(STATE_READY),
       pending_left_(nullptr), pending_right_(nullptr), pending_count_(0), budget_(0), decoded_frames_(0),
-      stream_identity_(0), resuming_(0)
+      stream_identity_(0), previous_identity_(0), identity_run_(0), resuming_(0)
 {
     output_ = output;
     for (C_buffer<uint8_t> *&p : queue_)
@@ -251,20 +277,76 @@ void C_mp3_decoder::ForgetLostFrame()
     resuming_ = 2;
 }
 
-// A stream does not change its version, layer, rate or channel count: a header that does has a
-// damaged bit that left its frame's length as it was (a mono bit: the side information is
-// read at the wrong size) and decodes into noise. The first frame is taken for the stream only
-// when the frame behind it agrees, so that one damaged first frame cannot lock out the rest.
-bool C_mp3_decoder::IsStreamFrame()
+// Bytes of the frame whose header is at h (0 when that is not a Layer III header that tells):
+// a free-format frame is as long as the stream's free rate makes it.
+uint32_t C_mp3_decoder::FrameBytesAt(const unsigned char *h) const
+{
+    if (!IsLayerThreeHeader(h))
+        return 0;
+    uint32_t rate = SampleRateOf(h), index = h[2] >> 4;
+    bool lsf = IsLowSamplingFrequency(h), padding = (h[2] & 2) != 0;
+    if (index == 0 && rate && stream_.freerate)
+        return uint32_t((lsf ? 72 : 144) * uint64_t(stream_.freerate) / rate) + padding;
+    return LayerThreeBytes(index, lsf, rate, padding);
+}
+
+// A stream may change its version, rate or channel count from one frame to the next (streams
+// joined one after the other, or a coder that alternates), and the output is set up again for
+// it. A header that differs from the frames on both its sides, though, has a damaged bit that
+// left its frame's length as it was (a mono bit: the side information is read at the wrong
+// size) and decodes into noise: it is lost. So a frame of another kind is taken when its
+// successor is of its kind (a lasting change), or its successor's successor is or it goes back
+// to the kind before a single frame (alternation); the first frame of all the same way. (A
+// single frame of another kind between frames of one kind cannot be told from damage: lost.)
+C_mp3_decoder::E_take C_mp3_decoder::TakeForStream()
 {
     uint32_t identity = StreamIdentity(stream_.this_frame);
-    if (stream_identity_)
-        return identity == stream_identity_;
+    if (identity == stream_identity_) {
+        identity_run_++;
+        return TAKE_FRAME;
+    }
     // libmad took the header only with a sync word where it puts the next frame, and with the
     // guard bytes behind that in the buffer: the next header is there to compare with.
-    if (identity != StreamIdentity(stream_.next_frame))
-        return false;
+    bool agrees = identity == StreamIdentity(stream_.next_frame) ||
+                  (identity_run_ == 1 && identity == previous_identity_);
+    if (!agrees) {
+        uint32_t next_bytes = FrameBytesAt(stream_.next_frame);
+        if (next_bytes == 0)
+            return LOSE_FRAME;
+        const unsigned char *after = stream_.next_frame + next_bytes;
+        if (stream_.bufend - after < 4)
+            return WAIT_FOR_DATA;
+        agrees = IsLayerThreeHeader(after) && StreamIdentity(after) == identity;
+    }
+    if (!agrees)
+        return LOSE_FRAME;
+    previous_identity_ = stream_identity_;
     stream_identity_ = identity;
+    identity_run_ = 1;
+    return TAKE_FRAME;
+}
+
+// libmad measures a free-format frame by the distance to the next header: while that header has
+// not come (the frame ends its packet), the search fails as if the sync were lost. Up to the
+// longest such frame, the frame waits for more bytes instead.
+bool C_mp3_decoder::AwaitsFreeFormatSuccessor() const
+{
+    const unsigned char *h = stream_.this_frame;
+    if (stream_.error != MAD_ERROR_LOSTSYNC || stream_.bufend - h < 4 || !IsLayerThreeHeader(h) ||
+        (h[2] >> 4) != 0)
+        return false;
+    uint32_t longest = LongestFreeFormatBytes(h);
+    return longest && uint32_t(stream_.bufend - h) < longest + MAD_BUFFER_GUARD;
+}
+
+// The frame found last needs bytes that have not come yet: it is read again behind the next
+// packet (false: there is none queued, and it waits for the next push).
+bool C_mp3_decoder::ReadAgainWithNextPacket()
+{
+    stream_.next_frame = stream_.this_frame;
+    if (queued_ == 0)
+        return false;
+    NextPacket();
     return true;
 }
 
@@ -318,6 +400,13 @@ void C_mp3_decoder::Decode(uint32_t elapsed_ms)
         stream_.sync = 0;
         const unsigned char *expected = stream_.next_frame;
         bool found = mad_header_decode(&frame_.header, &stream_) == 0;
+        if (!found && AwaitsFreeFormatSuccessor()) {
+            if (stream_.this_frame != expected)
+                ForgetLostFrame();   // bytes passed over on the way to it
+            if (!ReadAgainWithNextPacket())
+                return;
+            continue;
+        }
         // Bytes passed over on the way to this header, or to the incomplete one at the end of
         // the buffer, were a lost frame.
         if (found ? stream_.this_frame != expected
@@ -335,7 +424,13 @@ void C_mp3_decoder::Decode(uint32_t elapsed_ms)
             state_ = STATE_FAILED;
             return;
         }
-        if (!IsStreamFrame()) {
+        E_take take = TakeForStream();
+        if (take == WAIT_FOR_DATA) {
+            if (!ReadAgainWithNextPacket())
+                return;
+            continue;
+        }
+        if (take == LOSE_FRAME) {
             ForgetLostFrame();
             continue;   // next_frame is behind the frame
         }
@@ -370,6 +465,8 @@ void C_mp3_decoder::Decode(uint32_t elapsed_ms)
         else
             frame_.options &= ~MAD_OPTION_HALFSAMPLERATE;
         mad_synth_frame(&synth_, &frame_);
+        if (synth_.pcm.channels == 1)
+            HoldSecondChannelFilter();
         decoded_frames_++;
         NotePlaybackEvent(PLAYBACK_MP3_FRAME);
         if (resuming_ && !muted) {
@@ -393,20 +490,47 @@ void C_mp3_decoder::Decode(uint32_t elapsed_ms)
     }
 }
 
+// libmad's filter bank moves one phase for both channels, also through mono frames, where the
+// second channel's history stands still: a stereo frame after them would be filtered out of
+// step with that history (noise on the right until it is full again, nearly a frame). The
+// history is turned with the phase, so that the right channel goes on from its last stereo
+// frame, the way ffmpeg keeps a phase for each channel.
+void C_mp3_decoder::HoldSecondChannelFilter()
+{
+    // The phase moved by the frame's blocks of subband samples (18 or 36: an even step, which
+    // moves each of the two planes of the history by half of it).
+    const uint32_t moved = (MAD_NSBSAMPLES(&frame_.header) % 16) / 2;
+    if (moved == 0)
+        return;
+    for (auto &half : synth_.filter[1])
+        for (auto &plane : half)
+            for (mad_fixed_t(&slots)[8] : plane) {
+                mad_fixed_t turned[8];
+                for (uint32_t s = 0; s < 8; s++)
+                    turned[(s + moved) % 8] = slots[s];
+                MemCopy(slots, turned, sizeof turned);
+            }
+}
+
 void C_mp3_decoder::SetUpOutput(const mad_header &header, const mad_pcm &pcm)
 {
     uint32_t channels = pcm.channels == 1 || header.mode == MAD_MODE_DUAL_CHANNEL ? 1 : 2;
-    if (channels != channels_ || pcm.samplerate != sample_rate_) {
-        channels_ = channels;
+    if (pcm.samplerate != sample_rate_) {
         sample_rate_ = pcm.samplerate;
         if (pcm.samplerate == out_rate_) {
             flags_ &= ~FLAG_CONVERT;
         } else {
             flags_ |= FLAG_CONVERT;
             converters_[0].SetRates(pcm.samplerate, out_rate_);
-            converters_[1] = converters_[0];
         }
+        converters_[1] = converters_[0];
+    } else if (channels != channels_) {
+        // The rate goes on: the left converter keeps its phase, so that a stream switching
+        // between mono and stereo neither repeats nor drops a sample at each switch, and the
+        // right one (idle while mono) takes it over.
+        converters_[1] = converters_[0];
     }
+    channels_ = channels;
     const int32_t *left = pcm.samples[0];
     const int32_t *right = channels == 2 ? pcm.samples[1] : nullptr;
     bool stereo_out = out_channels_ == 2;

@@ -57,12 +57,17 @@ private:
     // The oldest queued packet becomes libmad's input, behind what is left of the current one.
     void NextPacket();
     void ForgetLostFrame();
-    // Whether the header just found belongs to this stream (and, before the stream is known,
-    // agrees with the header behind it); a frame that does not is lost.
-    bool IsStreamFrame();
+    enum E_take { TAKE_FRAME, LOSE_FRAME, WAIT_FOR_DATA };
+    // Whether the frame just found is taken, lost (a damaged header) or must wait for more bytes
+    // to tell (a change of the stream's kind that only the frames behind it confirm).
+    E_take TakeForStream();
+    uint32_t FrameBytesAt(const unsigned char *h) const;
+    bool AwaitsFreeFormatSuccessor() const;
+    bool ReadAgainWithNextPacket();
     // Bytes of the first of the frames that the header just found spans with a damaged bit-rate
     // bit (0: it spans one).
     uint32_t FirstOfSpannedFrames() const;
+    void HoldSecondChannelFilter();
     void SetUpOutput(const mad_header &header, const mad_pcm &pcm);
     bool WritePending();
     void WriteSamples(int16_t *to, uint32_t from, uint32_t count);
@@ -98,7 +103,10 @@ private:
     uint32_t pending_count_;
     int32_t budget_;             // output samples
     uint32_t decoded_frames_;
-    uint32_t stream_identity_;   // version, layer, sample-rate index and mono bit; 0 until known
+    uint32_t stream_identity_;   // of the last frame taken: version, layer, sample-rate index and
+                                 // mono bit; 0 until known
+    uint32_t previous_identity_; // the one before it changed last
+    uint32_t identity_run_;      // frames taken since then
     uint8_t resuming_;           // granules after a lost frame that only prime the filters
 };
 

@@ -4,6 +4,7 @@
 // screen can hold it as it stands.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "buffer.h"
@@ -13,18 +14,33 @@
 class C_arm_emitter;
 struct S_media_settings;
 
-// One colour table set (4864 bytes): the generated routines address it by these offsets.
+// Guards of the wide clamp tables: a channel value runs from -1040 to 2081 at the settings'
+// extremes (300 % brightness and contrast, the chroma of 300 % saturation, the largest error
+// carry), far beyond the 320 bytes around the first tables' bodies.
+enum {
+    COLOUR_WIDE_BELOW = 1040,
+    COLOUR_WIDE_ABOVE = 1840,
+    COLOUR_WIDE_CLAMP_BYTES = COLOUR_WIDE_BELOW + 256 + COLOUR_WIDE_ABOVE,
+};
+
+// One colour table set (11136 bytes): the generated routines address it by these offsets. A
+// channel index is a clamp body's offset plus the channel value; the chroma words carry the
+// bodies' offsets. Settings whose channel values stay within -320 ... 575 use the first two
+// clamp tables; any others use the wide ones, so that every colour inside a body is looked up
+// as it is and only one beyond it falls on the guard's 0 or top.
 struct S_colour_table_set {
     int32_t luma[256];           // 0: L[y]
     uint8_t clamp1[896];         // 1024: 320 below, body at 1344, 320 above
     uint8_t clamp2[896];         // 1920: body at 2240
     uint32_t chroma_a[256];      // 2816: indexed by Cr
     uint32_t chroma_b[256];      // 3840: indexed by Cb
+    uint8_t wide_clamp1[COLOUR_WIDE_CLAMP_BYTES];   // 4864: body at 5904
+    uint8_t wide_clamp2[COLOUR_WIDE_CLAMP_BYTES];   // 8000: body at 9040
 
     // The byte at a table offset (the routines' channel index).
     uint8_t At(uint32_t offset) const { return reinterpret_cast<const uint8_t *>(this)[offset]; }
 };
-static_assert(sizeof(S_colour_table_set) == 4864, "offsets built into the routines");
+static_assert(sizeof(S_colour_table_set) == 11136, "offsets built into the routines");
 
 enum {
     COLOUR_SET_ROUNDED = 0,
@@ -33,7 +49,12 @@ enum {
     COLOUR_CLAMP2_BODY = 2240,
     COLOUR_CHROMA_A = 2816,
     COLOUR_CHROMA_B = 3840,
+    COLOUR_WIDE_CLAMP1_BODY = 4864 + COLOUR_WIDE_BELOW,
+    COLOUR_WIDE_CLAMP2_BODY = COLOUR_WIDE_CLAMP1_BODY + 256 + COLOUR_WIDE_ABOVE + COLOUR_WIDE_BELOW,
 };
+static_assert(offsetof(S_colour_table_set, chroma_a) == COLOUR_CHROMA_A, "chroma table A");
+static_assert(offsetof(S_colour_table_set, chroma_b) == COLOUR_CHROMA_B, "chroma table B");
+static_assert(offsetof(S_colour_table_set, wide_clamp2) + COLOUR_WIDE_BELOW == COLOUR_WIDE_CLAMP2_BODY, "wide body");
 
 // Where a display channel sits: mask bits and the position just above the mask's top bit.
 struct S_channel_layout {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <random>
 
+#include <unistd.h>
+
 #include "avi_index.h"
 #include "avi_seek.h"
 #include "avi_test_support.h"
@@ -208,6 +210,129 @@ TEST(AviHostile, ConsecutiveAudioChunksMergeWithinABound)
     EXPECT_LE(o.largest_audio, 256u * 1024);
     // Audio but no video chunk in movi.
     EXPECT_EQ(o.av_offset, 249);
+}
+
+// The base file's headers with a movi list of the given chunks (id and body size, bodies of a
+// running byte pattern); returns its path.
+struct S_movi_chunk {
+    const char *id;
+    uint32_t size;
+};
+std::string WithMovi(const std::string &name, const std::vector<S_movi_chunk> &chunks)
+{
+    std::vector<uint8_t> d = HostFile(Make(BASE));
+    const size_t movi = Find(d, "movi") + 4;
+    d.resize(movi);
+    for (const S_movi_chunk &c : chunks) {
+        size_t at = d.size();
+        d.resize(at + 8 + c.size + (c.size & 1));
+        memcpy(&d[at], c.id, 4);
+        Put32(d, at + 4, c.size);
+        for (uint32_t i = 0; i < c.size; ++i)
+            d[at + 8 + i] = uint8_t(at + i);
+    }
+    Put32(d, movi - 8, uint32_t(d.size() - movi + 4));
+    Put32(d, 4, uint32_t(d.size() - 8));
+    std::string path = Root() + "/" + name + ".avi";
+    WriteHostFile(path, d);
+    return path;
+}
+
+// A run of directly consecutive audio chunks is read as one packet. Cut short under the reader
+// (a storage card pulled while the file plays), the run's read fails: the reader says so and
+// queues nothing, so the decoder never gets bytes that were not read. A run of empty chunks
+// reads nothing and queues one empty packet (the sanitizer build saw a null pointer reach the
+// copy there).
+TEST(AviHostile, MergedAudioChunksThatCannotBeRead)
+{
+    std::vector<S_movi_chunk> run(20, S_movi_chunk{"01wb", 3000});
+    const std::string cut = WithMovi("audio_run_cut", run);
+    std::unique_ptr<C_avi_screen> screen = ParseScreen(cut);
+    ASSERT_TRUE(screen);
+    C_null_host host;
+    host.CreateAudioDecoder(*screen);
+    C_recording_decoder *decoder = static_cast<C_recording_decoder *>(screen->audio_decoder.Get());
+    // The file now ends half-way through the eleventh chunk's body.
+    const size_t movi = Find(HostFile(cut), "movi") + 4;
+    ASSERT_EQ(truncate(cut.c_str(), off_t(movi + 10 * 3008 + 8 + 1500)), 0);
+    EXPECT_EQ(ReadAviPacket(*screen, 0), PACKET_ERROR);
+    EXPECT_TRUE(decoder->packets.empty());
+
+    std::vector<S_movi_chunk> empty(4, S_movi_chunk{"01wb", 0});
+    empty.push_back({"00dc", 16});
+    empty.push_back({"01wb", 200});
+    screen = ParseScreen(WithMovi("audio_run_empty", empty));
+    ASSERT_TRUE(screen);
+    host.CreateAudioDecoder(*screen);
+    decoder = static_cast<C_recording_decoder *>(screen->audio_decoder.Get());
+    for (int i = 0; i < 8 && ReadAviPacket(*screen, 0) == PACKET_READ; ++i)
+        screen->packet_ring.Clear();
+    ASSERT_EQ(decoder->packets.size(), 2u);
+    EXPECT_EQ(decoder->packets[0].size(), 0u);
+    EXPECT_EQ(decoder->packets[1].size(), 200u);
+}
+
+// OpenDML standard index pages, some of them empty: walked forward to the end and back to the
+// first entry, the walk stands at the same entries with the same numbers and totals both ways,
+// and a step back from the first entry stays there (an empty first page once took it to that
+// page, with the entry's position from the wrong page and the numbers out of step).
+TEST(AviHostile, OpenDmlEmptyPagesWalkedBothWays)
+{
+    const std::vector<std::vector<uint32_t>> layouts = {{0, 3, 2}, {3, 0, 2}, {0, 0, 4}, {2, 0, 0}, {0, 1}, {0, 0}};
+    for (size_t l = 0; l < layouts.size(); ++l) {
+        SCOPED_TRACE(l);
+        std::vector<uint8_t> d;
+        C_buffer<uint32_t> pages;
+        pages.Resize(uint32_t(layouts[l].size()));
+        uint32_t entry = 0;
+        for (size_t p = 0; p < layouts[l].size(); ++p) {
+            pages[uint32_t(p)] = uint32_t(d.size());
+            size_t at = d.size();
+            d.resize(at + 32 + 8 * layouts[l][p]);
+            Put32(d, at, FourCc("ix00"));
+            Put32(d, at + 4, uint32_t(24 + 8 * layouts[l][p]));
+            Put32(d, at + 8, 2 | 1 << 24);
+            Put32(d, at + 12, layouts[l][p]);
+            Put32(d, at + 16, FourCc("00dc"));
+            Put32(d, at + 20, 1000 * uint32_t(p + 1));   // each page its own base offset
+            for (uint32_t i = 0; i < layouts[l][p]; ++i, ++entry) {
+                Put32(d, at + 32 + 8 * i, 16 * entry);
+                Put32(d, at + 36 + 8 * i, 10 + entry);
+            }
+        }
+        const std::string path = Root() + "/odml_pages.bin";
+        WriteHostFile(path, d);
+        std::unique_ptr<C_avi_screen> screen = OpenScreen(path);
+        C_odml_index walk(screen->file, pages);
+        struct S_step {
+            uint32_t offset, size, total;
+            int32_t number;
+            bool operator==(const S_step &o) const
+            {
+                return offset == o.offset && size == o.size && total == o.total && number == o.number;
+            }
+        };
+        auto here = [&] { return S_step{walk.GetOffset(), walk.GetSize(), walk.running_total, walk.entry_number}; };
+        std::vector<S_step> forward;
+        for (; !walk.AtEnd() && forward.size() <= entry; walk.Next())
+            forward.push_back(here());
+        ASSERT_EQ(forward.size(), entry);
+        for (size_t i = forward.size(); i-- > 0;) {
+            ASSERT_FALSE(walk.AtFirst()) << i;
+            EXPECT_EQ(walk.Previous(), forward[i].size);
+            EXPECT_TRUE(here() == forward[i]) << i;
+        }
+        EXPECT_TRUE(walk.AtFirst());
+        if (entry == 0)
+            continue;
+        EXPECT_EQ(walk.Previous(), 0u);
+        EXPECT_TRUE(here() == forward[0]);
+        walk.Next();
+        if (entry > 1)
+            EXPECT_TRUE(here() == forward[1]);
+        else
+            EXPECT_TRUE(walk.AtEnd());
+    }
 }
 
 TEST(AviHostile, MutationRunOverTheFixtures)

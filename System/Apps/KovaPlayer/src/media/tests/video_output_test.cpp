@@ -4,6 +4,7 @@
 #include "player_settings.h"
 #include "video_output.h"
 #include "yuv_convert_model.h"
+#include "yuv_test_support.h"
 
 namespace {
 
@@ -66,23 +67,34 @@ TEST(ColourTables, ClampBodiesAndGuardsPerFormat)
         BuildColourTables(out, NeutralSettings(), Format(c.bits));
         const S_colour_table_set &r = out.tables[0], &a = out.tables[1];
         EXPECT_EQ(r.chroma_a[128] & 0xFFFF, c.green_base);
-        for (int i = 0; i < 320; ++i) {
-            ASSERT_EQ(r.clamp1[i], 0);
-            ASSERT_EQ(a.clamp2[i], 0);
-            ASSERT_EQ(r.clamp1[576 + i], c.mr);
-            ASSERT_EQ(r.clamp2[576 + i], c.mg);
-            ASSERT_EQ(a.clamp1[576 + i], 0xFF);
-            ASSERT_EQ(a.clamp2[576 + i], 0xFF);
-        }
-        for (int i = 0; i < 256; ++i) {
-            int up = i + (256 - c.mr) / 2;
-            ASSERT_EQ(r.clamp1[320 + i], (up > 255 ? 255 : up) & c.mr) << i;
-            int ug = i + (256 - c.mg) / 2;
-            ASSERT_EQ(r.clamp2[320 + i], (ug > 255 ? 255 : ug) & c.mg) << i;
-            uint8_t rot = uint8_t(c.rotate_r ? (i >> c.rotate_r | i << (8 - c.rotate_r)) : i);
-            ASSERT_EQ(a.clamp1[320 + i], rot) << i;
-            uint8_t rotg = uint8_t(c.rotate_g ? (i >> c.rotate_g | i << (8 - c.rotate_g)) : i);
-            ASSERT_EQ(a.clamp2[320 + i], rotg) << i;
+        // The first tables and the wide ones: the same bodies, 0 below, the top above.
+        struct S_table {
+            const uint8_t *rounded1, *rounded2, *aligned1, *aligned2;
+            int below, above;
+        } tables[] = {{r.clamp1, r.clamp2, a.clamp1, a.clamp2, 320, 320},
+                      {r.wide_clamp1, r.wide_clamp2, a.wide_clamp1, a.wide_clamp2, COLOUR_WIDE_BELOW, COLOUR_WIDE_ABOVE}};
+        for (const S_table &t : tables) {
+            SCOPED_TRACE(t.below);
+            for (int i = 0; i < t.below; ++i) {
+                ASSERT_EQ(t.rounded1[i], 0);
+                ASSERT_EQ(t.aligned2[i], 0);
+            }
+            for (int i = t.below + 256; i < t.below + 256 + t.above; ++i) {
+                ASSERT_EQ(t.rounded1[i], c.mr);
+                ASSERT_EQ(t.rounded2[i], c.mg);
+                ASSERT_EQ(t.aligned1[i], 0xFF);
+                ASSERT_EQ(t.aligned2[i], 0xFF);
+            }
+            for (int i = 0; i < 256; ++i) {
+                int up = i + (256 - c.mr) / 2;
+                ASSERT_EQ(t.rounded1[t.below + i], (up > 255 ? 255 : up) & c.mr) << i;
+                int ug = i + (256 - c.mg) / 2;
+                ASSERT_EQ(t.rounded2[t.below + i], (ug > 255 ? 255 : ug) & c.mg) << i;
+                uint8_t rot = uint8_t(c.rotate_r ? (i >> c.rotate_r | i << (8 - c.rotate_r)) : i);
+                ASSERT_EQ(t.aligned1[t.below + i], rot) << i;
+                uint8_t rotg = uint8_t(c.rotate_g ? (i >> c.rotate_g | i << (8 - c.rotate_g)) : i);
+                ASSERT_EQ(t.aligned2[t.below + i], rotg) << i;
+            }
         }
     }
 }
@@ -115,10 +127,59 @@ TEST(ColourTables, BrightnessContrastSaturationFormulas)
     EXPECT_EQ(out.tables[0].chroma_a[150] & 0xFFFF0000u, uint32_t(0x5400000 + 22 * rv) & 0xFFFF0000u);
 }
 
-// At the settings' extremes every channel index of every (Y, Cb, Cr), with the largest error
-// carry, stays inside the clamp tables (they reach 300 %, where the raw formulas leave the
-// guards and the contrast product needs 64 bits).
-TEST(ColourTables, ExtremeSettingsStayInsideTheGuards)
+struct S_settings_case {
+    int32_t brightness, contrast, saturation;
+    bool wide;    // whose colours leave the first tables' guards
+};
+const S_settings_case SETTINGS_CASES[] = {
+    {100, 100, 100, false}, {110, 100, 100, false}, {50, 150, 60, false},   {20, 20, 20, false},
+    {130, 100, 100, true},  {100, 300, 100, true},  {100, 100, 300, true},  {300, 300, 300, true},
+    {300, 20, 300, true},   {20, 300, 300, true},   {150, 100, 200, true},  {300, 300, 20, true},
+};
+
+// Every colour is the formulas' (in 64 bits, nothing held on the way) with each channel clamped
+// only at the end: in the first tables while the settings' colours fit their guards, in the
+// wide ones beyond. (Holding the luma and chroma parts on their own, far inside the guards,
+// turned a bright pixel at contrast 300 dark red and changed hues from brightness 130 up.)
+TEST(ColourTables, EveryColourIsTheFormulasClampedLast)
+{
+    for (uint32_t bits : {12u, 16u, 32u}) {
+        const S_display_layout d = DisplayLayoutOf(Format(bits));
+        for (const S_settings_case &c : SETTINGS_CASES) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, " << c.brightness << "/" << c.contrast << "/" << c.saturation);
+            S_media_settings s = NeutralSettings();
+            s.brightness = c.brightness, s.contrast = c.contrast, s.saturation = c.saturation;
+            S_video_output out;
+            BuildColourTables(out, s, Format(bits));
+            const S_colour_table_set &t = out.tables[COLOUR_SET_ROUNDED];
+            EXPECT_EQ(t.chroma_a[128] >> 16, uint32_t(c.wide ? COLOUR_WIDE_CLAMP1_BODY : COLOUR_CLAMP1_BODY));
+            int32_t wrong = 0;
+            for (int y = 0; y < 256; y += y == 231 ? 4 : 7)    // 235 among them
+                for (int u = 0; u < 256; u += 9)
+                    for (int v = 0; v < 256; v += v == 9 ? 7 : 9) {    // 16 among them
+                        S_carry e = {128, 128, 128};
+                        uint32_t got = ModelPixel(t, d, false, e, uint8_t(y), t.chroma_a[v], t.chroma_b[u]);
+                        uint32_t want = FormulaPixel(s, t, d, uint8_t(y), uint8_t(u), uint8_t(v));
+                        if (got != want && wrong++ < 5)
+                            ADD_FAILURE() << "Y " << y << " Cb " << u << " Cr " << v << ": " << std::hex << got
+                                          << " instead of " << want;
+                    }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+    // Contrast 300: the bright pixel Y 235, Cr 16 is full red (5-6-5).
+    S_media_settings s = NeutralSettings();
+    s.contrast = 300;
+    S_video_output out;
+    BuildColourTables(out, s, Format(16));
+    const S_colour_table_set &t = out.tables[COLOUR_SET_ROUNDED];
+    S_carry e = {128, 128, 128};
+    EXPECT_EQ(ModelPixel(t, DisplayLayoutOf(Format(16)), false, e, 235, t.chroma_a[16], t.chroma_b[128]) >> 11, 31u);
+}
+
+// With the largest error carry, every channel index of every (Y, Cb, Cr) stays inside the clamp
+// table it belongs to, at the settings' extremes too (there the contrast product needs 64 bits).
+TEST(ColourTables, IndicesStayInsideTheirClampTable)
 {
     const int32_t values[] = {20, 100, 300};
     for (uint32_t bits : {12u, 16u, 32u}) {
@@ -126,23 +187,30 @@ TEST(ColourTables, ExtremeSettingsStayInsideTheGuards)
         for (int32_t b : values)
             for (int32_t c : values)
                 for (int32_t sat : values) {
+                    SCOPED_TRACE(testing::Message() << bits << " bits, " << b << "/" << c << "/" << sat);
                     S_media_settings s = NeutralSettings();
                     s.brightness = b, s.contrast = c, s.saturation = sat;
                     S_video_output out;
                     BuildColourTables(out, s, Format(bits));
                     const S_colour_table_set &t = out.tables[0];
-                    uint32_t lo = 1024, hi = 2815;
+                    const bool wide = (t.chroma_a[128] >> 16) == COLOUR_WIDE_CLAMP1_BODY;
+                    const uint32_t below = wide ? COLOUR_WIDE_BELOW : 320, above = wide ? COLOUR_WIDE_ABOVE : 320;
+                    const uint32_t first = t.chroma_a[128] >> 16, green = t.chroma_a[128] & 0xFFFF;
+                    const uint32_t carry = 0xFFu << (16 - (d.red.bits < 4 ? 4 : d.red.bits));
+                    int32_t outside = 0;
                     for (int y = 0; y < 256; y += 5)
                         for (int u = 0; u < 256; u += 3)
                             for (int v = 0; v < 256; v += 3) {
                                 S_channel_index i = ChannelIndex(t, uint8_t(y), t.chroma_a[v], t.chroma_b[u]);
-                                uint32_t carry = 0xFFu << (16 - (d.red.bits < 4 ? 4 : d.red.bits));
                                 uint32_t l = uint32_t(t.luma[y]);
-                                uint32_t red_max = (l + t.chroma_a[v] + carry) >> 16;
-                                ASSERT_TRUE(i.red >= lo + 0 && red_max <= 1919) << b << " " << c << " " << sat;
-                                ASSERT_TRUE(i.blue >= lo && ((l + t.chroma_b[u] + carry) >> 16) <= 1919);
-                                ASSERT_TRUE(i.green >= lo && ((l + ((t.chroma_a[v] + t.chroma_b[u]) << 16) + carry) >> 16) <= hi);
+                                uint32_t most[3] = {(l + t.chroma_a[v] + carry) >> 16,
+                                                    (l + ((t.chroma_a[v] + t.chroma_b[u]) << 16) + carry) >> 16,
+                                                    (l + t.chroma_b[u] + carry) >> 16};
+                                uint32_t least[3] = {i.red, i.green, i.blue}, body[3] = {first, green, first};
+                                for (int k = 0; k < 3; ++k)
+                                    outside += least[k] < body[k] - below || most[k] > body[k] + 255 + above;
                             }
+                    EXPECT_EQ(outside, 0);
                 }
     }
     // Brightness 300 makes white brighter than the body: the above-range guard, full channel.

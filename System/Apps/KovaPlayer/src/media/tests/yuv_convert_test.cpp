@@ -47,6 +47,43 @@ TEST(YuvPlainRoutines, MatchTheModelBitForBit)
     }
 }
 
+// The routines on the rounded set (no error carry) write the colour table formulas' colours,
+// each channel clamped only at the end, at the settings' extremes too (the wide clamp tables).
+TEST(YuvPlainRoutines, WriteTheFormulasColours)
+{
+    const int32_t settings[][3] = {{100, 100, 100}, {130, 100, 100}, {100, 300, 100}, {300, 300, 300}, {20, 300, 300}};
+    for (uint32_t bits : {16u, 32u})
+        for (const int32_t *k : settings) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, settings " << k[0] << "/" << k[1] << "/" << k[2]);
+            C_yuv_fixture f(64, 48, bits, 64, 48);
+            f.settings.brightness = k[0], f.settings.contrast = k[1], f.settings.saturation = k[2];
+            f.out.has_wmmx = 0;
+            ASSERT_TRUE(f.SetUp(0));
+            const S_display_layout d = DisplayLayoutOf(f.canvas.format);
+            for (int32_t routine = 0; routine < 2; ++routine) {
+                if (RoutineCarriesError(d, routine))
+                    continue;
+                S_convert_call c = f.Call(0, f.out.dst_width);
+                f.RunRoutine(routine, c);
+                int32_t wrong = 0;
+                for (int32_t row = 0; row < 2 * c.row_pairs; ++row)
+                    for (int32_t col = 0; col < 2 * c.pairs; ++col) {
+                        int32_t chroma = (row / 2) * c.chroma_y_step + (col / 2) * c.chroma_x_step;
+                        uint32_t want = FormulaPixel(f.settings, f.out.tables[COLOUR_SET_ROUNDED], d,
+                                                     c.y[row * c.luma_y_step + col * c.luma_x_step], c.u[chroma], c.v[chroma]);
+                        const uint8_t *p = c.dst + row * f.canvas.width * d.bytes_per_pixel + col * d.bytes_per_pixel;
+                        uint32_t got = 0;
+                        for (int32_t b = 0; b < d.bytes_per_pixel; ++b)
+                            got |= uint32_t(p[b]) << (8 * b);
+                        if (got != want && wrong++ < 5)
+                            ADD_FAILURE() << "routine " << routine << " at " << col << "," << row << ": " << std::hex
+                                          << got << " instead of " << want;
+                    }
+                EXPECT_EQ(wrong, 0) << "routine " << routine;
+            }
+        }
+}
+
 TEST(YuvPlainRoutines, RoutinesDifferOnlyInTableSetAndCarry)
 {
     C_yuv_fixture f(64, 48, 16, 64, 48);

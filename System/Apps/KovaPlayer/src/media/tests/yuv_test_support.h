@@ -15,6 +15,39 @@
 #include "video_output.h"
 #include "yuv_convert_model.h"
 
+// The pixel of one sample by the colour table formulas in 64-bit arithmetic, nothing held on
+// the way and each channel value clamped to its body only at the end: what the rounded set must
+// give. The bodies' offsets are the set's own (its chroma words at 128 hold them).
+inline uint32_t FormulaPixel(const S_media_settings &s, const S_colour_table_set &t, const S_display_layout &d,
+                             uint8_t y, uint8_t u, uint8_t v)
+{
+    int64_t rv = 104595, bu = 132252, gu = -25624, gv = -53280, scale = 76284, offset = 16;
+    if (s.saturation != 100) {
+        int64_t k = 655 * int64_t(s.saturation);
+        rv = rv * k >> 16, bu = bu * k >> 16, gu = gu * k >> 16, gv = gv * k >> 16;
+    }
+    if (s.contrast != 100) {
+        scale = (655 * int64_t(s.contrast) * 59900 >> 16) + 16384;
+        offset = 16 - (((0x2000000 / scale - 439) * 16384) >> 16);
+    }
+    const int64_t first_body = t.chroma_a[128] >> 16, green_base = t.chroma_a[128] & 0xFFFF;
+    const int64_t yy = s.brightness == 100 ? y : int64_t(y) * s.brightness / 200 + y / 2;
+    const int64_t l = (yy - offset) * scale, cr = int64_t(v) - 128, cb = int64_t(u) - 128;
+    const int64_t a = ((first_body * 65536 + cr * rv) & ~int64_t(0xFFFF)) | (((green_base * 65536 + cr * gv) >> 16) & 0xFFFF);
+    const int64_t b = ((first_body * 65536 + cb * bu) & ~int64_t(0xFFFF)) | (((cb * gu) >> 16) & 0xFFFF);
+    const int64_t value[3] = {((l + a) >> 16) - first_body, ((l + (((a + b) & 0xFFFF) << 16)) >> 16) - green_base,
+                              ((l + b) >> 16) - first_body};
+    const S_channel_layout *channels[3] = {&d.red, &d.green, &d.blue};
+    uint32_t pixel = 0;
+    for (int c = 0; c < 3; ++c) {
+        int32_t bits = channels[c]->bits > 8 ? 8 : channels[c]->bits;
+        int64_t i = value[c] < 0 ? 0 : value[c] > 255 ? 255 : value[c];
+        int64_t mask = 0xFF00 >> bits & 0xFF, rounded = i + (256 - mask) / 2;
+        pixel |= ShiftBy(uint32_t((rounded > 255 ? 255 : rounded) & mask), channels[c]->top - 8);
+    }
+    return pixel;
+}
+
 class C_yuv_fixture {
 public:
     C_yuv_fixture(int32_t frame_w, int32_t frame_h, uint32_t bits, int32_t canvas_w, int32_t canvas_h)
