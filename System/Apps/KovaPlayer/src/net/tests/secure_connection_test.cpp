@@ -78,6 +78,7 @@ TEST_F(SecureConnection, DeferredHandshakeGivesItsEventsInOrder)
     c->Release();
 }
 
+// The handshake runs on from the poll: it starts, and its failure comes as the event.
 TEST_F(SecureConnection, DeferredHandshakeWithTheWrongNameFails)
 {
     C_script_server server(PING_PONG, Cert("wrong"), Key("wrong"));
@@ -85,7 +86,8 @@ TEST_F(SecureConnection, DeferredHandshakeWithTheWrongNameFails)
     C_tcp_connection *c = f.Create(nullptr, false, true);
     c->Connect("localhost", server.Port(), 0);
     ASSERT_TRUE(PumpUntil([&] { return f.owner.Count(NET_CONNECTED) == 1; }));
-    EXPECT_FALSE(c->StartHandshake());
+    EXPECT_TRUE(c->StartHandshake());
+    EXPECT_EQ(c->GetState(), CONNECTION_HANDSHAKE);
     ASSERT_TRUE(PumpUntil([&] { return f.owner.Count(NET_ERROR) == 1; }));
     EXPECT_EQ(f.owner.Count(NET_SECURED), 0);
     EXPECT_EQ(Utf8(c->GetErrorText()), "Connection aborted. Error number 10053");
