@@ -189,6 +189,27 @@ void Settle(SOCKET s, int error)
     KeepBlockingMode(s, *info);
 }
 
+// The socket's record when no non-blocking connect or handshake is under way; else null
+// (WSAENOTSOCK or WSAEALREADY). Call with g_mutex held.
+SocketInfo *FindIdle(SOCKET s)
+{
+    SocketInfo *info = Find(s);
+    if (info && info->pending != PENDING_NONE) {
+        g_error = WSAEALREADY;
+        return nullptr;
+    }
+    return info;
+}
+
+// A non-blocking connect or handshake starts: select finishes it. Call with g_mutex held.
+int StartPending(SocketInfo &info, Pending what)
+{
+    info.pending = what;
+    info.failed = false;
+    info.error = 0;
+    return Fail(WSAEWOULDBLOCK);
+}
+
 // Moves a non-blocking connect, then its handshake, on as far as it goes without waiting.
 void Advance(SOCKET s)
 {
@@ -409,11 +430,9 @@ int ce_connect(SOCKET s, const struct sockaddr *address, int length)
     bool secure_now, nonblocking;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        SocketInfo *info = Find(s);
+        SocketInfo *info = FindIdle(s);
         if (!info)
             return SOCKET_ERROR;
-        if (info->pending != PENDING_NONE)
-            return Fail(WSAEALREADY);
         secure_now = info->secure && !info->defer;
         nonblocking = info->nonblocking;
     }
@@ -429,13 +448,7 @@ int ce_connect(SOCKET s, const struct sockaddr *address, int length)
         // Connected or not yet: select finishes the work (the handshake too).
         std::lock_guard<std::mutex> lock(g_mutex);
         SocketInfo *info = Find(s);
-        if (!info)
-            return SOCKET_ERROR;
-        info->pending = PENDING_CONNECT;
-        info->failed = false;
-        info->error = 0;
-        g_error = WSAEWOULDBLOCK;
-        return SOCKET_ERROR;
+        return info ? StartPending(*info, PENDING_CONNECT) : SOCKET_ERROR;
     }
     if (r < 0)
         return FailErrno();
@@ -716,18 +729,11 @@ int WSAIoctl(SOCKET s, DWORD code, LPVOID in, DWORD in_size, LPVOID out, DWORD o
     if (code == SO_SSL_PERFORM_HANDSHAKE) {
         {
             std::lock_guard<std::mutex> lock(g_mutex);
-            SocketInfo *info = Find(s);
+            SocketInfo *info = FindIdle(s);
             if (!info)
                 return SOCKET_ERROR;
-            if (info->pending != PENDING_NONE)
-                return Fail(WSAEALREADY);
-            if (info->nonblocking && !info->session) {
-                // select finishes it.
-                info->pending = PENDING_SECURE;
-                info->failed = false;
-                info->error = 0;
-                return Fail(WSAEWOULDBLOCK);
-            }
+            if (info->nonblocking && !info->session)
+                return StartPending(*info, PENDING_SECURE);
         }
         return Handshake(s);
     }

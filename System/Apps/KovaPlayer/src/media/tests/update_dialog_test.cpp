@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "../../net/tests/net_test_support.h"
+#include "../../net/tests/http_test_support.h"
 #include "../../ui/tests/framework_fakes.h"
 #include "cehost.h"
 #include "run_command.h"
@@ -17,6 +17,7 @@
 
 namespace {
 
+using http_test::Json;
 using net_test::PumpUntil;
 using script_server::C_script_server;
 using script_server::ResultField;
@@ -43,24 +44,6 @@ public:
 std::string Http(const std::string &status, const std::string &body)
 {
     return "HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n" + body;
-}
-
-std::string Json(const std::string &s)
-{
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 32 || c >= 127) {
-            char u[8];
-            snprintf(u, sizeof u, "\\u%04x", c);
-            out += u;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
 }
 
 // One connection: the request, then the response (or silence), then the close or the steps
