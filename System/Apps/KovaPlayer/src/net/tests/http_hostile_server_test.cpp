@@ -120,7 +120,9 @@ TEST_P(HttpHostileServer, EndsWithinItsBound)
     if (c.server == NEVER_ACCEPTS) {
         server.reset(C_script_server::NeverAccepting());
     } else if (c.server == SECURE) {
+        // The test CA is the trust store (the host's whole bundle is slow to load on a busy machine).
         certificates = MakeTestCertificates();
+        cehost::SetTrustStore(certificates + "/ca.pem");
         server.reset(new C_script_server(Script(c.connections), certificates + "/good.pem", certificates + "/good.key"));
     } else {
         server.reset(new C_script_server(Script(c.connections)));
@@ -132,7 +134,10 @@ TEST_P(HttpHostileServer, EndsWithinItsBound)
                                 u"\\dl\\out.bin", 60000);
     uint32_t took = GetTickMs() - start;
     std::string served = server->Finish();
-    RemoveFolder(certificates);
+    if (!certificates.empty()) {
+        cehost::SetTrustStore("");
+        RemoveFolder(certificates);
+    }
 
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(f.transfer.failure, c.failure);
