@@ -3,7 +3,9 @@
 // and verification flags.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -424,9 +426,15 @@ TEST_F(WinsockSecure, ServerNameChoosesTheCertificate)
     }
 }
 
-// Secure sockets offer TLS 1.2 and later only: a server that offers no more than 1.1 is refused.
+// Secure sockets offer TLS 1.2 and later only: a server that offers no more than 1.1 is refused,
+// even by a TLS library whose own configuration would allow older protocols.
 TEST_F(WinsockSecure, OlderThanTls12IsRefused)
 {
+    // Read when the library first starts in this process (each test runs in its own).
+    std::string lax = dir_ + "/lax-openssl.cnf";
+    std::ofstream(lax) << "openssl_conf = init\n[init]\nssl_conf = ssl\n[ssl]\nsystem_default = lax\n"
+                          "[lax]\nMinProtocol = TLSv1\nCipherString = DEFAULT@SECLEVEL=0\n";
+    setenv("OPENSSL_CONF", lax.c_str(), 1);
     for (const char *highest : {"1.1", "1.2"}) {
         SCOPED_TRACE(highest);
         C_script_server server(PING_PONG, Cert("good"), Key("good"), std::string("--tls-max ") + highest);
