@@ -21,6 +21,13 @@ void EnterCriticalSection(LPCRITICAL_SECTION cs);
 void LeaveCriticalSection(LPCRITICAL_SECTION cs);
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs);
 
+// --- threads ------------------------------------------------------------------------------------
+typedef DWORD (*LPTHREAD_START_ROUTINE)(LPVOID parameter);
+// Runs start(parameter) on a new thread; flags and the stack size are not used. CloseHandle
+// releases the handle, the thread runs on until it returns. Null on failure.
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES security, DWORD stack_size, LPTHREAD_START_ROUTINE start,
+                    LPVOID parameter, DWORD flags, LPDWORD thread_id);
+
 // --- time ---------------------------------------------------------------------------------------
 DWORD GetTickCount();                         // ms since start, wraps after ~49.7 days
 void Sleep(DWORD ms);

@@ -1,5 +1,6 @@
 // Sockets of the handheld (Winsock 2), with its secure-socket extension, over the host's BSD sockets
-// and OpenSSL. Blocking sockets only; select is the way to poll. Errors are the Winsock codes.
+// and OpenSSL. Sockets block unless ioctlsocket(FIONBIO) says otherwise; select is the way to poll.
+// Errors are the Winsock codes.
 #pragma once
 
 #include "ce_types.h"
@@ -33,8 +34,10 @@ void WSASetLastError(int error);
 #define WSAEMFILE 10024
 #define WSAEWOULDBLOCK 10035
 #define WSAEINPROGRESS 10036
+#define WSAEALREADY 10037
 #define WSAENOTSOCK 10038
 #define WSAEMSGSIZE 10040
+#define WSAENOPROTOOPT 10042
 #define WSAEPROTONOSUPPORT 10043
 #define WSAEOPNOTSUPP 10045
 #define WSAEAFNOSUPPORT 10047
@@ -83,21 +86,31 @@ void WSASetLastError(int error);
 #define select ce_select
 #define fd_set ce_fd_set
 #define gethostbyname ce_gethostbyname
+#define getsockopt ce_getsockopt
 
 #ifndef INADDR_NONE
 #define INADDR_NONE 0xFFFFFFFFu
 #endif
 
-// The host's resolver (its hosts file first). The result stays valid until the next call.
+// The host's resolver (its hosts file first); it blocks until the answer comes. The result belongs
+// to the calling thread and stays valid until its next call.
 struct hostent *gethostbyname(const char *name);
 
 // Sockets.
 SOCKET socket(int family, int type, int protocol);
+// A blocking socket returns once connected (a secure one once its handshake is done and the hook
+// accepted the chain). A non-blocking one fails at once with WSAEWOULDBLOCK while the connection
+// (and the handshake) goes on: select then lists it as writable once connected and secured, or
+// in the exception set when that failed, the reason being its SO_ERROR.
 int connect(SOCKET s, const struct sockaddr *address, int length);
-// Blocking: sends the whole buffer (or fails).
+// Blocking: sends the whole buffer (or fails). Non-blocking: what fits, or WSAEWOULDBLOCK.
 int send(SOCKET s, const char *data, int length, int flags);
-// Blocking: waits for data; 0 when the peer closed.
+// Blocking: waits for data; 0 when the peer closed. Non-blocking: WSAEWOULDBLOCK without data.
 int recv(SOCKET s, char *buffer, int length, int flags);
+// FIONBIO with a non-zero value makes the socket non-blocking, with zero blocking again.
+#undef FIONBIO
+#define FIONBIO 0x8004667Eu
+int ioctlsocket(SOCKET s, long command, u_long *argument);
 #define SD_RECEIVE 0
 #define SD_SEND 1
 #define SD_BOTH 2
@@ -105,6 +118,10 @@ int shutdown(SOCKET s, int how);
 int closesocket(SOCKET s);
 int getsockname(SOCKET s, struct sockaddr *address, int *length);
 int setsockopt(SOCKET s, int level, int option, const char *value, int length);
+// Only SOL_SOCKET / SO_ERROR: the error of the last non-blocking connect (an int), then cleared.
+#undef SO_ERROR
+#define SO_ERROR 0x1007
+int getsockopt(SOCKET s, int level, int option, char *value, int *length);
 
 // select: sets of sockets as a count and an array, as on the platform.
 #undef FD_SETSIZE
@@ -136,7 +153,9 @@ int select(int ignored, fd_set *read_set, fd_set *write_set, fd_set *except_set,
 // WSAIoctl control codes of the secure extension.
 #define SO_SSL_SET_FLAGS 0x90730002u             // in: DWORD of SSL_FLAG_...
 #define SO_SSL_SET_VALIDATE_CERT_HOOK 0x90730008u  // in: SSLVALIDATECERTHOOK
-#define SO_SSL_PERFORM_HANDSHAKE 0x1073000Du     // performs a deferred handshake
+#define SO_SSL_SET_PEERNAME 0x90730004u          // in: the server's host name, zero-terminated
+#define SO_SSL_PERFORM_HANDSHAKE 0x1073000Du     // performs a deferred handshake (on a
+                                                 // non-blocking socket: see connect)
 #define SSL_FLAG_DEFER_HANDSHAKE 0x0008u
 
 // One certificate in DER form.

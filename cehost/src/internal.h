@@ -25,7 +25,7 @@ struct HandleObject {
     virtual ~HandleObject() {}
     virtual int Kind() const = 0;
 };
-enum { HANDLE_FILE = 1, HANDLE_FIND = 2 };
+enum { HANDLE_FILE = 1, HANDLE_FIND = 2, HANDLE_THREAD = 3 };
 HANDLE NewHandle(HandleObject *object);
 // The object when the handle is live and of that kind (0 = any kind); else null.
 HandleObject *LookupHandle(HANDLE handle, int kind);

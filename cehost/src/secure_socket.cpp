@@ -5,6 +5,7 @@
 // the device for ever.
 #include "secure_socket.h"
 
+#include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -82,17 +83,28 @@ int WsaFromErrno(int err)
     }
 }
 
-// Waits for the direction OpenSSL asks for; false (error set) on a time-out or a fatal error.
-bool WaitAfter(SecureSession *s, int result, int &error)
+// The direction OpenSSL asks for before it can go on (POLLIN or POLLOUT); 0 (error set) when the
+// call failed for good.
+short WantedAfter(SecureSession *s, int result, int &error)
 {
     int why = SSL_get_error(s->ssl, result);
-    short events;
     if (why == SSL_ERROR_WANT_READ)
-        events = POLLIN;
-    else if (why == SSL_ERROR_WANT_WRITE)
-        events = POLLOUT;
-    else {
-        error = why == SSL_ERROR_SYSCALL && errno ? WsaFromErrno(errno) : WSAECONNABORTED;
+        return POLLIN;
+    if (why == SSL_ERROR_WANT_WRITE)
+        return POLLOUT;
+    error = why == SSL_ERROR_SYSCALL && errno ? WsaFromErrno(errno) : WSAECONNABORTED;
+    return 0;
+}
+
+// Waits for the direction OpenSSL asks for; false (error set) on a time-out or a fatal error, and
+// at once with WSAEWOULDBLOCK when the caller does not wait.
+bool WaitAfter(SecureSession *s, int result, bool wait, int &error)
+{
+    short events = WantedAfter(s, result, error);
+    if (!events)
+        return false;
+    if (!wait) {
+        error = WSAEWOULDBLOCK;
         return false;
     }
     struct pollfd p = {s->fd, events, 0};
@@ -116,50 +128,16 @@ void Free(SecureSession *s)
     delete s;
 }
 
-}  // namespace
-
-void SetTrustStore(const std::string &host_path)
+// A name the server can be told: not empty and not an address (RFC 6066 sends no literals).
+bool IsServerName(const std::string &name)
 {
-    std::lock_guard<std::mutex> lock(g_trust_mutex);
-    g_trust_store = host_path;
+    unsigned char address[16];
+    return !name.empty() && inet_pton(AF_INET, name.c_str(), address) != 1 &&
+           inet_pton(AF_INET6, name.c_str(), address) != 1;
 }
 
-SecureSession *SecureHandshake(int fd, SecureChain &chain, int &error)
+void TakeChain(SecureSession *s, SecureChain &chain)
 {
-    // OpenSSL writes with write(): a peer that has gone must give an error, never the host's
-    // SIGPIPE (the device has no such signal).
-    signal(SIGPIPE, SIG_IGN);
-    auto *s = new SecureSession{SSL_CTX_new(TLS_client_method()), nullptr, fd, 0};
-    error = WSAECONNABORTED;
-    if (!s->context) {
-        Free(s);
-        return nullptr;
-    }
-    // A peer that closes without the close notification has still closed (HTTP servers do).
-    SSL_CTX_set_options(s->context, SSL_OP_IGNORE_UNEXPECTED_EOF);
-    SSL_CTX_clear_mode(s->context, SSL_MODE_AUTO_RETRY);
-    std::string trust = TrustStore();
-    if (SSL_CTX_load_verify_locations(s->context, trust.c_str(), nullptr) != 1)
-        Log("cehost: secure sockets: cannot read the trust store " + trust);
-    SSL_CTX_set_verify(s->context, SSL_VERIFY_PEER, CollectProblems);
-    s->ssl = SSL_new(s->context);
-    if (!s->ssl || !SSL_set_fd(s->ssl, fd)) {
-        Free(s);
-        return nullptr;
-    }
-    SSL_set_app_data(s->ssl, s);
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    for (;;) {
-        int r = SSL_connect(s->ssl);
-        if (r == 1)
-            break;
-        if (!WaitAfter(s, r, error)) {
-            ERR_clear_error();
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-            Free(s);
-            return nullptr;
-        }
-    }
     chain.flags = s->flags;
     chain.certificates.clear();
     STACK_OF(X509) *certs = SSL_get_peer_cert_chain(s->ssl);
@@ -172,24 +150,97 @@ SecureSession *SecureHandshake(int fd, SecureChain &chain, int &error)
     }
     if (chain.certificates.empty())
         chain.flags |= SSL_CERT_FLAG_INVALID;
+}
+
+}  // namespace
+
+void SetTrustStore(const std::string &host_path)
+{
+    std::lock_guard<std::mutex> lock(g_trust_mutex);
+    g_trust_store = host_path;
+}
+
+SecureSession *SecureStart(int fd, const std::string &peer_name, int &error)
+{
+    // OpenSSL writes with write(): a peer that has gone must give an error, never the host's
+    // SIGPIPE (the device has no such signal).
+    signal(SIGPIPE, SIG_IGN);
+    auto *s = new SecureSession{SSL_CTX_new(TLS_client_method()), nullptr, fd, 0};
+    error = WSAECONNABORTED;
+    if (!s->context) {
+        Free(s);
+        return nullptr;
+    }
+    // Older protocols are refused whatever the library's defaults are.
+    SSL_CTX_set_min_proto_version(s->context, TLS1_2_VERSION);
+    // A peer that closes without the close notification has still closed (HTTP servers do).
+    SSL_CTX_set_options(s->context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    SSL_CTX_clear_mode(s->context, SSL_MODE_AUTO_RETRY);
+    std::string trust = TrustStore();
+    if (SSL_CTX_load_verify_locations(s->context, trust.c_str(), nullptr) != 1)
+        Log("cehost: secure sockets: cannot read the trust store " + trust);
+    SSL_CTX_set_verify(s->context, SSL_VERIFY_PEER, CollectProblems);
+    s->ssl = SSL_new(s->context);
+    if (!s->ssl || !SSL_set_fd(s->ssl, fd) ||
+        (IsServerName(peer_name) && !SSL_set_tlsext_host_name(s->ssl, peer_name.c_str()))) {
+        Free(s);
+        return nullptr;
+    }
+    SSL_set_app_data(s->ssl, s);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     error = 0;
     return s;
 }
 
-int SecureSend(SecureSession *s, const char *data, int length, int &error)
+int SecureContinue(SecureSession *s, SecureChain &chain, int &error)
+{
+    int r = SSL_connect(s->ssl);
+    if (r == 1) {
+        TakeChain(s, chain);
+        error = 0;
+        return 1;
+    }
+    if (WantedAfter(s, r, error))
+        return 0;
+    ERR_clear_error();
+    return -1;
+}
+
+SecureSession *SecureHandshake(int fd, const std::string &peer_name, SecureChain &chain, int &error)
+{
+    SecureSession *s = SecureStart(fd, peer_name, error);
+    if (!s)
+        return nullptr;
+    for (;;) {
+        int r = SSL_connect(s->ssl);
+        if (r == 1)
+            break;
+        if (!WaitAfter(s, r, true, error)) {
+            ERR_clear_error();
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            Free(s);
+            return nullptr;
+        }
+    }
+    TakeChain(s, chain);
+    error = 0;
+    return s;
+}
+
+int SecureSend(SecureSession *s, const char *data, int length, bool wait, int &error)
 {
     int sent = 0;
     while (sent < length) {
         int r = SSL_write(s->ssl, data + sent, length - sent);
         if (r > 0)
             sent += r;
-        else if (!WaitAfter(s, r, error))
-            return -1;
+        else if (!WaitAfter(s, r, wait, error))
+            return sent && error == WSAEWOULDBLOCK ? sent : -1;
     }
     return sent;
 }
 
-int SecureRecv(SecureSession *s, char *buffer, int length, int &error)
+int SecureRecv(SecureSession *s, char *buffer, int length, bool wait, int &error)
 {
     for (;;) {
         int r = SSL_read(s->ssl, buffer, length);
@@ -197,7 +248,7 @@ int SecureRecv(SecureSession *s, char *buffer, int length, int &error)
             return r;
         if (SSL_get_error(s->ssl, r) == SSL_ERROR_ZERO_RETURN)
             return 0;
-        if (!WaitAfter(s, r, error))
+        if (!WaitAfter(s, r, wait, error))
             return -1;
     }
 }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "cehost.h"
@@ -21,14 +24,55 @@ inline std::string Quote(const std::string &s)
 }
 
 // One run of script_server.py: started with the script (JSON), it prints its port; Finish waits
-// for it to end by itself and returns its RESULT line (JSON).
+// for it to end by itself and returns its RESULT line (JSON). options: the server's options
+// (already quoted), e.g. "--sni NAME CERT KEY".
 class C_script_server {
 public:
     explicit C_script_server(const std::string &script, const std::string &cert = "",
-                             const std::string &key = "")
+                             const std::string &key = "", const std::string &options = "")
+    {
+        Start(script, cert, key, options);
+    }
+    // A listener that never accepts (connects to it hang) until Finish.
+    static C_script_server *NeverAccepting()
+    {
+        char pattern[] = "/tmp/kova-no-accept.XXXXXX";
+        int fd = mkstemp(pattern);
+        if (fd >= 0)
+            close(fd);
+        unlink(pattern);
+        C_script_server *server = new C_script_server();
+        server->stop_file_ = pattern;
+        server->Start("[]", "", "", "--no-accept " + Quote(pattern));
+        return server;
+    }
+    ~C_script_server() { Finish(); }
+
+    uint16_t Port() const { return port_; }
+
+    std::string Finish()
+    {
+        if (!stop_file_.empty()) {
+            FILE *stop = fopen(stop_file_.c_str(), "w");
+            if (stop)
+                fclose(stop);
+        }
+        std::string result = Collect();
+        if (!stop_file_.empty()) {
+            unlink(stop_file_.c_str());
+            stop_file_.clear();
+        }
+        return result;
+    }
+
+private:
+    C_script_server() {}
+
+    void Start(const std::string &script, const std::string &cert, const std::string &key,
+               const std::string &options)
     {
         std::string program = std::string(KOVA_SOURCE_DIR) + "/cehost/tests/script_server.py";
-        std::string command = "python3 " + Quote(program) + " " + Quote(script);
+        std::string command = "python3 " + Quote(program) + " " + options + " " + Quote(script);
         if (!cert.empty())
             command += " " + Quote(cert) + " " + Quote(key);
         pipe_ = popen(command.c_str(), "r");
@@ -37,11 +81,8 @@ public:
             sscanf(line, "PORT %hu", &port_);
         EXPECT_NE(port_, 0) << "the test server did not start";
     }
-    ~C_script_server() { Finish(); }
 
-    uint16_t Port() const { return port_; }
-
-    std::string Finish()
+    std::string Collect()
     {
         if (!pipe_)
             return result_;
@@ -59,10 +100,10 @@ public:
         return result_;
     }
 
-private:
     FILE *pipe_ = nullptr;
     uint16_t port_ = 0;
     std::string result_;
+    std::string stop_file_;
 };
 
 // A field of the server's result for one connection, read by Python (the oracle for JSON).

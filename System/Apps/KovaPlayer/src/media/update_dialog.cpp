@@ -4,7 +4,6 @@
 #include "file.h"
 #include "str_utils.h"
 #include "rich_text_codes.h"
-#include "text_parse.h"
 #include "text_tokens.h"
 #include "widgets.h"
 
@@ -105,6 +104,44 @@ void WriteVersionLine(int32_t major, int32_t minor, const char *notes, C_rich_st
     WriteRichChar(out, u'\n');
 }
 
+// One number of a version line: decimal digits (after the blanks and '+' that a number may
+// start with) whose value is at most limit; false for anything else, a sign or an overflow
+// among it, so that a line whose numbers do not fit is refused rather than read wrapped.
+bool ParseVersionNumber(const char *&cursor, int32_t limit, int32_t &value)
+{
+    const char *p = cursor;
+    while (*p == ' ' || *p == '\t' || *p == '+')
+        p++;
+    if (*p < '0' || *p > '9')
+        return false;
+    int64_t v = 0;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        v = v * 10 + (*p - '0');
+        if (v > limit)
+            return false;
+    }
+    value = int32_t(v);
+    cursor = p;
+    return true;
+}
+
+// "major.minor" as major x 256 + minor: the minor number fits its byte and the sum a signed
+// 32-bit value.
+const int32_t MAX_MINOR = 255;
+const int32_t MAX_MAJOR = (0x7FFFFFFF - MAX_MINOR) / 256;
+
+bool ParseVersion(const char *&cursor, int32_t &major, int32_t &minor)
+{
+    const char *p = cursor;
+    if (!ParseVersionNumber(p, MAX_MAJOR, major) || *p != '.')
+        return false;
+    p++;
+    if (!ParseVersionNumber(p, MAX_MINOR, minor))
+        return false;
+    cursor = p;
+    return true;
+}
+
 // The first line of the about text: the program's name and version.
 Cstr_w ProgramHeading(C_ui_application &application)
 {
@@ -172,6 +209,9 @@ bool BeginUpdateDownload(C_update_dialog &dialog, const Cstr_c &url)
     if (!dialog.net.GetNetManager())
         return false;
     Cstr_c copy = url;
+    // The connect and the header each take the connection time-out at most: the check as a whole
+    // (redirects and the answer's body included) ends within twice that.
+    dialog.transfer.time_limit = 2 * dialog.net.GetNetManager()->GetDefaultTimeout();
     if (!HttpBegin(dialog.net, dialog.transfer, copy.Chars(), nullptr, dialog.transfer.user))
         return false;
     dialog.transfer.expected = 1;
@@ -256,10 +296,7 @@ bool ProcessUpdateAnswer(C_update_dialog &dialog, const Cstr_w &path)
         if (!*p || *p == ';')
             continue;
         int32_t major = 0, minor = 0;
-        if (!ParseInt(p, major) || *p != '.')
-            continue;
-        p++;
-        if (!ParseInt(p, minor))
+        if (!ParseVersion(p, major, minor))
             continue;
         dialog.latest_version = major * 256 + minor;
         bool newer = major >= 1 || (major == 0 && minor > UPDATE_OWN_VERSION);

@@ -56,6 +56,9 @@ public:
     virtual bool StartHandshake() = 0;
     virtual void SetDefaultTimeout(int32_t timeout) = 0;
     virtual void SetReceiveAfterSend(int32_t timeout) = 0;
+    // From now on no wait of the connection lasts beyond ms (0: no such bound); its time-out then
+    // fails it. An earlier bound shortens the wait under way at once.
+    virtual void SetDeadline(int32_t ms) = 0;
 };
 
 // The queue, the readers, the accessors and the log.

@@ -30,18 +30,48 @@ void ResetHttpResponse(S_http_response &r) {
     r.flags = 0;
 }
 
-// Decimal digits that fit a non-negative 32-bit length; -1 for anything else (a sign, an
-// overflow, no digits), so that a body of unusable length fails instead of waiting.
+// One decimal length that fits a non-negative 32-bit value, then only blanks; the list form
+// "5, 5" (a header repeated by a proxy) when every element is the same. -1 for anything else (a
+// sign, an overflow, no digits, trailing text, different values), so that a body of unusable
+// length fails instead of waiting or being cut.
 static int32_t ParseContentLength(const char *p) {
-    if (*p < '0' || *p > '9')
-        return -1;
-    uint64_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        value = value * 10 + uint32_t(*p - '0');
-        if (value > 0x7FFFFFFF)
+    int64_t length = -1;
+    for (;;) {
+        SkipSpaces(p);
+        if (*p < '0' || *p > '9')
             return -1;
+        int64_t value = 0;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            value = value * 10 + (*p - '0');
+            if (value > 0x7FFFFFFF)
+                return -1;
+        }
+        if (length >= 0 && value != length)
+            return -1;
+        length = value;
+        SkipSpaces(p);
+        if (*p != ',')
+            break;
+        ++p;
     }
-    return int32_t(value);
+    return *p && *p != '\r' && *p != '\n' ? -1 : int32_t(length);
+}
+
+// Content codings, comma-separated; "identity" is none.
+static bool HasContentCoding(const char *p) {
+    Cstr_c word;
+    for (;;) {
+        SkipSpaces(p);
+        if (*p == ',') {
+            ++p;
+            continue;
+        }
+        if (!ReadWord(p, word, ATOM_DELIMITERS))
+            return false;
+        word.ToLower();
+        if (!word.EqualsText("identity"))
+            return true;
+    }
 }
 
 bool ParseHttpHeaderLine(S_http_response &r, const char *text) {
@@ -73,8 +103,18 @@ bool ParseHttpHeaderLine(S_http_response &r, const char *text) {
         case HTTP_HEADER_CONTENT_TYPE_SPACED:
             ParseContentType(p, r, r.charset);
             break;
-        case HTTP_HEADER_CONTENT_LENGTH:
-            r.content_length = ParseContentLength(p);
+        case HTTP_HEADER_CONTENT_LENGTH: {
+            // A second, different length makes the body's end unknowable: not "the last wins".
+            int32_t length = ParseContentLength(p);
+            if ((r.flags & HTTP_LENGTH_GIVEN) && length != r.content_length)
+                length = -1;
+            r.content_length = length;
+            r.flags |= HTTP_LENGTH_GIVEN;
+            break;
+        }
+        case HTTP_HEADER_CONTENT_ENCODING:
+            if (HasContentCoding(p))
+                r.flags |= HTTP_CONTENT_CODED;
             break;
         case HTTP_HEADER_TRANSFER_ENCODING:
             if (ReadWord(p, word, ATOM_DELIMITERS) && word.EqualsText("chunked"))

@@ -23,8 +23,11 @@ enum E_transfer_encoding : int32_t {
     TRANSFER_BASE64 = 4,
 };
 
-// flags: the server offers Basic authentication.
+// flags: the server offers Basic authentication; the body has a content coding other than
+// identity (the client asks for none); a Content-Length was given.
 const uint32_t HTTP_AUTH_BASIC = 4;
+const uint32_t HTTP_CONTENT_CODED = 8;
+const uint32_t HTTP_LENGTH_GIVEN = 16;
 
 struct S_http_response {
     int32_t media_type;          // E_media_type
@@ -33,7 +36,8 @@ struct S_http_response {
     int32_t transfer_encoding;   // E_transfer_encoding; not set by the header parser
     uint32_t last_modified;      // seconds since 1980, local time
     uint32_t reserved1;
-    int32_t content_length;      // 0 when absent, -1 when not a length (negative, too large)
+    int32_t content_length;      // 0 when absent, -1 when not one length (negative, too large,
+                                 // or two different ones)
     uint8_t chunked;
     uint8_t close;
     Cstr_c location;
@@ -41,7 +45,7 @@ struct S_http_response {
     int32_t version;             // major x 256 + minor
     int32_t status;
     int32_t reserved2;
-    uint32_t flags;              // HTTP_AUTH_BASIC
+    uint32_t flags;              // HTTP_AUTH_BASIC, HTTP_CONTENT_CODED, HTTP_LENGTH_GIVEN
 };
 
 // Every field 0 or empty, except the spare text.
@@ -59,6 +63,7 @@ enum {
     HTTP_HEADER_CONNECTION = 7,
     HTTP_HEADER_CONNECTION_MISSPELT = 8,
     HTTP_HEADER_LOCATION = 14,
+    HTTP_HEADER_CONTENT_ENCODING = 18,
     HTTP_HEADER_WWW_AUTHENTICATE = 26,
 };
 

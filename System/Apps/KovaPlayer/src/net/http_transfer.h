@@ -37,18 +37,38 @@ enum E_http_state : int32_t {
     HTTP_CHUNK_SIZE = 8,
     HTTP_CHUNK_DATA = 9,
     HTTP_CHUNK_END = 10,     // the line break after chunk data
+    HTTP_INTERIM_HEADERS = 11,   // the headers of a 1xx response, skipped
 };
 
 enum E_http_result : int32_t {
     HTTP_RESULT_IDLE = 0,
     HTTP_RESULT_CONTINUE = 1,
     HTTP_RESULT_ERROR = 2,     // error text set when the connection failed; the partial file is gone
-    HTTP_RESULT_STATUS = 3,    // a status other than 2xx or a redirect that is followed
+    HTTP_RESULT_STATUS = 3,    // a status other than 2xx, or a redirect that is not followed
     HTTP_RESULT_COMPLETE = 4,
+};
+
+// Why a transfer ended with HTTP_RESULT_ERROR or HTTP_RESULT_STATUS.
+enum E_http_failure : int32_t {
+    HTTP_FAILURE_NONE = 0,
+    HTTP_FAILURE_CONNECTION = 1,      // the connection failed (its time-outs among it): error text
+    HTTP_FAILURE_STATUS_LINE = 2,     // not an HTTP/1.0 or HTTP/1.1 status line
+    HTTP_FAILURE_LINE_TOO_LONG = 3,   // a status, header or chunk line beyond HTTP_MAX_LINE
+    HTTP_FAILURE_HEADER_TOO_LONG = 4, // a response header beyond HTTP_MAX_HEADER
+    HTTP_FAILURE_FRAMING = 5,         // no usable length, a bad chunk line, a body cut short
+    HTTP_FAILURE_CODING = 6,          // a content coding that the client did not ask for
+    HTTP_FAILURE_FILE = 7,            // the output file could not be made or written
+    HTTP_FAILURE_STATUS = 8,          // a status other than 2xx or 3xx
+    HTTP_FAILURE_REDIRECT = 9,        // a redirect that is not followed
 };
 
 // Redirects followed for one request at most.
 const int32_t HTTP_MAX_REDIRECTS = 5;
+// One line of a response (status, header, chunk size), its line break included.
+const uint32_t HTTP_MAX_LINE = 8192;
+// The status line and header lines of one response, 1xx responses before it included. They
+// must also arrive within the connection's default time-out of the request.
+const uint32_t HTTP_MAX_HEADER = 65536;
 // Progress total when the length is unknown.
 const int32_t HTTP_UNKNOWN_LENGTH_PROGRESS = 20000;
 // Language text of a failed download.
@@ -73,6 +93,10 @@ struct S_http_transfer {
     int32_t received;                     // progress count
     int32_t chunk_remaining;
     int32_t minor_version;
+    int32_t header_bytes;                 // of the current response
+    int32_t time_limit;                   // ms the whole transfer may take (0: no limit); owner's
+    uint32_t begin_tick;                  // of the owner's HttpBegin
+    int32_t failure;                      // E_http_failure of the last result 2 or 3
     void *user;                           // handed to the connection for its events
     int32_t state;                        // E_http_state
 

@@ -4,9 +4,11 @@
 
 #include "ce_connmgr.h"
 #include "certificate_name.h"
+#include "host_lookup.h"
 #include "net_manager.h"
 #include "socket_error_text.h"
 #include "str_utils.h"
+#include "tick.h"
 
 namespace {
 
@@ -24,19 +26,49 @@ int SelectNow(SOCKET s, bool for_writing)
     return select(0, for_writing ? nullptr : &set, for_writing ? &set : nullptr, nullptr, &zero);
 }
 
+// A non-blocking connect (or handshake): 1 done, 0 still under way, -1 failed with its error.
+int ConnectOutcome(SOCKET s, int32_t &error)
+{
+    fd_set written, failed;
+    FD_ZERO(&written);
+    FD_SET(s, &written);
+    FD_ZERO(&failed);
+    FD_SET(s, &failed);
+    timeval zero = {0, 0};
+    WSASetLastError(0);
+    int r = select(0, nullptr, &written, &failed, &zero);
+    error = WSAGetLastError();
+    if (r < 0)
+        return -1;
+    if (FD_ISSET(s, &failed)) {
+        int value = 0, size = sizeof value;
+        error = getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&value), &size) == 0 && value
+            ? value : WSAECONNABORTED;
+        return -1;
+    }
+    return FD_ISSET(s, &written) ? 1 : 0;
+}
+
+bool SetBlocking(SOCKET s, bool blocking)
+{
+    u_long value = blocking ? 0 : 1;
+    return ioctlsocket(s, FIONBIO, &value) != SOCKET_ERROR;
+}
+
 }  // namespace
 
 C_tcp_connection::C_tcp_connection(C_socket_manager *manager, void *user_value, bool secure,
                                    bool deferred_handshake, const char16_t *log_file)
     : C_connection_base(user_value, manager->GetDefaultTimeout(), secure, log_file),
       deferred_handshake_(deferred_handshake ? 1 : 0), manager_(manager), socket_(INVALID_SOCKET),
-      timer_armed_(0), timeout_(0)
+      timer_armed_(0), timeout_(0), lookup_(nullptr), deadline_set_(0), deadline_(0), timer_end_(0)
 {
     manager->AddConnection(this);
 }
 
 C_tcp_connection::~C_tcp_connection()
 {
+    DropLookup();
     CloseSocket();
     CancelTimeout();
     manager_->RemoveConnection(this);
@@ -96,43 +128,119 @@ void C_tcp_connection::Connect(const char *host, uint16_t port, int32_t timeout)
     OpenSocket();
 }
 
+// Nothing here waits: a name is looked up on a thread of its own, the socket connects (and
+// secures itself) without blocking, and the poll finishes each step. The whole of it takes the
+// current time-out at most.
 void C_tcp_connection::OpenSocket()
 {
     manager_->RecordActivity();
     CloseSocket();
+    DropLookup();
+    ArmTimeout(timeout_);
     sockaddr_in address;
-    if (!manager_->FindCachedAddress(host_, port_, address)) {
-        state_ = CONNECTION_RESOLVING;
-        status_ = CONNECTION_BUSY;
-        std::memset(&address, 0, sizeof address);
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port_);
-        ULONG ip = inet_addr(host_.Chars());
-        if (ip == INADDR_NONE) {
-            hostent *h = gethostbyname(host_.Chars());
-            if (!h) {
-                PostSocketError();
-                return;
-            }
-            std::memcpy(&ip, h->h_addr_list[0], sizeof ip);
-        }
-        address.sin_addr.s_addr = ip;
-        manager_->CacheAddress(host_, port_, address);
+    if (manager_->FindCachedAddress(host_, port_, address)) {
+        ConnectTo(address);
+        return;
     }
+    state_ = CONNECTION_RESOLVING;
+    status_ = CONNECTION_BUSY;
+    std::memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port_);
+    address.sin_addr.s_addr = inet_addr(host_.Chars());
+    if (address.sin_addr.s_addr != INADDR_NONE) {
+        manager_->CacheAddress(host_, port_, address);
+        ConnectTo(address);
+        return;
+    }
+    lookup_ = C_host_lookup::Start(host_.Chars());
+    if (!lookup_)
+        PostSocketError();
+}
+
+void C_tcp_connection::FinishLookup()
+{
+    bool found;
+    uint32_t ip;
+    int32_t error;
+    if (!lookup_ || !lookup_->IsDone(found, ip, error))
+        return;
+    DropLookup();
+    if (!found) {
+        CancelTimeout();
+        error_text_ = SocketErrorText(error);
+        Fail();
+        return;
+    }
+    sockaddr_in address;
+    std::memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port_);
+    address.sin_addr.s_addr = ip;
+    manager_->CacheAddress(host_, port_, address);
+    ConnectTo(address);
+}
+
+void C_tcp_connection::ConnectTo(const sockaddr_in &address)
+{
     state_ = CONNECTION_CONNECTING;
     status_ = CONNECTION_BUSY;
+    // A failure here reaches the owner through the posted message; without its socket the poll
+    // leaves the connection alone meanwhile.
     socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (socket_ == INVALID_SOCKET || ((secure_ || deferred_handshake_) && !SecureSetUp())) {
+    if (socket_ == INVALID_SOCKET || !SetBlocking(socket_, false) ||
+        ((secure_ || deferred_handshake_) && !SecureSetUp())) {
         PostSocketError();
+        CloseSocket();
         return;
     }
     remote_address_ = ntohl(address.sin_addr.s_addr);
     if (connect(socket_, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+        SetBlocking(socket_, true);
+        CancelTimeout();
+        status_ = CONNECTION_DONE;
         Post(MSG_SOCKET_CONNECTED);
         return;
     }
+    if (WSAGetLastError() == WSAEWOULDBLOCK)
+        return;
     LogNumber("connect error: ", WSAGetLastError());
     PostSocketError();
+    CloseSocket();
+}
+
+void C_tcp_connection::FinishConnect()
+{
+    if (socket_ == INVALID_SOCKET)
+        return;
+    int32_t error;
+    int r = ConnectOutcome(socket_, error);
+    if (r == 0)
+        return;
+    if (r < 0) {
+        CancelTimeout();
+        if (state_ == CONNECTION_CONNECTING)
+            LogNumber("connect error: ", error);
+        error_text_ = SocketErrorText(error);
+        Fail();
+        return;
+    }
+    Established(state_ == CONNECTION_HANDSHAKE ? NET_SECURED : NET_CONNECTED);
+}
+
+void C_tcp_connection::Established(E_net_event event)
+{
+    SetBlocking(socket_, true);
+    CancelTimeout();
+    status_ = CONNECTION_DONE;
+    manager_->Notify(event, this);
+}
+
+void C_tcp_connection::DropLookup()
+{
+    if (lookup_)
+        lookup_->Release();
+    lookup_ = nullptr;
 }
 
 bool C_tcp_connection::SecureSetUp()
@@ -144,6 +252,11 @@ bool C_tcp_connection::SecureSetUp()
     SSLVALIDATECERTHOOK hook = {ValidateCertificate, this};
     if (WSAIoctl(socket_, SO_SSL_SET_VALIDATE_CERT_HOOK, &hook, sizeof hook, nullptr, 0, &returned,
                  nullptr, nullptr) == SOCKET_ERROR)
+        return false;
+    // The server's name goes with the handshake, so that a host sharing its address with others
+    // presents its own certificate.
+    if (WSAIoctl(socket_, SO_SSL_SET_PEERNAME, const_cast<char *>(host_.Chars()), host_.Length() + 1,
+                 nullptr, 0, &returned, nullptr, nullptr) == SOCKET_ERROR)
         return false;
     if (!deferred_handshake_)
         return true;
@@ -165,20 +278,35 @@ int C_tcp_connection::ValidateCertificate(DWORD type, LPVOID arg, DWORD chain_le
         ? SSL_ERR_OKAY : SSL_ERR_BAD_DATA;
 }
 
+// The handshake runs on as the connect does, bounded by the current time-out; true once it is
+// under way (or done), false when it could not start.
 bool C_tcp_connection::StartHandshake()
 {
     CancelTimeout();
     secure_ = 1;
     state_ = CONNECTION_HANDSHAKE;
-    DWORD returned = 0;
-    int r = WSAIoctl(socket_, SO_SSL_PERFORM_HANDSHAKE, nullptr, 0, nullptr, 0, &returned, nullptr,
-                     nullptr);
     status_ = CONNECTION_BUSY;
-    if (r == SOCKET_ERROR) {
+    DWORD returned = 0;
+    // A failure is the posted message's; the poll leaves a connection without socket alone.
+    if (!SetBlocking(socket_, false)) {
         PostSocketError();
+        CloseSocket();
         return false;
     }
-    Post(MSG_SOCKET_SECURED);
+    int r = WSAIoctl(socket_, SO_SSL_PERFORM_HANDSHAKE, nullptr, 0, nullptr, 0, &returned, nullptr,
+                     nullptr);
+    if (r == 0) {
+        SetBlocking(socket_, true);
+        status_ = CONNECTION_DONE;
+        Post(MSG_SOCKET_SECURED);
+        return true;
+    }
+    if (WSAGetLastError() != WSAEWOULDBLOCK) {
+        PostSocketError();
+        CloseSocket();
+        return false;
+    }
+    ArmTimeout(timeout_ ? timeout_ : default_timeout_);
     return true;
 }
 
@@ -227,12 +355,29 @@ void C_tcp_connection::CancelTimeout()
 
 void C_tcp_connection::ArmTimeout(int32_t ms)
 {
+    if (deadline_set_) {
+        int32_t left = int32_t(deadline_ - GetTickMs());
+        if (left < 1)
+            left = 1;
+        if (ms <= 0 || ms > left)
+            ms = left;
+    }
     if (ms <= 0) {
         CancelTimeout();
         return;
     }
     SetTimer(manager_->GetWindow(), reinterpret_cast<UINT_PTR>(this), UINT(ms), nullptr);
     timer_armed_ = 1;
+    timer_end_ = GetTickMs() + uint32_t(ms);
+}
+
+void C_tcp_connection::SetDeadline(int32_t ms)
+{
+    deadline_set_ = ms > 0;
+    deadline_ = GetTickMs() + uint32_t(ms);
+    // A later bound (or none) counts from the next arming.
+    if (deadline_set_ && timer_armed_ && int32_t(timer_end_ - deadline_) > 0)
+        ArmTimeout(ms);
 }
 
 uint32_t C_tcp_connection::GetLocalAddress() const
@@ -249,7 +394,11 @@ void C_tcp_connection::Poll()
 {
     if (status_ != CONNECTION_BUSY)
         return;
-    if (state_ == CONNECTION_SENDING) {
+    if (state_ == CONNECTION_RESOLVING) {
+        FinishLookup();
+    } else if (state_ == CONNECTION_CONNECTING || state_ == CONNECTION_HANDSHAKE) {
+        FinishConnect();
+    } else if (state_ == CONNECTION_SENDING) {
         WSASetLastError(0);
         int r = SelectNow(socket_, true);
         if (r > 0) {

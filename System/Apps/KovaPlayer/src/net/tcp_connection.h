@@ -3,8 +3,10 @@
 
 #include "ce_winsock.h"
 #include "connection.h"
+#include "net_event.h"
 #include "smart_ptr.h"
 
+class C_host_lookup;
 class C_socket_manager;
 
 class C_tcp_connection : public C_connection_base {
@@ -20,6 +22,7 @@ public:
     void CancelTimeout() override;
     uint32_t GetLocalAddress() const override;
     bool StartHandshake() override;
+    void SetDeadline(int32_t ms) override;
 
     // Called by the manager.
     void OpenSocket();
@@ -37,6 +40,13 @@ private:
     static int ValidateCertificate(DWORD type, LPVOID arg, DWORD chain_length, LPBLOB chain,
                                    DWORD flags);
     void ReceiveAvailable();
+    // The connect under way: the lookup's end, then the connect's and the handshake's.
+    void FinishLookup();
+    void ConnectTo(const sockaddr_in &address);
+    void FinishConnect();
+    // The socket blocks again once connected; the time-out is over.
+    void Established(E_net_event event);
+    void DropLookup();
     void ArmTimeout(int32_t ms);
     void CloseSocket();
     void Post(UINT message);
@@ -50,6 +60,10 @@ private:
     uint8_t timer_armed_;
     Cstr_c host_;
     int32_t timeout_;
+    C_host_lookup *lookup_;      // while resolving a name
+    uint8_t deadline_set_;
+    uint32_t deadline_;          // tick of SetDeadline's bound
+    uint32_t timer_end_;         // tick at which the armed time-out fires
 };
 
 C_tcp_connection *CreateTcpConnection(C_socket_manager *manager, void *user_value, bool secure,

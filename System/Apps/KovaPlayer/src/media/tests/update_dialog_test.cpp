@@ -5,9 +5,10 @@
 // left behind. Runs on both CPUs with the rest of the module.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
-#include "../../net/tests/net_test_support.h"
+#include "../../net/tests/http_test_support.h"
 #include "../../ui/tests/framework_fakes.h"
 #include "cehost.h"
 #include "run_command.h"
@@ -16,6 +17,7 @@
 
 namespace {
 
+using http_test::Json;
 using net_test::PumpUntil;
 using script_server::C_script_server;
 using script_server::ResultField;
@@ -44,32 +46,15 @@ std::string Http(const std::string &status, const std::string &body)
     return "HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n" + body;
 }
 
-std::string Json(const std::string &s)
-{
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 32 || c >= 127) {
-            char u[8];
-            snprintf(u, sizeof u, "\\u%04x", c);
-            out += u;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
-}
-
-// One connection: the request, then the response (or silence).
-std::string Script(const std::string &response)
+// One connection: the request, then the response (or silence), then the close or the steps
+// given (JSON).
+std::string Script(const std::string &response, const std::string &then = "")
 {
     std::string steps = "[[\"recv_until\", \"\\r\\n\\r\\n\"], ";
     if (response.empty())
         steps += "[\"hold\", 4000]]";
     else
-        steps += "[\"send\", " + Json(response) + "], [\"close\"]]";
+        steps += "[\"send\", " + Json(response) + "], " + (then.empty() ? "[\"close\"]" : then) + "]";
     return "[" + steps + "]";
 }
 
@@ -121,6 +106,7 @@ struct S_answer_case {
     int32_t box_title;              // -1: no box
     std::string box_text;
     bool saved;                     // the check time stored and the settings saved
+    std::string then = "";          // the server's steps after the response (JSON): else a close
 };
 
 // 10,000 characters after the version; what follows the first 511 bytes of the line looks like
@@ -156,6 +142,17 @@ const S_answer_case ANSWERS[] = {
     {"not_found", Http("404 Not Found", "0.99 hidden\n"), UPDATE_IDLE, "", -1, 108, "", false},
     {"malformed_status", "HTTP/1.2 200 OK\r\n\r\n1.00 x\n", UPDATE_IDLE, "", -1, 110, "", false},
     {"never_answers", "", UPDATE_IDLE, "", -1, 110, "Cannot connect to the server.\n(Time-out)", false},
+    // Numbers that do not fit (major x 256 + minor in a signed 32-bit value, the minor in its
+    // byte) are no version.
+    {"huge_major", Http("200 OK", "99999999999.5 huge\n4294967297.1 wraps\n1.00 new\n"), UPDATE_ANSWER_SHOWN,
+     "1.00 new\n", 256, -1, "", true},
+    {"largest_version", Http("200 OK", "8388608.0 too big\n8388607.255 biggest\n"), UPDATE_ANSWER_SHOWN,
+     "8388607.255 biggest\n", 0x7FFFFFFF, -1, "", true},
+    {"minor_beyond_its_byte", Http("200 OK", "1.256 no\n1.4294967296 no\n-1.5 no\n+1.01 yes\n"),
+     UPDATE_ANSWER_SHOWN, "1.01 yes\n", 257, -1, "", true},
+    // An answer that trickles in for ever: the check as a whole ends within twice the time-out.
+    {"trickling_answer", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n1.00 x", UPDATE_IDLE, "", -1,
+     110, "Cannot connect to the server.\n(Time-out)", false, "[\"send_endless\", \"y\", 300]"},
 };
 
 // Test names show the case's name.
@@ -171,7 +168,7 @@ class UpdateAnswers : public testing::TestWithParam<S_answer_case> {};
 TEST_P(UpdateAnswers, ShowWhatTheServerSaid)
 {
     const S_answer_case &c = GetParam();
-    C_script_server server(Script(c.response));
+    C_script_server server(Script(c.response, c.then));
     C_update_app app;
     app.record.flags |= 0x1000;
     Cstr_c host;
@@ -301,6 +298,26 @@ TEST(UpdateDialog, ClosingWhileCheckingDropsTheConnection)
     connection->Release();
     connection = nullptr;
     server.Finish();
+}
+
+// A connect that never completes: the dialog goes on checking meanwhile, and the connection's
+// time-out ends the check with the connection error.
+TEST(UpdateDialog, ConnectThatNeverCompletesEndsTheCheck)
+{
+    std::unique_ptr<C_script_server> server(C_script_server::NeverAccepting());
+    C_update_app app;
+    Cstr_c host;
+    host.Format("127.0.0.1:%") << uint32_t(server->Port());
+    C_update_dialog *dialog = StartUpdateCheck(app, host.Chars());
+    C_smart_ptr<C_window> held = dialog;
+    EXPECT_EQ(dialog->state, UPDATE_CHECKING);
+    ASSERT_TRUE(PumpUntil([&] { return dialog->state != UPDATE_CHECKING; }, 30000));
+    EXPECT_EQ(dialog->state, UPDATE_IDLE);
+    ASSERT_NE(app.GetTopWindow(), dialog);
+    C_message_box &box = *static_cast<C_message_box *>(app.GetTopWindow());
+    EXPECT_EQ(box.title, TXT_UPDATE_CONNECTION_ERROR);
+    EXPECT_EQ(Utf8(box.text.wide_text), "Cannot connect to the server.\n(Time-out)");
+    EXPECT_TRUE(dialog->transfer.connection.IsNull());
 }
 
 // The platform's entry is not used by these tests.

@@ -7,8 +7,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "run_command.h"
@@ -28,8 +31,6 @@ void PrintTo(const S_mode &m, std::ostream *os)
 {
     *os << m.name;
 }
-
-const char *const SNAPSHOTS[] = {"versions", "error"};
 
 const char VERSIONS[] =
     "; the update list\n"
@@ -83,7 +84,10 @@ std::string Read(const std::string &path)
     return s.str();
 }
 
-std::string RunSession(const S_mode &m)
+// Runs the demo program on a fresh device whose update host is the server's port, with the
+// input script that script(out) makes; the folder of its snapshots.
+std::string RunDemo(const S_mode &m, uint16_t port, const std::function<std::string(const std::string &)> &script,
+                    std::string &config)
 {
     std::string base = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/kova-update-" +
                        m.name + "." + std::to_string(getpid());
@@ -92,29 +96,36 @@ std::string RunSession(const S_mode &m)
     run_command::RunCommand("rm -rf '" + base + "' && mkdir -p '" + program + "/Kova' '" + out + "' && cp '" + build +
                             "/System/Apps/KovaPlayer/src/media/media_update_demo' '" + program + "/demo.exe' && cp '" +
                             build + "/System/Apps/KovaPlayer/QMT.dta' '" + program + "/'");
-    C_script_server server(ServerScript());
-    std::ofstream(program + "/Kova/config.txt") << "update_host=127.0.0.1:" << server.Port() << "\n";
-    std::ofstream(base + "/script.txt") << Script(out);
+    std::ofstream(program + "/Kova/config.txt") << "update_host=127.0.0.1:" << port << "\n";
+    std::ofstream(base + "/script.txt") << script(out);
     std::ostringstream cmd;
     cmd << "cd '" << base << "' && timeout 120 '" << source << "/scripts/device-run' --device '" << device
         << "' --screen " << m.width << "x" << m.height << "x16 --script script.txt '" << program << "/demo.exe' 2>&1";
     int status = 0;
     std::string log = run_command::RunCommand(cmd.str(), &status);
     EXPECT_EQ(status, 0) << log;
+    config = Read(program + "/Kova/config.txt");
+    return out;
+}
+
+std::string RunSession(const S_mode &m)
+{
+    C_script_server server(ServerScript());
+    std::string config;
+    std::string out = RunDemo(m, server.Port(), Script, config);
     std::string result = server.Finish();
     EXPECT_NE(result.find("GET /internal/check_update.php?app=kova&pl=ppc HTTP/1.1"), std::string::npos) << result;
     // The check time was saved with the settings; the host setting stays.
-    std::string config = Read(program + "/Kova/config.txt");
     EXPECT_EQ(config.find("last_auto_update=-1"), std::string::npos) << config;
     EXPECT_NE(config.find("last_auto_update="), std::string::npos) << config;
     EXPECT_NE(config.find("update_host=127.0.0.1:"), std::string::npos) << config;
     return out;
 }
 
-void CompareWithReferences(const S_mode &m, const std::string &out)
+void CompareWithReferences(const S_mode &m, const std::string &out, const std::vector<const char *> &names)
 {
     std::string refs = std::string(KOVA_SOURCE_DIR) + "/System/Apps/KovaPlayer/src/media/tests/snapshots";
-    for (const char *name : SNAPSHOTS) {
+    for (const char *name : names) {
         std::string got = out + "/" + name + ".png";
         std::string ref = refs + "/update_" + m.name + "_" + name + ".png";
         std::string verdict = snapshot_compare::CompareWithReference(got, ref);
@@ -134,7 +145,24 @@ class UpdateSession : public testing::TestWithParam<S_mode> {};
 TEST_P(UpdateSession, ScreensMatchTheirReferences)
 {
     const S_mode &m = GetParam();
-    CompareWithReferences(m, RunSession(m));
+    CompareWithReferences(m, RunSession(m), {"versions", "error"});
+}
+
+// A server that never accepts: while the dialog connects the program goes on with its messages,
+// the dialog is painted over the screen, and Back closes it at once (dropping the connect).
+TEST(UpdateSessionConnecting, BackClosesTheDialogWhileItConnects)
+{
+    const S_mode m = {"240x320", 240, 320};
+    std::unique_ptr<C_script_server> server(C_script_server::NeverAccepting());
+    std::string config;
+    std::string out = RunDemo(m, server->Port(), [](const std::string &out) {
+        return "@2500 key press ENTER\n+1500 snapshot " + out + "/connecting.png\nkey press SOFT2\n+800 snapshot " +
+               out + "/closed.png\n+300 key press SOFT2\n";
+    }, config);
+    server->Finish();
+    CompareWithReferences(m, out, {"connecting", "closed"});
+    // No answer came: the check time is not stored.
+    EXPECT_NE(config.find("last_auto_update=-1"), std::string::npos) << config;
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, UpdateSession, testing::ValuesIn(MODES),

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 static S_http_response Parsed(const char *text) {
     S_http_response r;
     r.spare_text = "kept";
@@ -65,6 +67,49 @@ TEST(HttpResponse, HeaderLines) {
     EXPECT_EQ(r.media_type, MEDIA_IMAGE);
     EXPECT_STREQ(r.subtype.Chars(), "png");
     EXPECT_EQ(r.content_length, 7);
+}
+
+// One length, said once or repeated the same; anything that leaves the body's end in doubt is
+// marked as no length.
+TEST(HttpResponse, LengthsThatAgree) {
+    struct S_case {
+        const char *lines;
+        int32_t length;
+    };
+    const S_case cases[] = {
+        {"Content-Length: 12 \r\n", 12},
+        {"Content-Length: 12\r\nContent-Length: 12\r\n", 12},
+        {"Content-Length: 12, 12,12\r\n", 12},
+        {"Content-Length: 12\r\nContent-Length: 13\r\n", -1},
+        {"Content-Length: 13\r\nContent-Length: 12\r\nContent-Length: 12\r\n", -1},
+        {"Content-Length: x\r\nContent-Length: 12\r\n", -1},
+        {"Content-Length: 12, 13\r\n", -1},
+        {"Content-Length: 12abc\r\n", -1},
+        {"Content-Length: 12,\r\n", -1},
+        {"Content-Length: 0\r\nContent-Length: 5\r\n", -1},
+    };
+    for (const S_case &c : cases) {
+        S_http_response r = Parsed(c.lines);
+        EXPECT_EQ(r.content_length, c.length) << c.lines;
+        EXPECT_TRUE(r.flags & HTTP_LENGTH_GIVEN) << c.lines;
+    }
+    EXPECT_FALSE(Parsed("Server: x\r\n").flags & HTTP_LENGTH_GIVEN);
+}
+
+// Content codings: any but identity marks the body as coded (the client asks for none).
+TEST(HttpResponse, ContentCodings) {
+    struct S_case {
+        const char *value;
+        bool coded;
+    };
+    const S_case cases[] = {
+        {"gzip", true}, {"GZip", true}, {"identity", false}, {"Identity", false}, {"", false},
+        {"identity, gzip", true}, {"br", true}, {"x-compress", true}, {" , identity", false},
+    };
+    for (const S_case &c : cases) {
+        std::string line = std::string("Content-Encoding: ") + c.value + "\r\n";
+        EXPECT_EQ((Parsed(line.c_str()).flags & HTTP_CONTENT_CODED) != 0, c.coded) << c.value;
+    }
 }
 
 TEST(HttpResponse, ContentTypes) {

@@ -10,100 +10,14 @@
 #include <cstring>
 #include <fstream>
 
-#include "net_test_support.h"
+#include "http_test_support.h"
 #include "run_python.h"
 
-using namespace net_test;
+using namespace http_test;
 
 namespace {
 
 const std::string &g_root = cehost::UseFreshDevice("net_http_transfer");
-
-// The application framework as far as a transfer needs it.
-class C_test_application : public C_net_application {
-public:
-    C_socket_manager *manager = nullptr;
-    bool log_on = false;
-    C_socket_manager *GetNetManager() override { return manager; }
-    bool IsConnectionLogOn() override { return log_on; }
-    const char16_t *GetText(uint32_t id) override { return id == TXT_DOWNLOAD_FAILED ? u"Download failed" : u"?"; }
-};
-
-// A transfer stepped on every network event, as its owner's window does.
-struct S_http_fixture {
-    S_net_fixture net;
-    C_test_application app;
-    S_http_transfer transfer;
-    int32_t result = HTTP_RESULT_CONTINUE;
-    int redraws = 0;
-
-    S_http_fixture() {
-        app.manager = net.manager;
-        net.owner.on_event = [this](const S_event &) {
-            bool redraw = false;
-            int32_t r = HttpStep(app, transfer, redraw);
-            redraws += redraw;
-            if (r >= HTTP_RESULT_ERROR)
-                result = r;
-        };
-    }
-
-    // Begins and pumps until a final result (or 10 s); the result.
-    int32_t Download(const std::string &url, const char16_t *file = u"\\dl\\out.bin") {
-        transfer.file_name = file;
-        result = HTTP_RESULT_CONTINUE;
-        if (!HttpBegin(app, transfer, url.c_str(), nullptr, nullptr))
-            return -1;
-        PumpUntil([this] { return result != HTTP_RESULT_CONTINUE; }, 10000);
-        return result;
-    }
-};
-
-std::string Url(uint16_t port, const std::string &path, const char *scheme = "http", const char *host = "127.0.0.1") {
-    return std::string(scheme) + "://" + host + ":" + std::to_string(port) + path;
-}
-
-bool DeviceFileExists(const char16_t *name) {
-    C_file f;
-    return f.Open(name, FILE_READ);
-}
-
-std::string DeviceFile(const Cstr_w &name) {
-    Cstr_w full;
-    C_file::GetFullPath(name.Chars(), full);
-    return ReadDeviceFile(Utf8(full).c_str());
-}
-
-// One connection of the scripted server: the request, then the response's segments with a pause
-// between them, then a close (or silence until the client closes).
-std::string Reply(const std::vector<std::string> &segments, bool close = true, int pause_ms = 120) {
-    std::string steps = "[[\"recv_until\", \"\\r\\n\\r\\n\"]";
-    for (size_t i = 0; i < segments.size(); ++i) {
-        std::string quoted;
-        for (char c : segments[i]) {
-            if (c == '"' || c == '\\')
-                quoted += '\\';
-            if (c == '\r')
-                quoted += "\\r";
-            else if (c == '\n')
-                quoted += "\\n";
-            else
-                quoted += c;
-        }
-        steps += ", [\"send\", \"" + quoted + "\"]";
-        if (i + 1 < segments.size())
-            steps += ", [\"sleep\", " + std::to_string(pause_ms) + "]";
-    }
-    steps += close ? ", [\"sleep\", 100], [\"close\"]]" : ", [\"hold\", 3000]]";
-    return steps;
-}
-
-std::string Script(const std::vector<std::string> &connections) {
-    std::string s = "[";
-    for (size_t i = 0; i < connections.size(); ++i)
-        s += (i ? ", " : "") + connections[i];
-    return s + "]";
-}
 
 }  // namespace
 

@@ -15,11 +15,11 @@ struct S_run {
     int status;
 };
 
-S_run HttpGet(const std::string &url, const std::string &out) {
+S_run HttpGet(const std::string &url, const std::string &out, const std::string &options = "") {
     S_run run;
     run.out = run_command::RunCommand(Quote(std::string(KOVA_SOURCE_DIR) + "/scripts/qemu-run") + " " +
-                                          Quote(std::string(KOVA_BUILD_DIR) + "/tools/httpget/httpget") + " " + Quote(url) +
-                                          " " + Quote(out) + " 2>&1",
+                                          Quote(std::string(KOVA_BUILD_DIR) + "/tools/httpget/httpget") + " " + options +
+                                          " " + Quote(url) + " " + Quote(out) + " 2>&1",
                                       &run.status);
     return run;
 }
@@ -51,10 +51,43 @@ TEST(HttpGet, DownloadsAndReports) {
 
     S_run cut = HttpGet(base + "/cut", out);
     EXPECT_NE(cut.status, 0);
-    EXPECT_NE(cut.out.find("Download failed"), std::string::npos) << cut.out;
+    EXPECT_NE(cut.out.find("Download failed: the answer's body is cut short or badly framed\n"), std::string::npos)
+        << cut.out;
     EXPECT_EQ(HostFile(out), "<none>");
     server.Finish();
 
+    S_run refused = HttpGet(base + "/gone", out);
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.out.find("Download failed: the connection failed: Connection refused. Error number 10061\n"),
+              std::string::npos)
+        << refused.out;
+
     S_run bad = HttpGet("ftp://127.0.0.1/x", out);
     EXPECT_NE(bad.status, 0);
+}
+
+// The tool gives up on a transfer that stops moving, not on one that is slow: a body that takes
+// longer than the time without progress, in steps well within it, arrives whole; a server that
+// goes silent is left after that time, and the tool says so.
+TEST(HttpGet, GivesUpOnlyWithoutProgress) {
+    std::string slow = R"([["recv_until", "\r\n\r\n"], ["send", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n"])";
+    for (int i = 0; i < 10; ++i)
+        slow += R"(, ["sleep", 500], ["send", ")" + std::to_string(i) + "\"]";
+    slow += R"(, ["close"]])";
+    std::string stalled_steps =
+        R"([["recv_until", "\r\n\r\n"], ["send", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"], ["hold", 15000]])";
+    C_script_server server("[" + slow + ", " + stalled_steps + "]");
+    std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+    std::string out = g_root + "/../httpget-slow." + std::to_string(getpid());
+
+    S_run ok = HttpGet(base + "/slow.bin", out, "--idle-ms 3000");
+    EXPECT_EQ(ok.status, 0) << ok.out;
+    EXPECT_EQ(HostFile(out), "0123456789");
+    unlink(out.c_str());
+
+    S_run stalled = HttpGet(base + "/stalled.bin", out, "--idle-ms 1000");
+    EXPECT_NE(stalled.status, 0);
+    EXPECT_NE(stalled.out.find("Download failed: no progress for 1000 ms\n"), std::string::npos) << stalled.out;
+    EXPECT_EQ(HostFile(out), "<none>");
+    server.Finish();
 }

@@ -78,6 +78,40 @@ TEST_F(SecureConnection, DeferredHandshakeGivesItsEventsInOrder)
     c->Release();
 }
 
+// One address, two names: the connection names its host in the handshake, and the server
+// presents that name's certificate rather than the other one (which the name check refuses).
+TEST_F(SecureConnection, ServerNameReachesAServerOfTwoNames)
+{
+    C_script_server server(PING_PONG, Cert("wrong"), Key("wrong"),
+                           "--sni localhost " + Quote(Cert("good")) + " " + Quote(Key("good")));
+    S_net_fixture f;
+    C_tcp_connection *c = f.Create(nullptr, true, false);
+    c->Connect("localhost", server.Port(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !f.owner.events.empty(); }, 30000));
+    EXPECT_EQ(f.owner.events[0].event, NET_CONNECTED);
+    EXPECT_EQ(PingPong(f, c), "pong");
+    EXPECT_EQ(ResultField(server.Finish(), 0, "sni"), "localhost");
+    c->Release();
+}
+
+// A server that takes the connection and never answers the hello: the handshake goes on beside
+// the program's messages and ends with the connection's time-out.
+TEST_F(SecureConnection, SilentHandshakeTimesOut)
+{
+    C_script_server server(R"([[["no_tls"], ["hold", 10000]]])", Cert("good"), Key("good"));
+    S_net_fixture f;
+    C_tcp_connection *c = f.Create(nullptr, true, false);
+    uint32_t start = GetTickMs();
+    c->Connect("localhost", server.Port(), 800);
+    EXPECT_EQ(c->GetStatus(), CONNECTION_BUSY);
+    ASSERT_TRUE(PumpUntil([&] { return !f.owner.events.empty(); }, 30000));
+    EXPECT_GE(GetTickMs() - start, 750u);
+    EXPECT_EQ(f.owner.Of(c), std::vector<E_net_event>{NET_ERROR});
+    EXPECT_EQ(Utf8(c->GetErrorText()), "Time-out");
+    c->Release();
+}
+
+// The handshake runs on from the poll: it starts, and its failure comes as the event.
 TEST_F(SecureConnection, DeferredHandshakeWithTheWrongNameFails)
 {
     C_script_server server(PING_PONG, Cert("wrong"), Key("wrong"));
@@ -85,7 +119,8 @@ TEST_F(SecureConnection, DeferredHandshakeWithTheWrongNameFails)
     C_tcp_connection *c = f.Create(nullptr, false, true);
     c->Connect("localhost", server.Port(), 0);
     ASSERT_TRUE(PumpUntil([&] { return f.owner.Count(NET_CONNECTED) == 1; }));
-    EXPECT_FALSE(c->StartHandshake());
+    EXPECT_TRUE(c->StartHandshake());
+    EXPECT_EQ(c->GetState(), CONNECTION_HANDSHAKE);
     ASSERT_TRUE(PumpUntil([&] { return f.owner.Count(NET_ERROR) == 1; }));
     EXPECT_EQ(f.owner.Count(NET_SECURED), 0);
     EXPECT_EQ(Utf8(c->GetErrorText()), "Connection aborted. Error number 10053");

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "net_test_support.h"
 
@@ -197,6 +198,52 @@ TEST(TcpConnection, SilentServerTimesOut)
     EXPECT_EQ(f.owner.Count(NET_ERROR), 1);
     std::string log = ReadDeviceFile("\\silent.log");
     EXPECT_NE(log.find("Time-out\n"), std::string::npos) << log;
+    c->Release();
+}
+
+// A listener that never accepts: Connect returns at once, the program's messages go on, and the
+// connection's time-out ends the connect.
+TEST(TcpConnection, ConnectThatNeverCompletesTimesOut)
+{
+    std::unique_ptr<C_script_server> server(C_script_server::NeverAccepting());
+    S_net_fixture f;
+    C_tcp_connection *c = f.Create();
+    uint32_t start = GetTickMs();
+    c->Connect("127.0.0.1", server->Port(), 800);
+    EXPECT_EQ(c->GetState(), CONNECTION_CONNECTING);
+    EXPECT_EQ(c->GetStatus(), CONNECTION_BUSY);
+    int turns = 0;
+    ASSERT_TRUE(PumpUntil([&] { return ++turns && f.owner.Count(NET_ERROR) > 0; }, 30000));
+    EXPECT_GE(GetTickMs() - start, 750u);
+    EXPECT_GT(turns, 20);
+    EXPECT_EQ(Utf8(c->GetErrorText()), "Time-out");
+    EXPECT_EQ(f.owner.Of(c), std::vector<E_net_event>{NET_ERROR});
+    c->Release();
+    EXPECT_EQ(cehost::OpenSocketCount(), 0);
+}
+
+// A slow name server: the lookup runs beside the message loop, within the connection's time-out.
+TEST(TcpConnection, SlowLookupRunsBesideTheProgram)
+{
+    C_script_server server(R"([[["close"]]])");
+    S_net_fixture f;
+    cehost::SetFault("winsock-lookup-delay", "2000");
+    C_tcp_connection *slow = f.Create();
+    slow->Connect("localhost", server.Port(), 500);
+    EXPECT_EQ(slow->GetState(), CONNECTION_RESOLVING);
+    ASSERT_TRUE(PumpUntil([&] { return f.owner.Count(NET_ERROR, slow) > 0; }, 30000));
+    EXPECT_EQ(Utf8(slow->GetErrorText()), "Time-out");
+    // Its lookup ends later on its own. (A new connection may take its address: forget its events.)
+    slow->Release();
+    f.owner.events.clear();
+    cehost::SetFault("winsock-lookup-delay", "200");
+    C_tcp_connection *c = f.Create();
+    c->Connect("localhost", server.Port(), 0);
+    EXPECT_EQ(c->GetState(), CONNECTION_RESOLVING);
+    ASSERT_TRUE(PumpUntil([&] { return !f.owner.events.empty(); }, 30000));
+    EXPECT_EQ(f.owner.Of(c), std::vector<E_net_event>{NET_CONNECTED}) << Utf8(c->GetErrorText());
+    EXPECT_EQ(c->GetRemoteAddress(), 0x7f000001u);
+    cehost::SetFault("winsock-lookup-delay", nullptr);
     c->Release();
 }
 
