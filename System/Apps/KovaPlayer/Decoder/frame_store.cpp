@@ -26,13 +26,41 @@ const struct {
 
 }    // namespace
 
+namespace {
+
+// Four samples (a little-endian word) plus n in 0..255 on each, saturated at 255: the low seven
+// bits of each byte add without reaching the next byte, and the carry out of bit 7 marks the bytes
+// that saturate.
+inline uint32_t AddSaturated(uint32_t p, uint32_t n)
+{
+    uint32_t low = (p & 0x7F7F7F7Fu) + (n & 0x7F7F7F7Fu);
+    uint32_t sum = low ^ ((p ^ n) & 0x80808080u);
+    uint32_t carry = ((p & n) | ((p | n) & low)) & 0x80808080u;
+    return sum | ((carry >> 7) * 0xFFu);
+}
+
+inline uint32_t LoadWord(const uint8_t *p)
+{
+    uint32_t w;
+    memcpy(&w, __builtin_assume_aligned(p, 4), 4);
+    return w;
+}
+
+inline void StoreWord(uint8_t *p, uint32_t w) { memcpy(__builtin_assume_aligned(p, 4), &w, 4); }
+
+}    // namespace
+
+// Word by word: the prediction rows are 8-byte aligned (the temporary block), the destination rows
+// word-aligned. A negative value subtracts with saturation at 0, as the complement of a saturated
+// add; beyond +-255 every sample saturates.
 void AddDcToBlock(int32_t value, uint8_t *destination, int32_t stride, const uint8_t *prediction)
 {
+    uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+    uint32_t n = (magnitude > 255 ? 255u : magnitude) * 0x01010101u;
+    uint32_t flip = value < 0 ? 0xFFFFFFFFu : 0;
     for (int y = 0; y < 8; ++y, destination += stride, prediction += 8) {
-        for (int x = 0; x < 8; ++x) {
-            int v = prediction[x] + value;
-            destination[x] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
-        }
+        StoreWord(destination, AddSaturated(LoadWord(prediction) ^ flip, n) ^ flip);
+        StoreWord(destination + 4, AddSaturated(LoadWord(prediction + 4) ^ flip, n) ^ flip);
     }
 }
 
