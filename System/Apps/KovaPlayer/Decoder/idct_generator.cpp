@@ -40,18 +40,18 @@ const int32_t kLaneMask = 0x00FF00FF;
 
 // Constants of the column pass, in the order its block loads take them.
 enum {
-    COLUMN_GENERAL = 0,    // 565, 2276, -3406 | 2408, -799, -4017 | 1108, -3784 | 1568 | 181, 128
+    COLUMN_GENERAL = 0,    // W1, W7, -W1 | W3, W5, -W5 | 1108, -3784 | 1568 | 181, 128
     COLUMN_HALF = 11,      // W1, W7, W3, -W5, W6, W2: the terms of columns with c4-c7 zero
     COLUMN_TWO = 17,       // W1, W3, W5, W7: columns with c0 and c1 alone
     COLUMN_CONSTANTS = 21
 };
 const int32_t kColumnConstants[COLUMN_CONSTANTS] = {
-    565, 2276, -3406, 2408, -799, -4017, 1108, -3784, 1568, 181, 128,
+    2841, 565, -2841, 2408, 1609, -1609, 1108, -3784, 1568, 181, 128,
     2841, 565, 2408, -1609, 1108, 2676,
     2841, 2408, 1609, 565,
 };
-// The full row pass: 565, 2276, -3406 | 2408, -799, -4017 | 181, 16 | 1108, -3784, 1568, lanes.
-const int32_t kFullRowConstants[] = {565, 2276, -3406, 2408, -799, -4017, 181, 16, 1108, -3784, 1568, kLaneMask};
+// The full row pass: W1, W7, -W1, W3, W5, -W5 | 181, 16 | 1108, -3784, 1568, lanes.
+const int32_t kFullRowConstants[] = {2841, 565, -2841, 2408, 1609, -1609, 181, 16, 1108, -3784, 1568, kLaneMask};
 // The sparse row pass: W1, W7, W3, -W5, 4 | 181, 128 | W6, W2, lanes.
 const int32_t kSparseRowConstants[] = {2841, 565, 2408, -1609, 4, 181, 128, 1108, 2676, kLaneMask};
 const int kSparseLaneOffset = 9 * 4;
@@ -169,55 +169,63 @@ private:
         StoreHalf(m, R0, 16 * (7 - k));
     }
 
+    // The odd part from its four inputs, as chains of products: a = W1 x1 + W7 x7, p = a + W3 x3 +
+    // W5 x5, q = 2a - p; b = W7 x1 - W1 x7, x = b + W3 x5 - W5 x3, w = 2b - x. (The same values as
+    // t = W7 (x1 + x7), a = t + 2276 x1, b = t - 3406 x7, u = W3 (x3 + x5), c = u - 799 x5,
+    // d = u - 4017 x3, p = a + c, q = a - c, x = b + d, w = b - d: the integers are equal, so are
+    // their 32-bit wraps.) The six constants are loaded from the data at `offset`, `base` moving
+    // on past them. Leaves p in r9, q in r10, x in x5's register, w in x1's; uses r2, r7, r8. (The
+    // row pass has the same chains with its own registers.)
+    void OddChains(int x1, int x7, int x3, int x5, int base, S_asm_node *pool, int offset)
+    {
+        Address(base, pool, offset);
+        Block(ARM_LDM_WB, base, List({R2, R8, R9}));
+        Mul(R10, R2, x1);
+        Mla(R10, R8, x7, R10);      // a
+        Mul(x1, R8, x1);
+        Mla(x1, R9, x7, x1);        // b
+        Block(ARM_LDM_WB, base, List({R2, R7, R8}));
+        Mla(R9, R2, x3, R10);
+        Mla(R9, R7, x5, R9);        // p
+        Mla(x5, R2, x5, x1);
+        Mla(x5, R8, x3, x5);        // x
+        Shifted(ARM_RSB, R10, R9, R10, ARM_LSL, 1);    // q
+        Shifted(ARM_RSB, x1, x5, x1, ARM_LSL, 1);      // w
+    }
+
     // c4..c7 in r4..r7, not all zero.
     void GeneralColumn(S_asm_node *pool)
     {
         LoadHalf(R1, R0, 16);
         LoadHalf(R3, R0, 48);
-        // Odd part: t = W7 (c1 + c7), a = t + 2276 c1 (r1), b = t - 3406 c7 (r7); u = W3 (c3 + c5),
-        // c = u - 799 c5 (r5), d = u - 4017 c3 (r3).
-        Op(ARM_ADD, R9, R1, R7);
-        Address(R11, pool, 4 * COLUMN_GENERAL);
-        Block(ARM_LDM_WB, R11, List({R2, R8, R10}));
-        Mul(R9, R2, R9);
-        Mla(R1, R8, R1, R9);
-        Mla(R7, R10, R7, R9);
-        Op(ARM_ADD, R9, R3, R5);
-        Block(ARM_LDM_WB, R11, List({R2, R8, R10}));
-        Mul(R9, R2, R9);
-        Mla(R5, R8, R5, R9);
-        Mla(R3, R10, R3, R9);
-        Op(ARM_ADD, R9, R1, R5);    // p
-        Op(ARM_SUB, R1, R1, R5);    // q
-        Op(ARM_ADD, R5, R7, R3);    // x
-        Op(ARM_SUB, R7, R7, R3);    // w
+        OddChains(R1, R7, R3, R5, R11, pool, 4 * COLUMN_GENERAL);
         // Even part: g = W6 (c2 + c6), h = g - 3784 c6 (r6), k = g + 1568 c2 (r2).
         LoadHalf(R2, R0, 32);
         Op(ARM_ADD, R3, R2, R6);
-        Block(ARM_LDM_WB, R11, List({R8, R10}));
-        Mul(R3, R8, R3);
-        Mla(R6, R10, R6, R3);
-        OpImm(ARM_LDR_POST, R10, R11, 4);
-        Mla(R2, R10, R2, R3);
-        // y1, y2 before their shift: 181 (q +- w) + 128 (r3, r7).
-        Op(ARM_ADD, R3, R1, R7);
-        Op(ARM_SUB, R7, R1, R7);
-        Block(ARM_LDM, R11, List({R8, R10}));
-        Mla(R3, R8, R3, R10);
-        Mla(R7, R8, R7, R10);
-        // e = (c0 + c4) x 2048 + 128 (r1), f = (c0 - c4) x 2048 + 128 (r4).
-        LoadHalf(R1, R0, 0);
-        Op(ARM_SUB, R4, R1, R4);
-        Shifted(ARM_RSB, R1, R4, R1, ARM_LSL, 1);
-        Shifted(ARM_ADD, R1, R10, R1, ARM_LSL, 11);
-        Shifted(ARM_ADD, R4, R10, R4, ARM_LSL, 11);
-        Op(ARM_ADD, R8, R1, R2);    // m0
-        Op(ARM_SUB, R2, R1, R2);    // m3
-        Op(ARM_ADD, R1, R4, R6);    // m1
+        Block(ARM_LDM_WB, R11, List({R7, R8}));
+        Mul(R3, R7, R3);
+        Mla(R6, R8, R6, R3);
+        OpImm(ARM_LDR_POST, R8, R11, 4);
+        Mla(R2, R8, R2, R3);
+        // y1, y2 before their shift: 181 (q +- w) + 128 (r3, r1).
+        Op(ARM_ADD, R3, R10, R1);
+        Op(ARM_SUB, R1, R10, R1);
+        Block(ARM_LDM, R11, List({R7, R8}));
+        Mla(R3, R7, R3, R8);
+        Mla(R1, R7, R1, R8);
+        // e = (c0 + c4) x 2048 + 128 (r10), f = (c0 - c4) x 2048 + 128 (r4).
+        LoadHalf(R10, R0, 0);
+        Op(ARM_SUB, R4, R10, R4);
+        Shifted(ARM_RSB, R10, R4, R10, ARM_LSL, 1);
+        Shifted(ARM_ADD, R10, R8, R10, ARM_LSL, 11);
+        Shifted(ARM_ADD, R4, R8, R4, ARM_LSL, 11);
+        Op(ARM_ADD, R8, R10, R2);   // m0
+        Op(ARM_SUB, R2, R10, R2);   // m3
+        Op(ARM_ADD, R10, R4, R6);   // m1
         Op(ARM_SUB, R4, R4, R6);    // m2
         ColumnPair(0, R6, R8, R9, 0);
-        ColumnPair(1, R6, R1, R3, 8);
-        ColumnPair(2, R6, R4, R7, 8);
+        ColumnPair(1, R6, R10, R3, 8);
+        ColumnPair(2, R6, R4, R1, 8);
         ColumnPair(3, R6, R2, R5, 0);
         Return();
     }
@@ -237,31 +245,29 @@ private:
         LoadHalf(R8, R0, 0);
         Address(R11, pool, 4 * COLUMN_HALF);
         Block(ARM_LDM, R11, List({R4, R5, R6, R7, R9, R10}));
-        Mul(R4, R4, R1);
-        Mul(R5, R5, R1);
-        Mul(R6, R6, R3);
-        Mul(R7, R7, R3);
-        Mul(R9, R9, R2);
-        Mul(R10, R10, R2);
-        Op(ARM_ADD, R1, R4, R6);    // p
-        Op(ARM_SUB, R4, R4, R6);    // q
-        Op(ARM_ADD, R6, R5, R7);    // x
-        Op(ARM_SUB, R5, R5, R7);    // w
+        // p = a + c, q = 2a - p; x = b + d, w = 2b - x; m0 = s0 + k, m3 = 2 s0 - m0; m1 = s0 + h,
+        // m2 = 2 s0 - m1.
+        Mul(R11, R4, R1);                              // a
+        Mla(R4, R6, R3, R11);                          // p
+        Shifted(ARM_RSB, R11, R4, R11, ARM_LSL, 1);    // q
+        Mul(R1, R5, R1);                               // b
+        Mla(R5, R7, R3, R1);                           // x
+        Shifted(ARM_RSB, R1, R5, R1, ARM_LSL, 1);      // w
         OpImm(ARM_MOV, R7, ARM_NO_REG, 128);
-        Shifted(ARM_ADD, R8, R7, R8, ARM_LSL, 11);    // s0
-        Op(ARM_ADD, R3, R4, R5);
-        Op(ARM_SUB, R5, R4, R5);
-        OpImm(ARM_MOV, R4, ARM_NO_REG, 181);
-        Mla(R3, R4, R3, R7);        // y1 before its shift
-        Mla(R5, R4, R5, R7);        // y2
-        Op(ARM_ADD, R2, R8, R10);   // m0
-        Op(ARM_SUB, R10, R8, R10);  // m3
-        Op(ARM_ADD, R4, R8, R9);    // m1
-        Op(ARM_SUB, R9, R8, R9);    // m2
-        ColumnPair(0, R7, R2, R1, 0);
-        ColumnPair(1, R7, R4, R3, 8);
-        ColumnPair(2, R7, R9, R5, 8);
-        ColumnPair(3, R7, R10, R6, 0);
+        Shifted(ARM_ADD, R8, R7, R8, ARM_LSL, 11);     // s0
+        Mla(R3, R10, R2, R8);                          // m0
+        Shifted(ARM_RSB, R10, R3, R8, ARM_LSL, 1);     // m3
+        Mla(R6, R9, R2, R8);                           // m1
+        Shifted(ARM_RSB, R9, R6, R8, ARM_LSL, 1);      // m2
+        Op(ARM_ADD, R2, R11, R1);
+        Op(ARM_SUB, R1, R11, R1);
+        OpImm(ARM_MOV, R11, ARM_NO_REG, 181);
+        Mla(R2, R11, R2, R7);       // y1 before its shift
+        Mla(R1, R11, R1, R7);       // y2
+        ColumnPair(0, R7, R3, R4, 0);
+        ColumnPair(1, R7, R6, R2, 8);
+        ColumnPair(2, R7, R9, R1, 8);
+        ColumnPair(3, R7, R10, R5, 0);
         Return();
 
         // c0 and c1 only: (s +- W c1) >> 8 with s = c0 x 2048 + 128; c0 alone: c0 x 8 everywhere.
@@ -384,6 +390,8 @@ private:
     void RowLoop(bool full, bool prediction)
     {
         S_lanes lanes[kRowsPerTurn];
+        if (!prediction)
+            Op(ARM_MOV, R3, ARM_NO_REG, R2);    // r3 is free: it keeps the stride
         S_asm_node *loop = e_->NewLabel(true);
         for (int i = 0; i < kRowsPerTurn; ++i) {
             S_row_values values = full ? FullRow() : SparseRow();
@@ -402,63 +410,61 @@ private:
     // values to be shifted by 17. Leaves the lane mask in lr.
     S_row_values FullRow()
     {
-        // Odd part: a (r4), b (r5) from r1, r7; c (r11), d (r10) from r3, r5.
+        // Odd part as in OddChains: a (r12) and b (r4) from r1, r7, then p (r7), q (r12), x (r8),
+        // w (r4) with r3, r5.
         LoadHalf(R4, R0, 2);
         LoadHalf(R5, R0, 14);
         OpImm(ARM_LDR, LR, SP, FRAME_POOL);
-        Op(ARM_ADD, R6, R4, R5);
-        Block(ARM_LDM_WB, LR, List({R7, R8, R9}));
-        Mul(R6, R7, R6);
-        Mla(R4, R8, R4, R6);
-        Mla(R5, R9, R5, R6);
-        LoadHalf(R10, R0, 6);
-        LoadHalf(R11, R0, 10);
-        Op(ARM_ADD, R6, R10, R11);
-        Block(ARM_LDM_WB, LR, List({R7, R8, R9}));
-        Mul(R6, R7, R6);
-        Mla(R11, R8, R11, R6);
-        Mla(R10, R9, R10, R6);
-        Op(ARM_ADD, R6, R4, R11);   // p
-        Op(ARM_SUB, R4, R4, R11);   // q
-        Op(ARM_ADD, R11, R5, R10);  // x
-        Op(ARM_SUB, R5, R5, R10);   // w
-        // y1 (r10), y2 (r5) before their final >> 5.
-        OpImm(ARM_ADD, R4, R4, 4);
-        Op(ARM_ADD, R10, R4, R5);
-        Op(ARM_SUB, R5, R4, R5);
+        Block(ARM_LDM_WB, LR, List({R6, R7, R8, R9, R10, R11}));
+        Mul(R12, R6, R4);
+        Mla(R12, R7, R5, R12);      // a
+        Mul(R4, R7, R4);
+        Mla(R4, R8, R5, R4);        // b
+        LoadHalf(R5, R0, 6);
+        LoadHalf(R6, R0, 10);
+        Mla(R7, R9, R5, R12);
+        Mla(R7, R10, R6, R7);       // p
+        Mla(R8, R9, R6, R4);
+        Mla(R8, R11, R5, R8);       // x
+        Shifted(ARM_RSB, R12, R7, R12, ARM_LSL, 1);    // q
+        Shifted(ARM_RSB, R4, R8, R4, ARM_LSL, 1);      // w
+        // y1 (r10), y2 (r4) before their final >> 5.
+        OpImm(ARM_ADD, R12, R12, 4);
+        Op(ARM_ADD, R10, R12, R4);
+        Op(ARM_SUB, R4, R12, R4);
         Mov(R10, R10, ARM_ASR, 3);
-        Mov(R5, R5, ARM_ASR, 3);
-        Block(ARM_LDM_WB, LR, List({R7, R8}));
-        Mla(R10, R7, R10, R8);
-        Mla(R5, R7, R5, R8);
-        // Even part: h (r7), k (r4) from r2, r6; the lane mask comes with their constants.
-        LoadHalf(R4, R0, 4);
-        LoadHalf(R7, R0, 12);
-        Op(ARM_ADD, R8, R4, R7);
-        Block(ARM_LDM, LR, List({R2, R9, R12, LR}));
-        Mul(R8, R2, R8);
-        Mla(R7, R9, R7, R8);
-        Mla(R4, R12, R4, R8);
-        // E = r0 + 32 + r4 (r9), F = r0 + 32 - r4 (r8); e = E x 2048, f = F x 2048 are folded in.
-        LoadHalf(R8, R0, 8);
-        LoadHalfPost(R9, R0, 16);
-        OpImm(ARM_ADD, R9, R9, 32);
-        Op(ARM_SUB, R8, R9, R8);
-        Shifted(ARM_RSB, R9, R8, R9, ARM_LSL, 1);
-        Shifted(ARM_ADD, R2, R4, R9, ARM_LSL, 11);   // m0
-        Shifted(ARM_RSB, R4, R4, R9, ARM_LSL, 11);   // m3
-        Shifted(ARM_ADD, R9, R7, R8, ARM_LSL, 11);   // m1
-        Shifted(ARM_RSB, R7, R7, R8, ARM_LSL, 11);   // m2
+        Mov(R4, R4, ARM_ASR, 3);
+        Block(ARM_LDM_WB, LR, List({R5, R6}));
+        Mla(R10, R5, R10, R6);
+        Mla(R4, R5, R4, R6);
+        // Even part: h (r6), k (r5) from r2, r6; the lane mask comes with their constants.
+        LoadHalf(R5, R0, 4);
+        LoadHalf(R6, R0, 12);
+        Op(ARM_ADD, R9, R5, R6);
+        Block(ARM_LDM, LR, List({R2, R11, R12, LR}));
+        Mul(R9, R2, R9);
+        Mla(R6, R11, R6, R9);
+        Mla(R5, R12, R5, R9);
+        // E = r0 + 32 + r4 (r11), F = r0 + 32 - r4 (r9); e = E x 2048, f = F x 2048 are folded in.
+        LoadHalf(R9, R0, 8);
+        LoadHalfPost(R11, R0, 16);
+        OpImm(ARM_ADD, R11, R11, 32);
+        Op(ARM_SUB, R9, R11, R9);
+        Shifted(ARM_RSB, R11, R9, R11, ARM_LSL, 1);
+        Shifted(ARM_ADD, R2, R5, R11, ARM_LSL, 11);  // m0
+        Shifted(ARM_RSB, R5, R5, R11, ARM_LSL, 11);  // m3
+        Shifted(ARM_ADD, R11, R6, R9, ARM_LSL, 11);  // m1
+        Shifted(ARM_RSB, R6, R6, R9, ARM_LSL, 11);   // m2
         // Values: m0 +- p, m1 +- y1, m2 +- y2, m3 +- x.
-        Op(ARM_ADD, R8, R2, R6);
-        Op(ARM_SUB, R2, R2, R6);
-        Shifted(ARM_ADD, R6, R9, R10, ARM_ASR, 5);
-        Shifted(ARM_SUB, R9, R9, R10, ARM_ASR, 5);
-        Shifted(ARM_ADD, R10, R7, R5, ARM_ASR, 5);
-        Shifted(ARM_SUB, R7, R7, R5, ARM_ASR, 5);
-        Op(ARM_ADD, R5, R4, R11);
-        Op(ARM_SUB, R4, R4, R11);
-        return {{R8, R6, R10, R5, R4, R7, R9, R2}, {R11, R12}};
+        Op(ARM_ADD, R9, R2, R7);
+        Op(ARM_SUB, R2, R2, R7);
+        Shifted(ARM_ADD, R7, R11, R10, ARM_ASR, 5);
+        Shifted(ARM_SUB, R11, R11, R10, ARM_ASR, 5);
+        Shifted(ARM_ADD, R10, R6, R4, ARM_ASR, 5);
+        Shifted(ARM_SUB, R6, R6, R4, ARM_ASR, 5);
+        Op(ARM_ADD, R4, R5, R8);
+        Op(ARM_SUB, R5, R5, R8);
+        return {{R9, R7, R10, R4, R5, R6, R11, R2}, {R8, R12}};
     }
 
     // Pass 2 of the sparse routine (r0..r3 of the row; r0 moves to the next row): s0 = r0 x 256 +
@@ -549,13 +555,14 @@ private:
         l.temps[1] = v[5];
         l.temps[2] = v[6];
         l.temps[3] = v[7];
-        TestAndPack(l, v[2], true);
+        TestAndPack(l, v[2], prediction ? R2 : R3, prediction);
         return l;
     }
 
     // Any lane outside 0..255 takes the exact path; else the lanes pack into the two result words.
-    // Then the words are stored (the stride reloaded into r2 first unless r2 keeps it).
-    void TestAndPack(const S_lanes &l, int scratch, bool reload_stride)
+    // Then the words are stored at r1, which moves on by the stride (in `stride`, reloaded first
+    // where the register served as scratch).
+    void TestAndPack(const S_lanes &l, int scratch, int stride, bool reload_stride)
     {
         Op(ARM_ORR, scratch, l.even_a, l.odd_a);
         Op(ARM_ORR, scratch, scratch, l.even_b);
@@ -566,9 +573,9 @@ private:
         Shifted(ARM_ORR, l.even_b, l.even_b, l.odd_b, ARM_LSL, 8);
         e_->PlaceLabel(l.store);
         if (reload_stride)
-            OpImm(ARM_LDR, R2, SP, FRAME_STRIDE);
+            OpImm(ARM_LDR, stride, SP, FRAME_STRIDE);
         OpImm(ARM_STR, l.even_b, R1, 4);
-        Op(ARM_STR_POST, l.even_a, R1, R2);
+        Op(ARM_STR_POST, l.even_a, R1, stride);
     }
 
     // The exact path: each lane word holds two signed 16-bit sums (the low one may have borrowed
@@ -634,7 +641,7 @@ private:
             Shifted(ARM_AND, R7, LR, R7, ARM_LSR, 8);
             Op(ARM_ADD, R8, R8, R4);
             Op(ARM_ADD, R7, R7, R4);
-            TestAndPack(l, R9, false);
+            TestAndPack(l, R9, R2, false);
         }
         OpImm(ARM_LDR, R4, SP, FRAME_END);
         Op(ARM_CMP, ARM_NO_REG, R0, R4);
