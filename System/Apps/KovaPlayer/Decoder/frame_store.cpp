@@ -177,15 +177,20 @@ void S_frame_store::SetMacroblock(int32_t x, int32_t y)
 // The source of a prediction. Vectors may point anywhere outside the picture (unrestricted
 // vectors): a source that lies wholly beyond an edge reads the same samples as one just beyond
 // it, since the margins repeat the edges; so it is moved there and stays inside the buffer.
-const uint8_t *S_frame_store::Source(const uint8_t *reference, int block, uint32_t vector, int *half) const
+// Inline for the common case; the rest is FarSource.
+inline const uint8_t *S_frame_store::Source(const uint8_t *reference, int block, uint32_t vector, int *half) const
 {
-    int32_t stride = StrideOf(block);
     int vx = VectorX(vector), vy = VectorY(vector);
     *half = (vx & 1) + 2 * (vy & 1);
-    // Up to 12 samples away every source lies within the margins (16 samples for chroma):
-    // the common case.
+    // Up to 12 samples away every source lies within the margins (16 samples for chroma).
     if (uint32_t((vx >> 1) + 12) <= 24 && uint32_t((vy >> 1) + 12) <= 24)
-        return reference + block_offset[block] + stride * (vy >> 1) + (vx >> 1);
+        return reference + block_offset[block] + StrideOf(block) * (vy >> 1) + (vx >> 1);
+    return FarSource(reference, block, vx, vy);
+}
+
+const uint8_t *S_frame_store::FarSource(const uint8_t *reference, int block, int vx, int vy) const
+{
+    int32_t stride = StrideOf(block);
     int32_t luma = block < 4, size = luma ? 16 : 8;
     // Top-left sample of the source in the plane, and the decoded area (whole macroblocks).
     int32_t x = column * size + (luma ? 8 * (block & 1) : 0) + (vx >> 1);
