@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 struct S_asm_node;
 
@@ -117,3 +118,12 @@ public:
 };
 
 C_arm_emitter *CreateArmEmitter();
+
+// The register list of a block transfer: bit n for rn.
+inline uint32_t ArmRegisterList(std::initializer_list<int32_t> registers)
+{
+    uint32_t list = 0;
+    for (int32_t r : registers)
+        list |= 1u << r;
+    return list;
+}

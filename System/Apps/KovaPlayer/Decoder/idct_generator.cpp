@@ -16,8 +16,6 @@
 // none does (nearly always), the lanes pack back into the result word with one ORR; otherwise the
 // row leaves the loop for an exact per-sample clamp. Lane values stay within +-2^13 for any
 // input, so a lane that borrowed from its neighbour is decoded exactly there.
-#include <initializer_list>
-
 #include "arm_emitter.h"
 #include "arm_wireless_mmx.h"
 #include "block_routines.h"
@@ -55,14 +53,6 @@ const int32_t kFullRowConstants[] = {2841, 565, -2841, 2408, 1609, -1609, 181, 1
 // The sparse row pass: W1, W7, W3, -W5, 4 | 181, 128 | W6, W2, lanes.
 const int32_t kSparseRowConstants[] = {2841, 565, 2408, -1609, 4, 181, 128, 1108, 2676, kLaneMask};
 const int kSparseLaneOffset = 9 * 4;
-
-uint32_t List(std::initializer_list<int> registers)
-{
-    uint32_t list = 0;
-    for (int r : registers)
-        list |= 1u << r;
-    return list;
-}
 
 // A row's eight values before their final shift (v[k] for sample k), and two free registers.
 struct S_row_values {
@@ -179,12 +169,12 @@ private:
     void OddChains(int x1, int x7, int x3, int x5, int base, S_asm_node *pool, int offset)
     {
         Address(base, pool, offset);
-        Block(ARM_LDM_WB, base, List({R2, R8, R9}));
+        Block(ARM_LDM_WB, base, ArmRegisterList({R2, R8, R9}));
         Mul(R10, R2, x1);
         Mla(R10, R8, x7, R10);      // a
         Mul(x1, R8, x1);
         Mla(x1, R9, x7, x1);        // b
-        Block(ARM_LDM_WB, base, List({R2, R7, R8}));
+        Block(ARM_LDM_WB, base, ArmRegisterList({R2, R7, R8}));
         Mla(R9, R2, x3, R10);
         Mla(R9, R7, x5, R9);        // p
         Mla(x5, R2, x5, x1);
@@ -202,7 +192,7 @@ private:
         // Even part: g = W6 (c2 + c6), h = g - 3784 c6 (r6), k = g + 1568 c2 (r2).
         LoadHalf(R2, R0, 32);
         Op(ARM_ADD, R3, R2, R6);
-        Block(ARM_LDM_WB, R11, List({R7, R8}));
+        Block(ARM_LDM_WB, R11, ArmRegisterList({R7, R8}));
         Mul(R3, R7, R3);
         Mla(R6, R8, R6, R3);
         OpImm(ARM_LDR_POST, R8, R11, 4);
@@ -210,7 +200,7 @@ private:
         // y1, y2 before their shift: 181 (q +- w) + 128 (r3, r1).
         Op(ARM_ADD, R3, R10, R1);
         Op(ARM_SUB, R1, R10, R1);
-        Block(ARM_LDM, R11, List({R7, R8}));
+        Block(ARM_LDM, R11, ArmRegisterList({R7, R8}));
         Mla(R3, R7, R3, R8);
         Mla(R1, R7, R1, R8);
         // e = (c0 + c4) x 2048 + 128 (r10), f = (c0 - c4) x 2048 + 128 (r4).
@@ -244,7 +234,7 @@ private:
         LoadHalf(R1, R0, 16);
         LoadHalf(R8, R0, 0);
         Address(R11, pool, 4 * COLUMN_HALF);
-        Block(ARM_LDM, R11, List({R4, R5, R6, R7, R9, R10}));
+        Block(ARM_LDM, R11, ArmRegisterList({R4, R5, R6, R7, R9, R10}));
         // p = a + c, q = 2a - p; x = b + d, w = 2b - x; m0 = s0 + k, m3 = 2 s0 - m0; m1 = s0 + h,
         // m2 = 2 s0 - m1.
         Mul(R11, R4, R1);                              // a
@@ -280,7 +270,7 @@ private:
         OpImm(ARM_MOV, R9, ARM_NO_REG, 128);
         Shifted(ARM_ADD, R8, R9, R8, ARM_LSL, 11);
         Address(R11, pool, 4 * COLUMN_TWO);
-        Block(ARM_LDM, R11, List({R4, R5, R6, R7}));
+        Block(ARM_LDM, R11, ArmRegisterList({R4, R5, R6, R7}));
         for (int k = 0; k < 4; ++k) {
             int product = R4 + k;
             Mul(product, product, R1);
@@ -314,7 +304,7 @@ private:
         OpImm(ARM_LDR, R12, SP, kMaskOffset);
         if (!full)
             ConstantBlock();
-        Block(ARM_STM, SP, List({R1, R2, R3}));
+        Block(ARM_STM, SP, ArmRegisterList({R1, R2, R3}));
         // Columns without coefficients stay zero: only those the mask names are transformed.
         int columns = full ? 8 : 4;
         for (int i = 0; i < columns; ++i) {
@@ -328,7 +318,7 @@ private:
         Address(R5, pool, 0);
         OpImm(ARM_STR, R4, SP, FRAME_END);
         OpImm(ARM_STR, R5, SP, FRAME_POOL);
-        Block(ARM_LDM, SP, List({R1, R2, R3}));
+        Block(ARM_LDM, SP, ArmRegisterList({R1, R2, R3}));
         S_asm_node *no_prediction = e_->NewLabel(false);
         if (!full) {
             // With coefficients in column 0 alone every row holds one value.
@@ -415,7 +405,7 @@ private:
         LoadHalf(R4, R0, 2);
         LoadHalf(R5, R0, 14);
         OpImm(ARM_LDR, LR, SP, FRAME_POOL);
-        Block(ARM_LDM_WB, LR, List({R6, R7, R8, R9, R10, R11}));
+        Block(ARM_LDM_WB, LR, ArmRegisterList({R6, R7, R8, R9, R10, R11}));
         Mul(R12, R6, R4);
         Mla(R12, R7, R5, R12);      // a
         Mul(R4, R7, R4);
@@ -434,14 +424,14 @@ private:
         Op(ARM_SUB, R4, R12, R4);
         Mov(R10, R10, ARM_ASR, 3);
         Mov(R4, R4, ARM_ASR, 3);
-        Block(ARM_LDM_WB, LR, List({R5, R6}));
+        Block(ARM_LDM_WB, LR, ArmRegisterList({R5, R6}));
         Mla(R10, R5, R10, R6);
         Mla(R4, R5, R4, R6);
         // Even part: h (r6), k (r5) from r2, r6; the lane mask comes with their constants.
         LoadHalf(R5, R0, 4);
         LoadHalf(R6, R0, 12);
         Op(ARM_ADD, R9, R5, R6);
-        Block(ARM_LDM, LR, List({R2, R11, R12, LR}));
+        Block(ARM_LDM, LR, ArmRegisterList({R2, R11, R12, LR}));
         Mul(R9, R2, R9);
         Mla(R6, R11, R6, R9);
         Mla(R5, R12, R5, R9);
@@ -455,16 +445,7 @@ private:
         Shifted(ARM_RSB, R5, R5, R11, ARM_LSL, 11);  // m3
         Shifted(ARM_ADD, R11, R6, R9, ARM_LSL, 11);  // m1
         Shifted(ARM_RSB, R6, R6, R9, ARM_LSL, 11);   // m2
-        // Values: m0 +- p, m1 +- y1, m2 +- y2, m3 +- x.
-        Op(ARM_ADD, R9, R2, R7);
-        Op(ARM_SUB, R2, R2, R7);
-        Shifted(ARM_ADD, R7, R11, R10, ARM_ASR, 5);
-        Shifted(ARM_SUB, R11, R11, R10, ARM_ASR, 5);
-        Shifted(ARM_ADD, R10, R6, R4, ARM_ASR, 5);
-        Shifted(ARM_SUB, R6, R6, R4, ARM_ASR, 5);
-        Op(ARM_ADD, R4, R5, R8);
-        Op(ARM_SUB, R5, R5, R8);
-        return {{R9, R7, R10, R4, R5, R6, R11, R2}, {R8, R12}};
+        return RowValues(R9, R2, R7, R11, R10, R6, R4, R5, R8, 5, R12);
     }
 
     // Pass 2 of the sparse routine (r0..r3 of the row; r0 moves to the next row): s0 = r0 x 256 +
@@ -476,7 +457,7 @@ private:
         LoadHalf(R4, R0, 2);
         LoadHalf(R5, R0, 6);
         OpImm(ARM_LDR, LR, SP, FRAME_POOL);
-        Block(ARM_LDM_WB, LR, List({R6, R7, R8, R9, R10}));
+        Block(ARM_LDM_WB, LR, ArmRegisterList({R6, R7, R8, R9, R10}));
         Mla(R11, R6, R4, R10);      // W1 r1 + 4
         Mla(R4, R7, R4, R10);       // W7 r1 + 4
         Mla(R6, R8, R5, R10);       // W3 r3 + 4
@@ -489,11 +470,11 @@ private:
         Shifted(ARM_SUB, R4, R4, R5, ARM_ASR, 3);    // w
         Op(ARM_ADD, R5, R11, R4);
         Op(ARM_SUB, R4, R11, R4);
-        Block(ARM_LDM_WB, LR, List({R8, R9}));
+        Block(ARM_LDM_WB, LR, ArmRegisterList({R8, R9}));
         Mla(R5, R8, R5, R9);        // y1 before its >> 8
         Mla(R4, R8, R4, R9);        // y2
         LoadHalf(R2, R0, 4);
-        Block(ARM_LDM, LR, List({R8, R9, LR}));
+        Block(ARM_LDM, LR, ArmRegisterList({R8, R9, LR}));
         Mla(R11, R8, R2, R10);      // W6 r2 + 4
         Mla(R2, R9, R2, R10);       // W2 r2 + 4
         LoadHalfPost(R9, R0, 16);
@@ -503,15 +484,24 @@ private:
         Shifted(ARM_SUB, R2, R9, R2, ARM_ASR, 3);    // m3
         Shifted(ARM_ADD, R10, R9, R11, ARM_ASR, 3);  // m1
         Shifted(ARM_SUB, R9, R9, R11, ARM_ASR, 3);   // m2
-        Op(ARM_ADD, R12, R8, R7);
-        Op(ARM_SUB, R8, R8, R7);
-        Shifted(ARM_ADD, R7, R10, R5, ARM_ASR, 8);
-        Shifted(ARM_SUB, R10, R10, R5, ARM_ASR, 8);
-        Shifted(ARM_ADD, R5, R9, R4, ARM_ASR, 8);
-        Shifted(ARM_SUB, R9, R9, R4, ARM_ASR, 8);
-        Op(ARM_ADD, R4, R2, R6);
-        Op(ARM_SUB, R2, R2, R6);
-        return {{R12, R7, R5, R4, R2, R9, R10, R8}, {R6, R11}};
+        return RowValues(R12, R8, R7, R10, R5, R9, R4, R2, R6, 8, R11);
+    }
+
+    // The row's values m0 +- p, m1 +- y1, m2 +- y2, m3 +- x, y1 and y2 shifted by yshift first: each
+    // sum goes to the register the previous pair's second term left (the first to `spare`), each
+    // difference stays in its m. `other` is a second free register.
+    S_row_values RowValues(int spare, int m0, int p, int m1, int y1, int m2, int y2, int m3, int x, int yshift,
+                           int other)
+    {
+        const int m[4] = {m0, m1, m2, m3}, term[4] = {p, y1, y2, x}, shift[4] = {0, yshift, yshift, 0};
+        int sum[4];
+        for (int k = 0; k < 4; ++k) {
+            Shifted(ARM_ADD, spare, m[k], term[k], ARM_ASR, shift[k]);
+            Shifted(ARM_SUB, m[k], m[k], term[k], ARM_ASR, shift[k]);
+            sum[k] = spare;
+            spare = term[k];
+        }
+        return {{sum[0], sum[1], sum[2], sum[3], m3, m2, m1, m0}, {spare, other}};
     }
 
     // value >> shift added to the low lane and the high lane of a lane word (or making it).
