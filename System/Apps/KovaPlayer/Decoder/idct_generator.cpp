@@ -106,7 +106,6 @@ private:
         e_->SetHalfwordAccess();
         OpImm(ARM_STR, rd, base, offset);
     }
-    void Load(int rd, int base, int offset) { OpImm(ARM_LDR, rd, base, offset); }
     void Block(int op, int base, uint32_t list) { OpImm(op, ARM_NO_REG, base, int32_t(list)); }
     void Address(int rd, S_asm_node *data, int offset) { e_->EmitLabelLoad(ARM_MOV, rd, data, offset); }
     void Branch(int condition, S_asm_node *label) { e_->EmitBranch(ARM_B, condition, label); }
@@ -319,26 +318,22 @@ private:
         OpImm(ARM_STR, R4, SP, FRAME_END);
         OpImm(ARM_STR, R5, SP, FRAME_POOL);
         Block(ARM_LDM, SP, ArmRegisterList({R1, R2, R3}));
-        S_asm_node *no_prediction = e_->NewLabel(false);
+        // With coefficients in column 0 alone every row holds one value. (The full routine goes
+        // without the test: its blocks have values in columns 4-7.)
+        S_asm_node *single = full ? nullptr : e_->NewLabel(false), *no_prediction = e_->NewLabel(false);
         if (!full) {
-            // With coefficients in column 0 alone every row holds one value.
-            S_asm_node *single = e_->NewLabel(false);
             e_->SetFlags();
             OpImm(ARM_BIC, R4, R12, 1);
             Branch(ARM_EQ, single);
-            OpImm(ARM_CMP, ARM_NO_REG, R3, 0);
-            Branch(ARM_EQ, no_prediction);
-            RowLoop(full, true);
-            e_->PlaceLabel(no_prediction);
-            RowLoop(full, false);
+        }
+        OpImm(ARM_CMP, ARM_NO_REG, R3, 0);
+        Branch(ARM_EQ, no_prediction);
+        RowLoop(full, true);
+        e_->PlaceLabel(no_prediction);
+        RowLoop(full, false);
+        if (!full) {
             e_->PlaceLabel(single);
             SingleRows();
-        } else {
-            OpImm(ARM_CMP, ARM_NO_REG, R3, 0);
-            Branch(ARM_EQ, no_prediction);
-            RowLoop(full, true);
-            e_->PlaceLabel(no_prediction);
-            RowLoop(full, false);
         }
     }
 
