@@ -158,6 +158,17 @@ private:
         StoreHalf(m, R0, 16 * (7 - k));
     }
 
+    // The column's eight results from m0..m3 and p, y1, y2, x (y1 and y2 before their >> 8), and
+    // the return; t is scratch.
+    void ColumnOutputs(int t, int m0, int m1, int m2, int m3, int p, int y1, int y2, int x)
+    {
+        ColumnPair(0, t, m0, p, 0);
+        ColumnPair(1, t, m1, y1, 8);
+        ColumnPair(2, t, m2, y2, 8);
+        ColumnPair(3, t, m3, x, 0);
+        Return();
+    }
+
     // The odd part from its four inputs, as chains of products: a = W1 x1 + W7 x7, p = a + W3 x3 +
     // W5 x5, q = 2a - p; b = W7 x1 - W1 x7, x = b + W3 x5 - W5 x3, w = 2b - x. (The same values as
     // t = W7 (x1 + x7), a = t + 2276 x1, b = t - 3406 x7, u = W3 (x3 + x5), c = u - 799 x5,
@@ -169,17 +180,29 @@ private:
     {
         Address(base, pool, offset);
         Block(ARM_LDM_WB, base, ArmRegisterList({R2, R8, R9}));
-        Mul(R10, R2, x1);
-        Mla(R10, R8, x7, R10);      // a
-        Mul(x1, R8, x1);
-        Mla(x1, R9, x7, x1);        // b
+        OddFirst(R10, x1, x7, R2, R8, R9);
         Block(ARM_LDM_WB, base, ArmRegisterList({R2, R7, R8}));
-        Mla(R9, R2, x3, R10);
-        Mla(R9, R7, x5, R9);        // p
-        Mla(x5, R2, x5, x1);
-        Mla(x5, R8, x3, x5);        // x
-        Shifted(ARM_RSB, R10, R9, R10, ARM_LSL, 1);    // q
-        Shifted(ARM_RSB, x1, x5, x1, ARM_LSL, 1);      // w
+        OddSecond(R9, x5, R10, x1, x3, x5, R2, R7, R8);
+    }
+
+    // The two halves of the odd part's chains, with the constants in registers: a = W1 x1 + W7 x7
+    // (in `a`), b = W7 x1 - W1 x7 (in x1's register); then p = a + W3 x3 + W5 x5, x = b + W3 x5 -
+    // W5 x3, q = 2a - p (in `a`), w = 2b - x (in `b`).
+    void OddFirst(int a, int x1, int x7, int w1, int w7, int minus_w1)
+    {
+        Mul(a, w1, x1);
+        Mla(a, w7, x7, a);
+        Mul(x1, w7, x1);
+        Mla(x1, minus_w1, x7, x1);
+    }
+    void OddSecond(int p, int x, int a, int b, int x3, int x5, int w3, int w5, int minus_w5)
+    {
+        Mla(p, w3, x3, a);
+        Mla(p, w5, x5, p);
+        Mla(x, w3, x5, b);
+        Mla(x, minus_w5, x3, x);
+        Shifted(ARM_RSB, a, p, a, ARM_LSL, 1);
+        Shifted(ARM_RSB, b, x, b, ARM_LSL, 1);
     }
 
     // c4..c7 in r4..r7, not all zero.
@@ -212,11 +235,7 @@ private:
         Op(ARM_SUB, R2, R10, R2);   // m3
         Op(ARM_ADD, R10, R4, R6);   // m1
         Op(ARM_SUB, R4, R4, R6);    // m2
-        ColumnPair(0, R6, R8, R9, 0);
-        ColumnPair(1, R6, R10, R3, 8);
-        ColumnPair(2, R6, R4, R1, 8);
-        ColumnPair(3, R6, R2, R5, 0);
-        Return();
+        ColumnOutputs(R6, R8, R10, R4, R2, R9, R3, R1, R5);
     }
 
     // c4..c7 zero.
@@ -253,11 +272,7 @@ private:
         OpImm(ARM_MOV, R11, ARM_NO_REG, 181);
         Mla(R2, R11, R2, R7);       // y1 before its shift
         Mla(R1, R11, R1, R7);       // y2
-        ColumnPair(0, R7, R3, R4, 0);
-        ColumnPair(1, R7, R6, R2, 8);
-        ColumnPair(2, R7, R9, R1, 8);
-        ColumnPair(3, R7, R10, R5, 0);
-        Return();
+        ColumnOutputs(R7, R3, R6, R9, R10, R4, R2, R1, R5);
 
         // c0 and c1 only: (s +- W c1) >> 8 with s = c0 x 2048 + 128; c0 alone: c0 x 8 everywhere.
         e_->PlaceLabel(lowest);
@@ -371,6 +386,15 @@ private:
         e_->PlaceLabel(other);
     }
 
+    // Back to `loop` until r0 reaches the end of the coefficient rows, then the return.
+    void EndRowLoop(S_asm_node *loop)
+    {
+        OpImm(ARM_LDR, R4, SP, FRAME_END);
+        Op(ARM_CMP, ARM_NO_REG, R0, R4);
+        Branch(ARM_NE, loop);
+        e_->EmitEpilogue();
+    }
+
     // The rows two at a time, then the exact paths of the rows that needed saturation.
     void RowLoop(bool full, bool prediction)
     {
@@ -382,10 +406,7 @@ private:
             S_row_values values = full ? FullRow() : SparseRow();
             lanes[i] = Output(values, full ? 17 : 14, prediction);
         }
-        OpImm(ARM_LDR, R4, SP, FRAME_END);
-        Op(ARM_CMP, ARM_NO_REG, R0, R4);
-        Branch(ARM_NE, loop);
-        e_->EmitEpilogue();
+        EndRowLoop(loop);
         for (const S_lanes &l : lanes)
             ExactLanes(l);
     }
@@ -401,18 +422,10 @@ private:
         LoadHalf(R5, R0, 14);
         OpImm(ARM_LDR, LR, SP, FRAME_POOL);
         Block(ARM_LDM_WB, LR, ArmRegisterList({R6, R7, R8, R9, R10, R11}));
-        Mul(R12, R6, R4);
-        Mla(R12, R7, R5, R12);      // a
-        Mul(R4, R7, R4);
-        Mla(R4, R8, R5, R4);        // b
+        OddFirst(R12, R4, R5, R6, R7, R8);
         LoadHalf(R5, R0, 6);
         LoadHalf(R6, R0, 10);
-        Mla(R7, R9, R5, R12);
-        Mla(R7, R10, R6, R7);       // p
-        Mla(R8, R9, R6, R4);
-        Mla(R8, R11, R5, R8);       // x
-        Shifted(ARM_RSB, R12, R7, R12, ARM_LSL, 1);    // q
-        Shifted(ARM_RSB, R4, R8, R4, ARM_LSL, 1);      // w
+        OddSecond(R7, R8, R12, R4, R5, R6, R9, R10, R11);
         // y1 (r10), y2 (r4) before their final >> 5.
         OpImm(ARM_ADD, R12, R12, 4);
         Op(ARM_ADD, R10, R12, R4);
@@ -628,10 +641,7 @@ private:
             Op(ARM_ADD, R7, R7, R4);
             TestAndPack(l, R9, R2, false);
         }
-        OpImm(ARM_LDR, R4, SP, FRAME_END);
-        Op(ARM_CMP, ARM_NO_REG, R0, R4);
-        Branch(ARM_NE, loop);
-        e_->EmitEpilogue();
+        EndRowLoop(loop);
         for (const S_lanes &l : lanes)
             ExactLanes(l);
 
@@ -647,10 +657,7 @@ private:
             OpImm(ARM_STR, R4, R1, 4);
             Op(ARM_STR_POST, R4, R1, R2);
         }
-        OpImm(ARM_LDR, R4, SP, FRAME_END);
-        Op(ARM_CMP, ARM_NO_REG, R0, R4);
-        Branch(ARM_NE, bare);
-        e_->EmitEpilogue();
+        EndRowLoop(bare);
     }
 
     // value, destination, stride, prediction. The samples are widened to halfwords, the value
