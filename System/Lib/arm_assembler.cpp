@@ -353,6 +353,26 @@ bool CoprocessorLoadStore(int32_t op, int32_t rd, int32_t rn, int32_t offset, co
     return true;
 }
 
+// LDMIA / STMIA of the registers in the list, at rn upwards; the write-back forms leave rn past
+// the last word. Unpredictable forms (no registers, PC as the base, the base in a write-back
+// list) and PC in the list (a transfer of control) emit nothing.
+bool BlockTransfer(int32_t op, int32_t rd, int32_t rn, int32_t list, const S_asm_state &st, S_asm_word &w)
+{
+    S_reg n;
+    uint32_t registers = uint32_t(list);
+    bool write_back = op == ARM_LDM_WB || op == ARM_STM_WB;
+    if (rd != ARM_NO_REG || rn == ARM_NO_REG || !ArmReg(rn, n) || n.field == ARM_PC || registers == 0 ||
+        registers > 0xFFFF || (registers & PC_MASK) || (write_back && (registers & n.mask)) || !Begin(st, w))
+        return false;
+    bool load = op == ARM_LDM || op == ARM_LDM_WB;
+    w.word |= 0x08800000 | uint32_t(write_back) << 21 | uint32_t(load) << 20 | n.field << 16 | registers;
+    w.read_mask = n.mask | (load ? 0 : registers);
+    w.write_mask = (load ? registers : 0) | (write_back ? n.mask : 0);
+    w.reads_memory = load;
+    w.writes_memory = !load;
+    return true;
+}
+
 bool OpImm(int32_t op, int32_t rd, int32_t rn, int32_t immediate, const S_asm_state &st, S_asm_word &w)
 {
     S_reg d, n;
@@ -360,6 +380,8 @@ bool OpImm(int32_t op, int32_t rd, int32_t rn, int32_t immediate, const S_asm_st
     case 0:
         if (op >= ARM_AND && op <= ARM_MVN)
             return DataProcessingImm(op, rd, rn, immediate, st, w);
+        if (op >= ARM_LDM && op <= ARM_STM_WB)
+            return BlockTransfer(op, rd, rn, immediate, st, w);
         return LoadStoreImm(op, rd, rn, immediate, st, w);
     case WMMX_TAG_INSERT:
         if (immediate < 0 || immediate > 7 || !TagReg(rd, d) || !TagReg(rn, n) || !BeginTag(op, st, w))

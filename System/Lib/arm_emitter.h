@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 struct S_asm_node;
 
@@ -54,6 +55,10 @@ enum E_arm_op {
     ARM_PLD = 34,                            // preload [rn, offset]; 35-38 are the forms of 24-30
     ARM_PLD_LAST = 38,
     ARM_UMULL = 39, ARM_UMLAL, ARM_SMULL, ARM_SMLAL,
+    // Block transfers through EmitOpImm(op, ARM_NO_REG, rn, register list), bit n for rn: the
+    // registers in ascending order at rn, rn + 4, ... (LDMIA, STMIA); the _WB forms advance rn past
+    // them. PC and, with write-back, rn itself are refused in the list.
+    ARM_LDM = 43, ARM_STM, ARM_LDM_WB, ARM_STM_WB,
 };
 
 class C_arm_emitter {
@@ -113,3 +118,12 @@ public:
 };
 
 C_arm_emitter *CreateArmEmitter();
+
+// The register list of a block transfer: bit n for rn.
+inline uint32_t ArmRegisterList(std::initializer_list<int32_t> registers)
+{
+    uint32_t list = 0;
+    for (int32_t r : registers)
+        list |= 1u << r;
+    return list;
+}

@@ -275,6 +275,24 @@ case("ls-reg-edge", "strbne r0, [r1, r2, lsl #1]", Cond(1), Byte(), OpShift("ARM
 case("ls-reg-edge", "pld [r1, r2]", Op3("ARM_PLD", NONE, 1, 2))
 case("ls-reg-edge", "pld [r1, r2, lsl #2]", OpShift("ARM_PLD", NONE, 1, 2, "ARM_LSL", 2))
 
+# ---- block transfers (increment after), the register list as the immediate --------------------------
+case("block", "ldm r0, {r1, r2, r3}", OpImm("ARM_LDM", NONE, 0, 0xE))
+case("block", "stm r4, {r0, r5, lr}", OpImm("ARM_STM", NONE, 4, 0x4021))
+case("block", "ldm r11!, {r2, r8, r10}", OpImm("ARM_LDM_WB", NONE, 11, 0x504))
+case("block", "stm r1!, {r2, r3}", OpImm("ARM_STM_WB", NONE, 1, 0xC))
+case("block", "ldm r11, {r1, r11}", OpImm("ARM_LDM", NONE, 11, 0x802))        # the base loaded last
+case("block", "ldmeq r3, {r4}", Cond(0), OpImm("ARM_LDM", NONE, 3, 0x10))
+case("block", "ldm sp, {r0, r1, r2, r3, r4, r5, r6, r7, r8, r9, r10, r11, r12, lr}",
+     OpImm("ARM_LDM", NONE, 13, 0x5FFF))
+case("block", "", OpImm("ARM_LDM", NONE, 0, 0))                               # no registers
+case("block", "", OpImm("ARM_LDM", NONE, 0, 0x8000))                          # PC: a branch
+case("block", "", OpImm("ARM_STM", NONE, 0, 0x10000))                         # no such register
+case("block", "", OpImm("ARM_LDM_WB", NONE, 1, 0x2))                          # base in a write-back list
+case("block", "", OpImm("ARM_STM_WB", NONE, 1, 0x3))
+case("block", "", OpImm("ARM_LDM", NONE, 15, 0x1))                            # PC as the base
+case("block", "", OpImm("ARM_LDM", NONE, NONE, 0x1))
+case("block", "", OpImm("ARM_LDM", 0, 1, 0x4))                                # rd must be absent
+
 # ---- move immediate (the 8-bit window from the highest set bit, as rotation and 8 bits) ----------
 case("movimm", "mov r0, #0x48, 10", MovImm(0, 0x12345678))     # loads 0x12000000
 case("movimm", "mvn r0, #255, 0", MovImm(0, -256))              # 0xffffff00

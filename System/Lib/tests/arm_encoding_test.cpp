@@ -122,7 +122,7 @@ TEST(ArmEncoding, TableCoversEveryFamily)
                           "saturating", "ls-imm", "ls-imm-half", "ls-imm-signed", "ls-imm-limit", "pld",
                           "ls-reg", "ls-reg-signed", "movimm", "mulconst", "mulconst-same", "mulconst-cond",
                           "frame", "branch", "branch-cond", "label-load", "data", "align", "wmmx-binary",
-                          "wmmx-unary", "wmmx-xfer", "wmmx-insert", "wmmx-align", "wmmx-shuffle", "wmmx-ls"})
+                          "wmmx-unary", "wmmx-xfer", "wmmx-insert", "wmmx-align", "wmmx-shuffle", "wmmx-ls", "block"})
         EXPECT_TRUE(groups.count(g)) << g;
 }
 

@@ -225,6 +225,35 @@ TEST_F(ArmExecution, LoadsAndStoresInEveryForm)
     EXPECT_EQ(end, buf + 6);
 }
 
+TEST_F(ArmExecution, BlockTransfersMoveRegistersInOrder)
+{
+    // 0 (from, to): three words through r2, r5, r11 in that order (lowest register at the lowest
+    // address), both pointers advanced past them; returns where `to` ends.
+    e->EmitPrologue(0);
+    Imm(ARM_LDM_WB, NONE, 0, 1 << 2 | 1 << 5 | 1 << 11);
+    Imm(ARM_STM_WB, NONE, 1, 1 << 2 | 1 << 5 | 1 << 11);
+    Imm(ARM_LDM_WB, NONE, 0, 1 << 3);              // the fourth word, alone
+    Imm(ARM_STM, NONE, 1, 1 << 3);
+    Mov(0, 1);
+    e->EmitEpilogue();
+    // 1 (p): the base itself in the list (no write-back): r0 + r1 + r12 as loaded.
+    e->EmitPrologue(0);
+    Imm(ARM_LDM, NONE, 0, 1 << 1 | 1 << 12 | 1 << 0);
+    Op(ARM_ADD, 0, 0, 1);
+    Op(ARM_ADD, 0, 0, 12);
+    e->EmitEpilogue();
+    ASSERT_TRUE(e->Assemble());
+
+    uint32_t from[5] = {0x01020304, 0xA0B0C0D0, 0x7FFFFFFF, 0x13572468, 0xDEAD};
+    uint32_t to[5] = {};
+    uint32_t *end = reinterpret_cast<uint32_t *>(Entry<T_ptr2>(0)(from, to));
+    EXPECT_EQ(0, memcmp(from, to, 4 * sizeof(uint32_t)));
+    EXPECT_EQ(0u, to[4]);
+    EXPECT_EQ(to + 3, end);
+    uint32_t three[3] = {5, 7, 11};
+    EXPECT_EQ(5 + 7 + 11, Entry<T_ptr2>(1)(three, nullptr));
+}
+
 TEST_F(ArmExecution, LoopsBranchesAndSubroutines)
 {
     // 0 (words, n): sum of n words, n may be 0

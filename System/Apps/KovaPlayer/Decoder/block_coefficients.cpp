@@ -58,26 +58,30 @@ inline void RefillBytes(S_bit_reader &r, uint32_t &cache, int &pos, const uint8_
 // Reads codes from scan position start up to the last one and stores them at their raster
 // positions: dequantised and saturated, except (intra) the first row and column, which keep
 // their levels for AC prediction. Returns the extent (last position + 1); columns gets a bit for
-// each column that received a value. sum collects the dequantised values for mismatch control.
+// each column that received a value. sum collects the dequantised values for mismatch control;
+// values holds the H.263 dequantisation by level (LevelValues).
 //
-// scan is one of kWrappedScans. The loop keeps at least 17 unread bits in the cache, enough for
-// any code and its sign bit; escapes refill on their own.
+// places is the scan's row of kScanPlaces, walked by a pointer: a code's run (with the last flag's
+// 64) moves it on, and the place of scan position 63 and of every position past it carries the
+// flag that ends the block. The loop keeps at least 17 unread bits in the cache, enough for any
+// code and its sign bit; escapes refill on their own.
 template <bool INTRA, bool MPEG>
-int ReadCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *scan, int start, int qp,
-                     const uint8_t *matrix, int32_t &sum, uint32_t &columns)
+int ReadCoefficients(S_bit_reader &r, int16_t *block, const uint32_t *places, int start, int qp,
+                     const uint8_t *matrix, const int32_t *values, int32_t &sum, uint32_t &columns)
 {
     const S_tcoef_table &t = INTRA ? kIntraTcoef : kInterTcoef;
     uint32_t cache = r.cache;
     int pos = r.position;
     const uint8_t *next = r.next;
-    const int q2 = 2 * qp;
+    const uint8_t *const end = r.end;
     const int qadd = (qp - 1) | 1;
-    int i = start;
+    const uint32_t *place_at = places + start;
     int32_t s = 0;
-    uint32_t mask = 0;
+    uint32_t mask = 0;     // the places' column bits
+    char *const out = reinterpret_cast<char *>(block);
     for (;;) {
         if (pos >= 16) {
-            if (r.end - next >= 2) {
+            if (end - next >= 2) {
                 cache = cache << 16 | uint32_t(next[0]) << 8 | next[1];
                 next += 2;
                 pos -= 16;
@@ -90,28 +94,29 @@ int ReadCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *scan, int s
         int length = int(e >> 12);
         int level = int(e & 31);
         int run = int(e >> 5) & 127;
-        int32_t sign;
-        int v;
+        uint32_t place;
         if (level != TCOEF_ESCAPE_LEVEL) {
-            sign = int32_t(w << length) >> 31;
+            bool negative = int32_t(w << length) < 0;
             pos += length + 1;
-            i += run;
-            int raster = scan[i];
-            if (INTRA && IsEdge(raster)) {
+            place_at += run;
+            place = *place_at++;
+            int v;
+            if (INTRA && (place & SCAN_PLACE_EDGE)) {
                 // A level: the mismatch sum gets its dequantised value after AC prediction.
-                v = (level ^ sign) - sign;
+                v = level;
             } else if (MPEG) {
-                v = Dequantise<INTRA, true>(level, qp, qadd, matrix[raster]);
-                if (v > 2047 - sign)
-                    v = 2047 - sign;
-                v = (v ^ sign) - sign;
-                s += v;
+                v = Dequantise<INTRA, true>(level, qp, qadd, matrix[(place & SCAN_PLACE_OFFSET) >> 1]);
+                if (v > 2047 + negative)
+                    v = 2047 + negative;
             } else {
-                v = q2 * level + qadd;    // at most 2 x 31 x 27 + 31: no saturation
-                v = (v ^ sign) - sign;
+                v = values[level];    // at most 2 x 31 x 27 + 31: no saturation
             }
-            block[raster] = int16_t(v);
-            mask |= 1u << (raster & 7);
+            if (negative)
+                v = -v;
+            if (MPEG && !(INTRA && (place & SCAN_PLACE_EDGE)))
+                s += v;
+            *reinterpret_cast<int16_t *>(out + (place & SCAN_PLACE_OFFSET)) = int16_t(v);
+            mask |= place;
         } else {
             uint32_t mode = (w << length) >> 30;
             pos += length;
@@ -140,14 +145,15 @@ int ReadCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *scan, int s
                 negative = l < 0;
                 level = negative ? -l : l;
             }
-            i += run;
-            int raster = scan[i];
-            v = EscapedValue<INTRA, MPEG>(raster, level, negative, qp, qadd, matrix, s);
-            block[raster] = int16_t(v);
+            place_at += run;
+            place = *place_at++;
+            int v = EscapedValue<INTRA, MPEG>(int(place & SCAN_PLACE_OFFSET) >> 1, level, negative, qp, qadd,
+                                              matrix, s);
+            *reinterpret_cast<int16_t *>(out + (place & SCAN_PLACE_OFFSET)) = int16_t(v);
             if (v)
-                mask |= 1u << (raster & 7);
+                mask |= place;
         }
-        if (++i >= 64)
+        if (place & SCAN_PLACE_END)
             break;
     }
     r.cache = cache;
@@ -155,8 +161,10 @@ int ReadCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *scan, int s
     r.next = next;
     r.Refill();
     sum += s;
-    columns |= mask;
-    int extent = i - 64;
+    columns |= (mask >> SCAN_PLACE_COLUMN_SHIFT) & 0xFF;
+    if (INTRA && (mask & SCAN_PLACE_EDGE))
+        columns |= INTRA_EDGES_READ;
+    int extent = int(place_at - places) - 64;
     return extent <= 0 || extent > 64 ? 64 : extent;
 }
 
@@ -227,7 +235,7 @@ int ReadReversibleCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *s
         const int v = EscapedValue<INTRA, MPEG>(raster, level, negative, qp, qadd, matrix, sum);
         block[raster] = int16_t(v);
         if (v)
-            columns |= 1u << (raster & 7);
+            columns |= 1u << (raster & 7) | (INTRA && IsEdge(raster) ? INTRA_EDGES_READ : 0);
         if (last)
             return i + 1;
     }
@@ -235,14 +243,45 @@ int ReadReversibleCoefficients(S_bit_reader &r, int16_t *block, const uint8_t *s
 }
 
 // A level of the first row or column, dequantised (MPEG or H.263 method) and saturated.
-inline int DequantiseEdge(int level, int qp, int qadd, bool mpeg, int weight)
+template <bool MPEG>
+inline int DequantiseEdge(int level, int qp, int qadd, int weight)
 {
     int32_t sign = level >> 31;
     int magnitude = (level ^ sign) - sign;
-    int f = mpeg ? (2 * magnitude * qp * weight) >> 4 : 2 * qp * magnitude + qadd;
+    int f = MPEG ? (2 * magnitude * qp * weight) >> 4 : 2 * qp * magnitude + qadd;
     if (f > 2047 - sign)
         f = 2047 - sign;
     return (f ^ sign) - sign;
+}
+
+// The first row and column of an intra block: their levels are kept for the neighbours'
+// prediction, then dequantised in place. Adds the row's columns and, with the MPEG method, the
+// values to the mismatch sum.
+template <bool MPEG>
+void DequantiseEdges(int16_t *block, int qp, const uint8_t *matrix, S_ac_store *top, S_ac_store *left,
+                     int32_t &sum, uint32_t &columns)
+{
+    const int qadd = (qp - 1) | 1;
+    for (int i = 0; i < 7; ++i) {
+        int row = block[1 + i], column = block[8 + 8 * i];
+        top->level[i] = int16_t(row);
+        left->level[i] = int16_t(column);
+        if ((row | column) == 0)
+            continue;
+        if (row) {
+            int v = DequantiseEdge<MPEG>(row, qp, qadd, matrix[1 + i]);
+            block[1 + i] = int16_t(v);
+            if (MPEG)
+                sum += v;
+            columns |= 2u << i;
+        }
+        if (column) {
+            int v = DequantiseEdge<MPEG>(column, qp, qadd, matrix[8 + 8 * i]);
+            block[8 + 8 * i] = int16_t(v);
+            if (MPEG)
+                sum += v;
+        }
+    }
 }
 
 // Adds a neighbour's stored levels, rescaled from its quantiser to qp.
@@ -274,27 +313,38 @@ inline int InterMismatchControl(int16_t *b, int32_t sum, int extent, uint32_t &c
 
 }    // namespace
 
+const int32_t *C_mpeg4_decoder::LevelValues()
+{
+    if (level_values_quantiser != quantiser) {
+        level_values_quantiser = quantiser;
+        const int qadd = (quantiser - 1) | 1;
+        for (int level = 0; level < 32; ++level)
+            level_values[level] = 2 * quantiser * level + qadd;
+    }
+    return level_values;
+}
+
 // The reversible readers are called out of line (with the callers' own arguments), so that the
 // readers of the normal codes are compiled as they are without them.
 int C_mpeg4_decoder::ReadInterCoefficients(int16_t *b, uint32_t &columns)
 {
-    const uint8_t *zigzag = kWrappedScans.raster[SCAN_ZIGZAG];
+    const uint32_t *zigzag = kScanPlaces.place[SCAN_ZIGZAG];
     int32_t sum = 0;
     if (texture_codes == TEXTURE_H263)
-        return ReadCoefficients<false, false>(bits, b, zigzag, 0, quantiser, nullptr, sum, columns);
+        return ReadCoefficients<false, false>(bits, b, zigzag, 0, quantiser, nullptr, LevelValues(), sum, columns);
     if (texture_codes != TEXTURE_MPEG)
         return ReadReversibleInterCoefficients(b, columns);
-    int extent = ReadCoefficients<false, true>(bits, b, zigzag, 0, quantiser, inter_matrix, sum, columns);
+    int extent = ReadCoefficients<false, true>(bits, b, zigzag, 0, quantiser, inter_matrix, nullptr, sum, columns);
     return InterMismatchControl(b, sum, extent, columns);
 }
 
 int C_mpeg4_decoder::ReadIntraCoefficients(int16_t *b, int scan, int start, int32_t &sum, uint32_t &columns)
 {
-    const uint8_t *order = kWrappedScans.raster[scan];
+    const uint32_t *order = kScanPlaces.place[scan];
     if (texture_codes == TEXTURE_H263)
-        return ReadCoefficients<true, false>(bits, b, order, start, quantiser, nullptr, sum, columns);
+        return ReadCoefficients<true, false>(bits, b, order, start, quantiser, nullptr, LevelValues(), sum, columns);
     if (texture_codes == TEXTURE_MPEG)
-        return ReadCoefficients<true, true>(bits, b, order, start, quantiser, intra_matrix, sum, columns);
+        return ReadCoefficients<true, true>(bits, b, order, start, quantiser, intra_matrix, nullptr, sum, columns);
     return ReadReversibleIntraCoefficients(b, scan, start, sum, columns);
 }
 
@@ -374,7 +424,6 @@ void C_mpeg4_decoder::DecodeIntraMacroblock(int32_t column, int32_t row, int cbp
 uint32_t C_mpeg4_decoder::DecodeIntraBlock(int32_t column, int32_t row, int b, int cbp)
 {
     const int qp = quantiser;
-    const int qadd = (qp - 1) | 1;
     ClearBlock(block);
     int start = 0, dc_level = 0;
     if (qp < intra_dc_threshold) {
@@ -420,6 +469,9 @@ uint32_t C_mpeg4_decoder::DecodeIntraBlock(int32_t column, int32_t row, int b, i
     uint32_t columns = 1;
     if (cbp & (32 >> b))
         ReadIntraCoefficients(block, scan, start, sum, columns);
+    // Without levels on the first row and column, and without AC prediction, they stay zero.
+    bool edges = columns & INTRA_EDGES_READ;
+    columns &= ~uint32_t(INTRA_EDGES_READ);
     if (start == 0)
         dc_level = block[0];
     int dc = Saturate((dc_level + predicted) * scaler);
@@ -429,10 +481,12 @@ uint32_t C_mpeg4_decoder::DecodeIntraBlock(int32_t column, int32_t row, int b, i
         if (vertical && top_inside) {
             for (int i = 0; i < 7; ++i)
                 block[1 + i] = int16_t(block[1 + i] + Rescale(top_store->level[i], top_store->quantiser, qp));
+            edges = true;
         } else if (!vertical && left_inside) {
             for (int i = 0; i < 7; ++i)
                 block[8 + 8 * i] =
                     int16_t(block[8 + 8 * i] + Rescale(left_store->level[i], left_store->quantiser, qp));
+            edges = true;
         }
     }
     // The first row and column keep their levels for the neighbours' prediction, and are
@@ -440,23 +494,15 @@ uint32_t C_mpeg4_decoder::DecodeIntraBlock(int32_t column, int32_t row, int b, i
     top_store->quantiser = left_store->quantiser = int16_t(qp);
     sum += dc;
     block[0] = int16_t(dc);
-    for (int i = 0; i < 7; ++i) {
-        int row = block[1 + i], column = block[8 + 8 * i];
-        top_store->level[i] = int16_t(row);
-        left_store->level[i] = int16_t(column);
-        if ((row | column) == 0)
-            continue;
-        if (row) {
-            int v = DequantiseEdge(row, qp, qadd, quant_type, intra_matrix[1 + i]);
-            block[1 + i] = int16_t(v);
-            sum += v;
-            columns |= 2u << i;
-        }
-        if (column) {
-            int v = DequantiseEdge(column, qp, qadd, quant_type, intra_matrix[8 + 8 * i]);
-            block[8 + 8 * i] = int16_t(v);
-            sum += v;
-        }
+    if (!edges) {
+        // Written out: the compiler makes a loop of these a call of memset.
+        int16_t *top = top_store->level, *left = left_store->level;
+        top[0] = top[1] = top[2] = top[3] = top[4] = top[5] = top[6] = 0;
+        left[0] = left[1] = left[2] = left[3] = left[4] = left[5] = left[6] = 0;
+    } else if (quant_type) {
+        DequantiseEdges<true>(block, qp, intra_matrix, top_store, left_store, sum, columns);
+    } else {
+        DequantiseEdges<false>(block, qp, intra_matrix, top_store, left_store, sum, columns);
     }
     if (quant_type) {
         if ((sum & 1) == 0) {

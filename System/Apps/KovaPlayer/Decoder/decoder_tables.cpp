@@ -220,6 +220,21 @@ constexpr S_wrapped_scans WrapScans()
 }
 const S_wrapped_scans kWrappedScans = WrapScans();
 
+constexpr S_scan_places PlaceScans()
+{
+    S_scan_places p{};
+    for (int s = 0; s < 3; ++s)
+        for (int i = 0; i < 256; ++i) {
+            int raster = kScanTables[s][i & 63];
+            bool edge = raster < 8 || (raster & 7) == 0;
+            p.place[s][i] = uint32_t(2 * raster | (edge ? SCAN_PLACE_EDGE : 0) |
+                                     (1 << (raster & 7)) << SCAN_PLACE_COLUMN_SHIFT |
+                                     (i >= 63 ? SCAN_PLACE_END : 0));
+        }
+    return p;
+}
+const S_scan_places kScanPlaces = PlaceScans();
+
 const uint8_t kDefaultIntraMatrix[64] = {
     8, 17, 18, 19, 21, 23, 25, 27, 17, 18, 19, 21, 23, 25, 27, 28,
     20, 21, 22, 23, 24, 26, 28, 30, 21, 22, 23, 24, 26, 28, 30, 32,

@@ -12,6 +12,19 @@ struct S_wrapped_scans {
     uint8_t raster[3][256];
 };
 extern const S_wrapped_scans kWrappedScans;
+// The same wrapped scans as places of the coefficient readers: the coefficient's byte offset in
+// the block (raster position x 2), a flag for the first row and column, its column's bit, and a
+// flag on scan position 63 and every wrapped position after it: the block ends there.
+enum {
+    SCAN_PLACE_OFFSET = 0x7F,
+    SCAN_PLACE_EDGE = 0x80,
+    SCAN_PLACE_COLUMN_SHIFT = 8,
+    SCAN_PLACE_END = 0x10000,
+};
+struct S_scan_places {
+    uint32_t place[3][256];
+};
+extern const S_scan_places kScanPlaces;
 
 // Default quantiser matrices, raster order.
 extern const uint8_t kDefaultIntraMatrix[64];

@@ -26,14 +26,60 @@ const struct {
 
 }    // namespace
 
-void AddDcToBlock(int32_t value, uint8_t *destination, int32_t stride, const uint8_t *prediction)
+namespace {
+
+// Four samples (a little-endian word) plus n in 0..255 on each, saturated at 255: the low seven
+// bits of each byte add without reaching the next byte, and the carry out of bit 7 marks the bytes
+// that saturate.
+inline uint32_t AddSaturated(uint32_t p, uint32_t n)
+{
+    uint32_t low = (p & 0x7F7F7F7Fu) + (n & 0x7F7F7F7Fu);
+    uint32_t sum = low ^ ((p ^ n) & 0x80808080u);
+    uint32_t carry = ((p & n) | ((p | n) & low)) & 0x80808080u;
+    return sum | ((carry >> 7) * 0xFFu);
+}
+
+// The same for n in 0..127 on each byte (its bytes' top bits clear), shorter.
+inline uint32_t AddSaturatedSmall(uint32_t p, uint32_t n)
+{
+    uint32_t low = (p & 0x7F7F7F7Fu) + n;
+    uint32_t top = p & 0x80808080u;
+    return (low ^ top) | (((top & low) >> 7) * 0xFFu);
+}
+
+inline uint32_t LoadWord(const uint8_t *p)
+{
+    uint32_t w;
+    memcpy(&w, __builtin_assume_aligned(p, 4), 4);
+    return w;
+}
+
+inline void StoreWord(uint8_t *p, uint32_t w) { memcpy(__builtin_assume_aligned(p, 4), &w, 4); }
+
+// The 8 rows, a word at a time; flip (all ones) turns the add into a subtraction saturated at 0.
+template <uint32_t (*ADD)(uint32_t, uint32_t)>
+void AddToRows(uint32_t n, uint32_t flip, uint8_t *destination, int32_t stride, const uint8_t *prediction)
 {
     for (int y = 0; y < 8; ++y, destination += stride, prediction += 8) {
-        for (int x = 0; x < 8; ++x) {
-            int v = prediction[x] + value;
-            destination[x] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
-        }
+        StoreWord(destination, ADD(LoadWord(prediction) ^ flip, n) ^ flip);
+        StoreWord(destination + 4, ADD(LoadWord(prediction + 4) ^ flip, n) ^ flip);
     }
+}
+
+}    // namespace
+
+// Word by word: the prediction rows are 8-byte aligned (the temporary block), the destination rows
+// word-aligned. A negative value subtracts with saturation at 0, as the complement of a saturated
+// add; beyond +-255 every sample saturates.
+void AddDcToBlock(int32_t value, uint8_t *destination, int32_t stride, const uint8_t *prediction)
+{
+    uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+    uint32_t n = (magnitude > 255 ? 255u : magnitude) * 0x01010101u;
+    uint32_t flip = value < 0 ? 0xFFFFFFFFu : 0;
+    if (magnitude < 128)
+        AddToRows<AddSaturatedSmall>(n, flip, destination, stride, prediction);
+    else
+        AddToRows<AddSaturated>(n, flip, destination, stride, prediction);
 }
 
 bool S_frame_store::Init(int32_t w, int32_t h)
@@ -149,15 +195,20 @@ void S_frame_store::SetMacroblock(int32_t x, int32_t y)
 // The source of a prediction. Vectors may point anywhere outside the picture (unrestricted
 // vectors): a source that lies wholly beyond an edge reads the same samples as one just beyond
 // it, since the margins repeat the edges; so it is moved there and stays inside the buffer.
-const uint8_t *S_frame_store::Source(const uint8_t *reference, int block, uint32_t vector, int *half) const
+// Inline for the common case; the rest is FarSource.
+inline const uint8_t *S_frame_store::Source(const uint8_t *reference, int block, uint32_t vector, int *half) const
 {
-    int32_t stride = StrideOf(block);
     int vx = VectorX(vector), vy = VectorY(vector);
     *half = (vx & 1) + 2 * (vy & 1);
-    // Up to 12 samples away every source lies within the margins (16 samples for chroma):
-    // the common case.
+    // Up to 12 samples away every source lies within the margins (16 samples for chroma).
     if (uint32_t((vx >> 1) + 12) <= 24 && uint32_t((vy >> 1) + 12) <= 24)
-        return reference + block_offset[block] + stride * (vy >> 1) + (vx >> 1);
+        return reference + block_offset[block] + StrideOf(block) * (vy >> 1) + (vx >> 1);
+    return FarSource(reference, block, vx, vy);
+}
+
+const uint8_t *S_frame_store::FarSource(const uint8_t *reference, int block, int vx, int vy) const
+{
+    int32_t stride = StrideOf(block);
     int32_t luma = block < 4, size = luma ? 16 : 8;
     // Top-left sample of the source in the plane, and the decoded area (whole macroblocks).
     int32_t x = column * size + (luma ? 8 * (block & 1) : 0) + (vx >> 1);
@@ -248,16 +299,29 @@ void S_frame_store::CopyMacroblock(int32_t x, int32_t y, const uint8_t *from)
 
 namespace {
 
+// n bytes (a multiple of 8) at p (8-byte aligned) set to value, by word stores in line: for the
+// 16 and 32 bytes of a margin a call of memset costs several times more.
+inline void FillMargin(uint8_t *p, uint8_t value, int32_t n)
+{
+    uint32_t v = value * 0x01010101u;
+    uint32_t *w = static_cast<uint32_t *>(__builtin_assume_aligned(p, 8));
+    for (int32_t i = 0; i < n / 4; i += 2) {
+        w[i] = v;
+        w[i + 1] = v;
+    }
+}
+
 // Margins repeat the edge samples of the decoded area (whole macroblocks), as the encoders'
-// own reference pictures do.
+// own reference pictures do. The decoded area and the margins start on 8-byte boundaries, and
+// the right margin is as wide as the left one (the stride is the rounded width plus both).
 void ExtendPlaneEdges(uint8_t *plane, int32_t stride, int32_t rows, int32_t margin, int32_t width,
                       int32_t height)
 {
     uint8_t *first = plane + margin * stride + margin;
     for (int32_t y = 0; y < height; ++y) {
         uint8_t *row = first + y * stride;
-        memset(row - margin, row[0], size_t(margin));
-        memset(row + width, row[width - 1], size_t(stride - margin - width));
+        FillMargin(row - margin, row[0], margin);
+        FillMargin(row + width, row[width - 1], stride - margin - width);
     }
     for (int32_t y = 0; y < margin; ++y)
         memcpy(plane + y * stride, first - margin, size_t(stride));

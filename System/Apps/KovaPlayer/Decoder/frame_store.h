@@ -68,6 +68,7 @@ struct S_frame_store {
 private:
     int32_t StrideOf(int block) const { return block < 4 ? luma_stride : chroma_stride; }
     const uint8_t *Source(const uint8_t *reference, int block, uint32_t vector, int *half) const;
+    __attribute__((noinline)) const uint8_t *FarSource(const uint8_t *reference, int block, int vx, int vy) const;
     void Residual(uint8_t *destination, int32_t stride, int16_t *coefficients, int extent, uint32_t columns);
     void Call(int routine, const uint8_t *source, uint8_t *destination, int32_t source_stride,
               int32_t destination_stride) const

@@ -299,6 +299,12 @@ void C_mpeg4_decoder::DecodeDirectMacroblock(int32_t index, uint32_t delta, int 
     // |vector| <= 4096 and |time| < 65536: every product below stays within 31 bits.
     const bool short_times = uint32_t(trb) + 32768u < 65536u && uint32_t(trd) + 32768u < 65536u;
     for (int k = 0; k < 4; ++k) {
+        // A macroblock with one vector gives its four blocks the same: the divisions are done once.
+        if (k > 0 && colocated[k] == colocated[k - 1]) {
+            frames.vectors_a[k] = frames.vectors_a[k - 1];
+            frames.vectors_b[k] = frames.vectors_b[k - 1];
+            continue;
+        }
         int v[2] = {VectorX(colocated[k]), VectorY(colocated[k])};
         int d[2] = {dx, dy};
         int f[2], b[2];

@@ -24,6 +24,7 @@ C_mpeg4_decoder::C_mpeg4_decoder(int32_t w, int32_t h)
     latest_reference = -1;
     stamp_base = 0;
     quantiser = 0;
+    level_values_quantiser = -1;
     intra_dc_threshold = 0;
     time_resolution = 30000;
     time_bits = 15;

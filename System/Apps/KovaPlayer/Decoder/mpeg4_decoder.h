@@ -48,6 +48,7 @@ struct S_partitioned_mb {
 };
 
 enum {
+    INTRA_EDGES_READ = 0x100,     // with the columns of an intra block: its first row or column got levels
     STAMP_ROWS = 64,              // macroblock rows the stamp table can hold (1024 lines)
     STAMP_PITCH = 128,
     STAMP_NOT_INTRA = 0x80,
@@ -117,9 +118,12 @@ public:
     void DecodeInterBlocks(int cbp, bool b_vop);
     void ResetIntraPredictors(int32_t column, int32_t row);
     int ReadIntraDc(int block);
-    // Both return the extent (last scan position + 1) and add the columns that got values.
+    // Both return the extent (last scan position + 1) and add the columns that got values (and for
+    // an intra block INTRA_EDGES_READ when its first row or column got one).
     int ReadInterCoefficients(int16_t *block, uint32_t &columns);
     int ReadIntraCoefficients(int16_t *block, int scan, int start, int32_t &sum, uint32_t &columns);
+    // H.263 dequantisation by level (1-30) at the current quantiser: 2 x quantiser x level + qadd.
+    const int32_t *LevelValues();
     // The same with reversible codes.
     __attribute__((noinline)) int ReadReversibleInterCoefficients(int16_t *block, uint32_t &columns);
     __attribute__((noinline)) int ReadReversibleIntraCoefficients(int16_t *block, int scan, int start, int32_t &sum,
@@ -144,6 +148,8 @@ public:
     int32_t fcode_forward;
     int32_t fcode_backward;
     alignas(16) int16_t block[64];
+    int32_t level_values[32];
+    int32_t level_values_quantiser;    // the quantiser of level_values, -1 before the first block
 
     // Timing: the time base (whole seconds) and the times of the references, in resolution ticks.
     int32_t time_resolution;
@@ -187,12 +193,13 @@ public:
     uint32_t intra_neighbours;
 };
 
-// Inline: a library call costs more than the 16 double-word stores.
+// Inline: a library call costs more than the 16 double-word stores. Written out, since the compiler
+// turns such a loop into a call of memset.
 inline void ClearBlock(int16_t *block)
 {
     uint64_t *p = reinterpret_cast<uint64_t *>(block);
-    for (int i = 0; i < 16; ++i)
-        p[i] = 0;
+    p[0] = p[1] = p[2] = p[3] = p[4] = p[5] = p[6] = p[7] = 0;
+    p[8] = p[9] = p[10] = p[11] = p[12] = p[13] = p[14] = p[15] = 0;
 }
 
 C_mpeg4_decoder *CreateMpeg4Decoder(int32_t width, int32_t height, uint32_t fourcc, int32_t a5);

@@ -403,13 +403,15 @@ std::vector<uint32_t> Words(const uint8_t *code, uint32_t size)
     return words;
 }
 
-// The routines as the frame store generates them, with the processor's Wireless MMX or not.
-void Generate(bool wireless_mmx, S_generated &g)
+// The routines as the frame store generates them, with the processor's Wireless MMX or not (or the
+// inverse DCT's alone).
+void Generate(bool wireless_mmx, S_generated &g, bool motion_compensation = true)
 {
     C_arm_assembler real;
     C_zero_data_emitter probe;
     for (C_arm_emitter *e : {static_cast<C_arm_emitter *>(&real), static_cast<C_arm_emitter *>(&probe)}) {
-        GenerateMcRoutines(e);
+        if (motion_compensation)
+            GenerateMcRoutines(e);
         GenerateIdctRoutines(e, wireless_mmx);
         ASSERT_TRUE(e->Assemble());
     }
@@ -421,7 +423,8 @@ void Generate(bool wireless_mmx, S_generated &g)
         g.data[i] = g.words[i] != zero[i];
     for (int32_t i = 0; void *entry = real.GetEntryPoint(i); ++i)
         g.entries.push_back(uint32_t(static_cast<uint8_t *>(entry) - real.CodeStart()) / 4);
-    ASSERT_EQ(size_t(wireless_mmx ? ENTRY_DC_ADD_WMMX + 1 : ENTRY_DC_ADD_WMMX), g.entries.size());
+    size_t first = motion_compensation ? 0 : ENTRY_IDCT_SPARSE;
+    ASSERT_EQ(size_t(wireless_mmx ? ENTRY_DC_ADD_WMMX + 1 : ENTRY_DC_ADD_WMMX) - first, g.entries.size());
 }
 
 std::string RoutineAt(const S_generated &g, uint32_t index)
@@ -484,6 +487,34 @@ TEST(SpLibraryArmv4, RoutinesWithoutWirelessMmxAreArmv4)
     EXPECT_GE(scan.transfers["pop {..., pc}"], int(ENTRY_DC_ADD_WMMX)) << "routines return with LDMFD SP!, {..., PC}";
     EXPECT_TRUE(scan.faults.empty()) << scan.faults.size() << " instructions that are not ARMv4:\n"
                                      << Lines(scan.faults);
+}
+
+// The inverse DCT and the DC add read the prediction and write the picture a word (or, Wireless
+// MMX, a doubleword) at a time: their code, the shared subroutines included, has no byte load or
+// store at all (coefficients move as halfwords).
+TEST(GeneratedIdct, MovesPixelsByWords)
+{
+    for (bool wireless_mmx : {false, true}) {
+        S_generated g;
+        ASSERT_NO_FATAL_FAILURE(Generate(wireless_mmx, g, false));
+        std::vector<armv4::S_line> lines = Decode(g.words, wireless_mmx ? "idct-wmmx" : "idct");
+        ASSERT_EQ(g.words.size(), lines.size());
+        std::map<std::string, int> accesses;
+        std::vector<std::string> bytes;
+        for (const armv4::S_line &line : lines) {
+            if (g.data[line.address / 4])
+                continue;
+            std::string m = armv4::BaseMnemonic(line.mnemonic);
+            if (m.compare(0, 2, "ld") == 0 || m.compare(0, 2, "st") == 0 || m == "pop" || m == "push")
+                ++accesses[m];
+            if (m == "ldrb" || m == "strb" || m == "ldrsb")
+                bytes.push_back(Describe(line, armv4::Classify(line)));
+        }
+        printf("inverse DCT%s: %s\n", wireless_mmx ? " (Wireless MMX)" : "", Counts(accesses).c_str());
+        EXPECT_TRUE(bytes.empty()) << bytes.size() << " byte accesses:\n" << Lines(bytes);
+        EXPECT_GT(accesses["ldr"], 0);
+        EXPECT_GT(accesses["str"], 0);
+    }
 }
 
 typedef void *(*t_init_codec)(int32_t, int32_t, uint32_t, int32_t, int32_t);

@@ -163,6 +163,79 @@ TEST_F(Routines, InverseDctsMatchTheFormulas)
     }
 }
 
+// Blocks aimed at each shortcut of the transforms (a DC alone, column 0 alone, one value in one
+// column at each row, saturation of some lanes only, wrapping values), each with its exact column
+// mask and with every column named, through both routines (the sparse one where columns 4-7 are
+// empty), without a prediction and over flat, extreme and random ones.
+TEST_F(Routines, InverseDctShortcutsMatchTheFormulas)
+{
+    struct S_block_case {
+        const char *what;
+        int16_t values[4];       // placed at `at`, `at` + 8, `at` + 16, `at` + 24 (0 ends)
+        int at;
+    };
+    const S_block_case cases[] = {
+        {"dc 1", {1}, 0}, {"dc -1", {-1}, 0}, {"dc 4095", {4095}, 0}, {"dc 4096 (x 8 wraps)", {4096}, 0},
+        {"dc -4097", {-4097}, 0}, {"dc 8191", {8191}, 0}, {"dc 32767", {32767}, 0}, {"dc -32768", {-32768}, 0},
+        {"column 0 with ac", {100, -50, 0, 31}, 0}, {"column 0 rows 0-3", {-700, 300, -200, 100}, 0},
+        {"c0 c1 of column 1", {500, -400}, 1}, {"c2 of column 2", {0, 0, 900}, 2},
+        {"c3 of column 3", {0, 0, 0, -1000}, 3}, {"c1 of column 5", {0, 1200}, 5}, {"c3 of column 7", {0, 0, 0, 600}, 7},
+        {"row 4 of column 0", {0}, 32}, {"rows 4-7 of column 4", {300, -300, 300, -300}, 36},
+        {"wrapping sums", {32767, -32768, 32767, -32768}, 9},
+    };
+    std::vector<std::vector<int16_t>> blocks;
+    for (const S_block_case &c : cases) {
+        std::vector<int16_t> b(64, 0);
+        for (int k = 0; k < 4 && c.at + 8 * k < 64; ++k)
+            b[c.at + 8 * k] = c.values[k];
+        if (c.at == 32)
+            b[32] = 2000;
+        blocks.push_back(b);
+    }
+    // A gradient whose rows saturate in some lanes only, and dense wrapping values.
+    std::vector<int16_t> gradient(64, 0), dense(64, 0);
+    gradient[0] = 600;
+    gradient[1] = -1500;
+    gradient[8] = 700;
+    for (int i = 0; i < 64; ++i)
+        dense[i] = int16_t(i & 1 ? 32767 - i : -32768 + 3 * i);
+    blocks.push_back(gradient);
+    blocks.push_back(dense);
+
+    enum { NONE, ZERO, FULL, RANDOM, PREDICTIONS };
+    for (size_t n = 0; n < blocks.size(); ++n) {
+        uint32_t exact = 0;
+        for (int i = 0; i < 64; ++i)
+            if (blocks[n][i])
+                exact |= 1u << (i & 7);
+        for (int sparse = 0; sparse < 2; ++sparse) {
+            if (sparse && (exact & 0xF0))
+                continue;
+            for (uint32_t columns : {exact ? exact : 1u, sparse ? 0x0Fu : 0xFFu}) {
+                for (int p = NONE; p < PREDICTIONS; ++p) {
+                    alignas(16) uint8_t prediction[64];
+                    if (p == RANDOM)
+                        Fill(random_, prediction, sizeof prediction, 1);
+                    else
+                        memset(prediction, p == FULL ? 255 : 0, sizeof prediction);
+                    alignas(16) int16_t block[64], copy[64];
+                    memcpy(block, blocks[n].data(), sizeof block);
+                    memcpy(copy, block, sizeof block);
+                    alignas(16) uint8_t got[20 * 8], want[20 * 8];
+                    Fill(random_, got, sizeof got, 0);
+                    memcpy(want, got, sizeof got);
+                    const uint8_t *pr = p == NONE ? nullptr : prediction;
+                    Routine<t_idct_routine>(sparse ? ROUTINE_IDCT_SPARSE : ROUTINE_IDCT_FULL)(block, got, 20, pr, columns);
+                    (sparse ? model::IdctSparse : model::IdctFull)(copy, want, 20, pr);
+                    ASSERT_EQ(0, memcmp(got, want, sizeof got))
+                        << (n < sizeof cases / sizeof cases[0] ? cases[n].what : "gradient or dense") << ", "
+                        << (sparse ? "sparse" : "full") << ", columns " << columns << ", prediction " << p;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(Routines, KnownValues)
 {
     // DC 80 over a prediction of 100 gives 110 (DC add and full transform alike).
