@@ -345,8 +345,11 @@ TEST(WaveOut, ConsumesInRealTimeAndThePositionFollows)
     EXPECT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
 }
 
+// The sound played, which input scripts wait on, counts every device's position; a pause adds
+// nothing, a reset keeps what was played before it, a closed device keeps its part.
 TEST(WaveOut, PauseHoldsThePositionAndRestartGoesOn)
 {
+    uint64_t played = cehost::PlayedWaveOutMs();
     S_recorder rec;
     HWAVEOUT h = Open(Format(22050, 1, 16), rec);
     S_buffers b(1, 22050);   // half a second
@@ -363,11 +366,16 @@ TEST(WaveOut, PauseHoldsThePositionAndRestartGoesOn)
     EXPECT_GT(held, 0u);
     usleep(200000);
     EXPECT_EQ(PositionOf(h, TIME_SAMPLES), held);
+    EXPECT_EQ(cehost::PlayedWaveOutMs(), played + held * 1000 / 22050);
     EXPECT_EQ(waveOutRestart(h), MMSYSERR_NOERROR);
     ASSERT_TRUE(rec.WaitFor(WOM_DONE, 1));
     EXPECT_EQ(PositionOf(h, TIME_SAMPLES), 11025u);
+    EXPECT_EQ(waveOutReset(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(PositionOf(h, TIME_SAMPLES), 0u);
+    EXPECT_EQ(cehost::PlayedWaveOutMs(), played + 500);
     b.UnprepareAll(h);
     EXPECT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(cehost::PlayedWaveOutMs(), played + 500);
 }
 
 TEST(WaveOut, PipeSinkFeedsAHostCommand)
