@@ -123,24 +123,27 @@ TEST_F(ScreenScriptIdle, TimesCountFromWhenTheProgramWasDone)
     EXPECT_GE(got_b - done_a, 200u);
 }
 
-// Handling the key sets a timer (a field that reads its native control at its next poll): the
-// snapshot after the key comes after that poll, though the key took longer than the script's
-// step.
+// A long tick (a slow host) runs past the snapshot's time, and a timer (a field's poll of its
+// native control) came due meanwhile: the poll ticks before the snapshot is taken.
 TEST_F(ScreenScriptIdle, ASnapshotComesAfterTheTimersDueByItsTime)
 {
     int polls = 0;
     bool shot_before_poll = false;
     program.on = [&](HWND hwnd, UINT msg, WPARAM w) {
-        if (msg == WM_KEYDOWN) {
+        if (msg != WM_TIMER)
+            return;
+        if (w == 5) {
+            KillTimer(hwnd, 5);
             Spin(300);
-            SetTimer(hwnd, 1, 100, nullptr);
-        } else if (msg == WM_TIMER && w == 1) {
+        } else if (w == 1) {
             KillTimer(hwnd, 1);
             shot_before_poll = ShotTaken();
             polls++;
         }
     };
-    Run("key press A\n+150 snapshot " + program.shot + "\n+10 quit\n");
+    SetTimer(window, 5, 20, nullptr);
+    SetTimer(window, 1, 60, nullptr);
+    Run("@100 snapshot " + program.shot + "\n+10 quit\n");
     EXPECT_EQ(polls, 1);
     EXPECT_FALSE(shot_before_poll);
     EXPECT_TRUE(ShotTaken());
