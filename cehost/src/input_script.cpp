@@ -160,7 +160,8 @@ void Run(std::vector<ScriptEvent> events)
         uint64_t due = base + e.at_ms;
         SleepUntil(due);
         uint64_t settled = Perform(e, due);
-        input = settled == 0 || (input && e.kind == ScriptEvent::WAIT_FILE);
+        bool waits_outside = e.kind == ScriptEvent::WAIT_FILE || e.kind == ScriptEvent::WAIT_SOUND;
+        input = settled == 0 || (input && waits_outside);
         bool last_of_its_time = i + 1 == events.size() || events[i + 1].at_ms > e.at_ms;
         if (!last_of_its_time || e.kind == ScriptEvent::QUIT)
             continue;
