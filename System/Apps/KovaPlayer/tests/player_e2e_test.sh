@@ -126,8 +126,9 @@ check_sound() {  # NAME AVI SECONDS: the capture (the last file played) against 
 }
 
 # 1. Browse and play (back to the browser at the end), pause, seek by the held key (the action
-# key pressed with its release is swallowed by the seek under way), into the player window by a
-# soft key and from there to the browser by the window's left soft key.
+# key pressed with its release is swallowed by the seek under way; the sound comes again once
+# the seek has finished), into the player window by a soft key and from there to the browser by
+# the window's left soft key.
 new_device browse ""
 O=$(o browse)
 run browse 240x320 0 "wait-idle
@@ -147,7 +148,8 @@ key press ENTER
 +200 key down UP
 +300 key up UP
 key press ENTER
-+800 snapshot $O/b_seeked.png
+wait-sound 300
+snapshot $O/b_seeked.png
 key press 5
 wait-sound 600
 snapshot $O/b_turned.png
@@ -259,7 +261,8 @@ snapshot $O/playing.png
 key press ENTER
 +200 key down RIGHT
 +300 key up RIGHT
-+1100 snapshot $O/seeked.png
+wait-sound 600
+snapshot $O/seeked.png
 key press STAR
 wait-sound 600
 snapshot $O/full.png
