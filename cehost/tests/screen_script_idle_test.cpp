@@ -124,12 +124,17 @@ TEST_F(ScreenScriptIdle, TimesCountFromWhenTheProgramWasDone)
 }
 
 // A long tick (a slow host) runs past the snapshot's time, and a timer (a field's poll of its
-// native control) came due meanwhile: the poll ticks before the snapshot is taken.
+// native control) came due meanwhile: the poll ticks before the snapshot is taken. The timers
+// start with the script's key, so that the script's clock runs before the long tick begins.
 TEST_F(ScreenScriptIdle, ASnapshotComesAfterTheTimersDueByItsTime)
 {
     int polls = 0;
     bool shot_before_poll = false;
     program.on = [&](HWND hwnd, UINT msg, WPARAM w) {
+        if (msg == WM_KEYDOWN) {
+            SetTimer(hwnd, 5, 20, nullptr);
+            SetTimer(hwnd, 1, 60, nullptr);
+        }
         if (msg != WM_TIMER)
             return;
         if (w == 5) {
@@ -141,9 +146,7 @@ TEST_F(ScreenScriptIdle, ASnapshotComesAfterTheTimersDueByItsTime)
             polls++;
         }
     };
-    SetTimer(window, 5, 20, nullptr);
-    SetTimer(window, 1, 60, nullptr);
-    Run("@100 snapshot " + program.shot + "\n+10 quit\n");
+    Run("@0 key press A\n@100 snapshot " + program.shot + "\n+10 quit\n");
     EXPECT_EQ(polls, 1);
     EXPECT_FALSE(shot_before_poll);
     EXPECT_TRUE(ShotTaken());
