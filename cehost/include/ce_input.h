@@ -91,13 +91,15 @@ InputActivity GetInputActivity();
 // Forgets held keys and the capture (tests).
 void ResetInput();
 
-// One event of an input script. Times count from the start of the script.
+// One event of an input script. Times count from the start of the script (see input_script.cpp
+// for how waits move them).
 struct ScriptEvent {
-    enum Kind { KEY_DOWN, KEY_UP, PEN_DOWN, PEN_MOVE, PEN_UP, SNAPSHOT, WAIT_FILE, QUIT };
+    enum Kind { KEY_DOWN, KEY_UP, PEN_DOWN, PEN_MOVE, PEN_UP, SNAPSHOT, WAIT_FILE, WAIT_IDLE, WAIT_SOUND, QUIT };
     Kind kind;
     uint32_t at_ms;
     UINT vk;             // keys
     int x, y;            // pen, screen coordinates
+    uint32_t sound_ms;   // wait-sound
     std::string path;    // snapshot, wait-file: host path
     int line;            // in the script, for messages
 };

@@ -146,5 +146,8 @@ HWAVEOUT LastOpenedWaveOut();
 // Tests: a stuck device (even "hard") comes loose, as a real one may long after its program
 // gave up on it: it plays its queued buffers and hands them back through its callback.
 void UnstickWaveOut(HWAVEOUT device);
+// The ms of sound the program's devices have played since it started: the positions of the
+// devices open now and the last positions of those closed (input scripts wait on it).
+uint64_t PlayedWaveOutMs();
 
 }  // namespace cehost

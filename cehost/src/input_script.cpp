@@ -11,12 +11,13 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
-#include <map>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include "ce_input.h"
 #include "internal.h"
 #include "ce_screen.h"
-#include "ce_window.h"
+#include "ce_wave_out.h"
 
 namespace cehost {
 namespace {
@@ -48,127 +49,129 @@ void Snapshot(const ScriptEvent &e)
                      e.path.c_str());
 }
 
-// Snapshots are taken on the user-interface thread, between two messages, so that every input
-// posted before them has been handled and no drawing is half done. A hidden window of the
-// script receives them through the program's message loop.
-const UINT MSG_SNAPSHOT = WM_APP + 0x3F00;
-const WCHAR kScriptClass[] = u"cehost_input_script";
+// How long the script waits for the program (idle, a file, sound) before it goes on without.
+const uint64_t WAIT_LIMIT_MS = 60000;
+// wait-idle: no timer may come due within this long (periodic work has stopped).
+const uint64_t QUIET_MS = 1000;
 
-const int MAX_SNAPSHOT_DEFERRALS = 200;
-
-struct Snapshot_task {
-    ScriptEvent event;
+struct Idle_wait {
+    std::mutex lock;
+    std::condition_variable done_changed;
     bool done = false;
-    int deferred = 0;
+    bool given_up = false;
+    uint64_t at = 0;
 };
 
-// Never destroyed: the script thread may still wait on them while the process ends.
-std::mutex &g_tasks_lock = *new std::mutex;
-std::condition_variable &g_task_done = *new std::condition_variable;
-std::map<LPARAM, std::shared_ptr<Snapshot_task>> &g_tasks = *new std::map<LPARAM, std::shared_ptr<Snapshot_task>>;
-LPARAM g_next_task = 1;
-
-LRESULT ScriptWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
+// Runs work (if any) on the user-interface thread once the program is idle at or after as_of;
+// at is the device time it ran. False when the program was not idle within the limit: the work
+// is then dropped.
+bool AwaitIdle(uint64_t as_of, uint64_t quiet_ms, std::function<void()> work, uint64_t &at)
 {
-    if (msg != MSG_SNAPSHOT)
-        return DefWindowProcW(hwnd, msg, wparam, lparam);
-    std::shared_ptr<Snapshot_task> task;
-    {
-        std::lock_guard<std::mutex> hold(g_tasks_lock);
-        auto it = g_tasks.find(lparam);
-        if (it == g_tasks.end())
-            return 0;   // given up on: the script took it itself
-        task = it->second;
-    }
-    // What the input before it posted in turn (a change of the display's mode, a character) is
-    // handled first: the snapshot goes behind it, a bounded number of times; then the windows
-    // waiting for a paint are painted.
-    if (PostedMessagesWaiting(MSG_SNAPSHOT) && task->deferred < MAX_SNAPSHOT_DEFERRALS) {
-        task->deferred++;
-        PostMessageW(hwnd, MSG_SNAPSHOT, wparam, lparam);
-        return 0;
-    }
-    PaintInvalidWindows();   // the paints due come after posted messages: done here, before
-    Snapshot(task->event);
-    std::lock_guard<std::mutex> hold(g_tasks_lock);
-    task->done = true;
-    g_task_done.notify_all();
-    return 0;
+    auto w = std::make_shared<Idle_wait>();
+    RunWhenIdle(as_of, quiet_ms, [w, work] {
+        std::lock_guard<std::mutex> hold(w->lock);
+        if (w->given_up)
+            return;
+        if (work)
+            work();
+        w->done = true;
+        w->at = NowMs();
+        w->done_changed.notify_all();
+    });
+    std::unique_lock<std::mutex> hold(w->lock);
+    uint64_t limit = std::max(as_of, NowMs()) + WAIT_LIMIT_MS - NowMs();
+    w->done_changed.wait_for(hold, std::chrono::milliseconds(limit), [&] { return w->done; });
+    w->given_up = !w->done;
+    at = w->done ? w->at : NowMs();
+    return w->done;
 }
 
-HWND ScriptWindow()
+// Polls until the condition holds, at most a minute; false when it never did.
+bool WaitFor(const std::function<bool()> &condition)
 {
-    static HWND window = [] {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = ScriptWindowProc;
-        wc.lpszClassName = kScriptClass;
-        RegisterClassW(&wc);
-        // A child without parent: never shown, never found as a program's window.
-        return CreateWindowExW(0, kScriptClass, u"", WS_CHILD, 0, 0, 0, 0, nullptr, nullptr,
-                               nullptr, nullptr);
-    }();
-    return window;
+    for (uint64_t since = NowMs(); !condition();) {
+        if (NowMs() - since >= WAIT_LIMIT_MS)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
-void SnapshotOnUiThread(const ScriptEvent &e)
+void SleepUntil(uint64_t device_ms)
 {
-    auto task = std::make_shared<Snapshot_task>();
-    task->event = e;
-    LPARAM id;
-    {
-        std::lock_guard<std::mutex> hold(g_tasks_lock);
-        id = g_next_task++;
-        g_tasks[id] = task;
-    }
-    HWND window = ScriptWindow();
-    bool done = false;
-    if (window && PostMessageW(window, MSG_SNAPSHOT, 0, id)) {
-        std::unique_lock<std::mutex> hold(g_tasks_lock);
-        done = g_task_done.wait_for(hold, std::chrono::seconds(10), [&] { return task->done; });
-    }
-    {
-        std::lock_guard<std::mutex> hold(g_tasks_lock);
-        g_tasks.erase(id);
-    }
-    if (!done) {
-        std::fprintf(stderr, "cehost: input script line %d: no message loop ran the snapshot; "
-                     "taken at once\n", e.line);
-        Snapshot(e);
-    }
+    for (uint64_t now = NowMs(); now < device_ms; now = NowMs())
+        std::this_thread::sleep_for(std::chrono::milliseconds(device_ms - now));
 }
 
-void Perform(const ScriptEvent &e)
+// Performs the event; returns when it was settled (device time) or 0 for input, which settles
+// once the program has handled it.
+uint64_t Perform(const ScriptEvent &e, uint64_t due)
 {
+    uint64_t at = 0;
     switch (e.kind) {
-    case ScriptEvent::KEY_DOWN: InjectKey(e.vk, true); break;
-    case ScriptEvent::KEY_UP: InjectKey(e.vk, false); break;
-    case ScriptEvent::PEN_DOWN: InjectPen(PEN_DOWN, e.x, e.y); break;
-    case ScriptEvent::PEN_MOVE: InjectPen(PEN_MOVE, e.x, e.y); break;
-    case ScriptEvent::PEN_UP: InjectPen(PEN_UP, e.x, e.y); break;
-    case ScriptEvent::SNAPSHOT: SnapshotOnUiThread(e); break;
-    case ScriptEvent::WAIT_FILE:
-        for (int waited = 0; !FileExists(e.path); waited += 20) {
-            if (waited >= 60000) {
-                std::fprintf(stderr, "cehost: input script line %d: no %s after 60 s\n", e.line,
-                             e.path.c_str());
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    case ScriptEvent::KEY_DOWN: InjectKey(e.vk, true); return 0;
+    case ScriptEvent::KEY_UP: InjectKey(e.vk, false); return 0;
+    case ScriptEvent::PEN_DOWN: InjectPen(PEN_DOWN, e.x, e.y); return 0;
+    case ScriptEvent::PEN_MOVE: InjectPen(PEN_MOVE, e.x, e.y); return 0;
+    case ScriptEvent::PEN_UP: InjectPen(PEN_UP, e.x, e.y); return 0;
+    case ScriptEvent::SNAPSHOT:
+        // Between two messages of the program's loop, once it is idle at the snapshot's time.
+        if (!AwaitIdle(due, 0, [e] { Snapshot(e); }, at)) {
+            std::fprintf(stderr, "cehost: input script line %d: the program was not idle within "
+                         "60 s; snapshot taken at once\n", e.line);
+            Snapshot(e);
         }
-        break;
-    case ScriptEvent::QUIT: InjectClose(); break;
+        return at;
+    case ScriptEvent::WAIT_IDLE:
+        if (!AwaitIdle(due, QUIET_MS, nullptr, at))
+            std::fprintf(stderr, "cehost: input script line %d: the program was not idle within "
+                         "60 s\n", e.line);
+        return at;
+    case ScriptEvent::WAIT_FILE:
+        if (!WaitFor([&] { return FileExists(e.path); }))
+            std::fprintf(stderr, "cehost: input script line %d: no %s after 60 s\n", e.line,
+                         e.path.c_str());
+        return NowMs();
+    case ScriptEvent::WAIT_SOUND: {
+        uint64_t from = PlayedWaveOutMs();
+        if (!WaitFor([&] { return PlayedWaveOutMs() - from >= e.sound_ms; }))
+            std::fprintf(stderr, "cehost: input script line %d: %u ms of sound not played after "
+                         "60 s\n", e.line, e.sound_ms);
+        return NowMs();
     }
+    case ScriptEvent::QUIT: InjectClose(); return NowMs();
+    }
+    return NowMs();
 }
 
+// The script's times are the device's (GetTickCount): time 0 is when the program, its screen in
+// use, first waits for input. A time after an event counts from when the program was done with
+// it (its input handled, the snapshot taken, the file found), so a slow host stretches the time
+// line instead of cutting the program's time short.
 void Run(std::vector<ScriptEvent> events)
 {
-    auto start = std::chrono::steady_clock::now();
-    for (const ScriptEvent &e : events) {
-        std::this_thread::sleep_until(start + std::chrono::milliseconds(e.at_ms));
-        Perform(e);
-        // A wait moves the time line: later times count from its end.
-        if (e.kind == ScriptEvent::WAIT_FILE)
-            start = std::chrono::steady_clock::now() - std::chrono::milliseconds(e.at_ms);
+    uint64_t base;
+    if (!AwaitIdle(0, 0, nullptr, base))
+        std::fprintf(stderr, "cehost: input script: the program never waited for input; the "
+                     "script starts now\n");
+    bool input = false;   // input given that the program may not have handled yet
+    for (size_t i = 0; i < events.size(); i++) {
+        const ScriptEvent &e = events[i];
+        uint64_t due = base + e.at_ms;
+        SleepUntil(due);
+        uint64_t settled = Perform(e, due);
+        bool waits_outside = e.kind == ScriptEvent::WAIT_FILE || e.kind == ScriptEvent::WAIT_SOUND;
+        input = settled == 0 || (input && waits_outside);
+        bool last_of_its_time = i + 1 == events.size() || events[i + 1].at_ms > e.at_ms;
+        if (!last_of_its_time || e.kind == ScriptEvent::QUIT)
+            continue;
+        if (input) {
+            if (!AwaitIdle(NowMs(), 0, nullptr, settled))
+                std::fprintf(stderr, "cehost: input script line %d: the program did not take "
+                             "the input within 60 s\n", e.line);
+            input = false;
+        }
+        base = std::max(base, settled - e.at_ms);
     }
     Script_runner &r = Runner();
     std::lock_guard<std::mutex> hold(r.lock);

@@ -5,6 +5,10 @@
 //   [@MS | +MS] pen down|move|up X Y        screen coordinates
 //   [@MS | +MS] snapshot PATH               PNG of the screen (host path)
 //   [@MS | +MS] wait-file PATH              waits (at most 60 s) until PATH exists
+//   [@MS | +MS] wait-idle                   waits (at most 60 s) until the program has stopped
+//                                           its periodic work (no timer due within a second)
+//   [@MS | +MS] wait-sound MS               waits (at most 60 s) until the program's sound output
+//                                           has played MS ms more (all its devices)
 //   [@MS | +MS] quit                        the user closes the program
 //
 // "@MS" is a time from the start of the script, "+MS" a time after the previous event, and an
@@ -153,10 +157,17 @@ bool ParseInputScript(const std::string &text, std::vector<ScriptEvent> &events,
             e.kind = verb == "snapshot" ? ScriptEvent::SNAPSHOT : ScriptEvent::WAIT_FILE;
             e.path = w[i + 1];
             events.push_back(e);
-        } else if (verb == "quit") {
+        } else if (verb == "wait-sound") {
+            long ms;
+            if (args != 1 || !ParseNumber(w[i + 1], ms) || ms < 0 || ms > 24 * 3600 * 1000)
+                return fail("wait-sound wants the ms of sound played");
+            e.kind = ScriptEvent::WAIT_SOUND;
+            e.sound_ms = uint32_t(ms);
+            events.push_back(e);
+        } else if (verb == "quit" || verb == "wait-idle") {
             if (args != 0)
-                return fail("quit takes nothing");
-            e.kind = ScriptEvent::QUIT;
+                return fail(verb + " takes nothing");
+            e.kind = verb == "quit" ? ScriptEvent::QUIT : ScriptEvent::WAIT_IDLE;
             events.push_back(e);
         } else {
             return fail("unknown event '" + verb + "'");

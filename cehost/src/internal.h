@@ -1,6 +1,7 @@
 // Shared between cehost's own sources; not for the system's code.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 #include "ce.h"
@@ -15,10 +16,12 @@ bool EqualNoCase(const std::u16string &a, const std::u16string &b);
 std::u16string Text(const WCHAR *text);   // null -> empty
 // The window classes every program finds ready ("EDIT"); made once, on the first window.
 void RegisterSystemClasses();
-// True when a posted message other than one of that kind waits in the queue.
-bool PostedMessagesWaiting(UINT except);
-// Sends WM_PAINT now to every visible window that waits for it.
-void PaintInvalidWindows();
+// Runs work on the user-interface thread once the program has done what was due by that time
+// (NowMs): GetMessageW finds nothing posted and no window waiting for its paint, and every timer
+// due by then has ticked since, so every input posted before has been handled. A timer that is
+// always due (a 10 ms tick on a slow host) does not hold it off. With quiet_ms, no timer may come
+// due within that long either (the program has stopped its periodic work).
+void RunWhenIdle(uint64_t as_of_ms, uint64_t quiet_ms, std::function<void()> work);
 
 // Kernel objects behind a HANDLE. CloseHandle deletes them.
 struct HandleObject {

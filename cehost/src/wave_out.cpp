@@ -59,6 +59,7 @@ struct Device {
     Clock::time_point anchor_time;
     uint64_t anchor_frames = 0;
     uint64_t frozen = 0;
+    uint64_t played_before_reset = 0;  // frames played before the last reset
 
     std::thread thread;
     std::thread::id thread_id;
@@ -66,6 +67,11 @@ struct Device {
     uint64_t FramesOf(const WAVEHDR *h) const { return h->dwBufferLength / format.nBlockAlign; }
 
     uint64_t Limit() const { return done_frames + (queue.empty() ? 0 : FramesOf(queue.front())); }
+    // Played since open, resets included.
+    uint64_t PlayedMs(Clock::time_point now) const
+    {
+        return (played_before_reset + Position(now)) * 1000 / format.nSamplesPerSec;
+    }
 
     uint64_t Position(Clock::time_point now) const
     {
@@ -202,6 +208,7 @@ std::map<uintptr_t, std::shared_ptr<Device>> &Devices()
 }
 uintptr_t g_next_handle = 0x5700;
 HWAVEOUT g_last_opened = nullptr;
+uint64_t g_closed_ms = 0;   // what the devices closed so far had played
 
 std::shared_ptr<Device> Find(HWAVEOUT handle)
 {
@@ -255,6 +262,18 @@ HWAVEOUT LastOpenedWaveOut()
 {
     std::lock_guard<std::mutex> hold(g_devices_lock);
     return g_last_opened;
+}
+
+uint64_t PlayedWaveOutMs()
+{
+    std::lock_guard<std::mutex> hold(g_devices_lock);
+    uint64_t ms = g_closed_ms;
+    Clock::time_point now = Clock::now();
+    for (const auto &d : Devices()) {
+        std::lock_guard<std::mutex> device(d.second->lock);
+        ms += d.second->PlayedMs(now);
+    }
+    return ms;
 }
 
 void UnstickWaveOut(HWAVEOUT device)
@@ -340,6 +359,10 @@ MMRESULT waveOutClose(HWAVEOUT device)
     }
     d->thread.join();
     std::lock_guard<std::mutex> hold(g_devices_lock);
+    {
+        std::lock_guard<std::mutex> played(d->lock);
+        g_closed_ms += d->PlayedMs(Clock::now());
+    }
     Devices().erase(uintptr_t(device));
     return MMSYSERR_NOERROR;
 }
@@ -409,6 +432,7 @@ MMRESULT waveOutReset(HWAVEOUT device)
     std::unique_lock<std::mutex> hold(d->lock);
     if (d->stuck == STUCK_HARD)
         return MMSYSERR_NOERROR;
+    d->played_before_reset += d->Position(Clock::now());
     for (WAVEHDR *h : d->queue)
         d->Finish(h);
     d->queue.clear();

@@ -2,11 +2,14 @@
 // and window timers. Posted messages come first, then the quit message, then WM_PAINT, then
 // WM_TIMER: timers are generated only when nothing else is waiting, one message per due timer,
 // so late ticks merge instead of piling up. Window procedures are never called with the lock held.
+// Work that waits for the program to be idle (the input script's) runs when GetMessageW would
+// wait: nothing posted, no paint and no timer due.
 #include <unistd.h>
 #include <algorithm>
 #include <cstring>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,6 +55,7 @@ struct Timer {
     UINT period;
     TIMERPROC proc;
     uint64_t due;
+    uint64_t taken = 0;   // when its last tick left the queue
 };
 
 std::recursive_mutex g_lock;
@@ -69,6 +73,13 @@ UINT_PTR g_next_timer_id = 1;
 HWND g_foreground = nullptr;
 HWND g_focus = nullptr;
 std::set<UINT> g_keys_down;   // as the key messages taken from the queue left the keyboard
+
+struct IdleWork {
+    uint64_t as_of;
+    uint64_t quiet_ms;   // and no timer comes due within this long
+    std::function<void()> run;
+};
+std::deque<IdleWork> g_idle_work;
 
 typedef std::lock_guard<std::recursive_mutex> Lock;
 
@@ -188,8 +199,10 @@ bool Take(MSG *msg, HWND hwnd, UINT lo, UINT hi, bool remove)
                 best = &t;
         if (best) {
             *msg = MakeMsg(best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc));
-            if (remove)
+            if (remove) {
                 best->due = now + best->period;
+                best->taken = now;
+            }
             return true;
         }
     }
@@ -201,7 +214,45 @@ uint64_t WaitMs()
     uint64_t now = NowMs(), wait = MAX_WAIT_MS;
     for (const auto &t : g_timers)
         wait = std::min<uint64_t>(wait, t.due > now ? t.due - now : 0);
+    for (const auto &w : g_idle_work)
+        if (w.as_of > now)
+            wait = std::min<uint64_t>(wait, w.as_of - now);
     return wait;
+}
+
+// The program has done what was due by as_of, whatever a filter of GetMessageW leaves out:
+// nothing posted, no paint, and every timer due by then has ticked since (a timer whose tick
+// takes longer than its period is due again at once, and still lets the work in). With
+// quiet_ms, no timer comes due before now + quiet_ms either.
+bool IdleAsOf(uint64_t as_of, uint64_t now, uint64_t quiet_ms)
+{
+    if (!g_posted.empty() || g_quit)
+        return false;
+    for (HWND h : g_order) {
+        Window *w = Local(h);
+        if (w && w->invalid && w->visible)
+            return false;
+    }
+    for (const auto &t : g_timers) {
+        if (t.due <= as_of && t.taken < as_of)
+            return false;
+        if (quiet_ms && t.due <= now + quiet_ms)
+            return false;
+    }
+    return true;
+}
+
+// The first idle work whose time has come, taken off the list; empty when none may run.
+std::function<void()> TakeIdleWork()
+{
+    uint64_t now = NowMs();
+    for (auto it = g_idle_work.begin(); it != g_idle_work.end(); ++it)
+        if (it->as_of <= now && IdleAsOf(it->as_of, now, it->quiet_ms)) {
+            std::function<void()> run = std::move(it->run);
+            g_idle_work.erase(it);
+            return run;
+        }
+    return nullptr;
 }
 
 void Publish(HWND hwnd)
@@ -213,28 +264,11 @@ void Publish(HWND hwnd)
 
 }  // namespace
 
-bool PostedMessagesWaiting(UINT except)
+void RunWhenIdle(uint64_t as_of_ms, uint64_t quiet_ms, std::function<void()> work)
 {
     Lock lock(g_lock);
-    for (const MSG &m : g_posted)
-        if (m.message != except)
-            return true;
-    return false;
-}
-
-void PaintInvalidWindows()
-{
-    std::vector<HWND> due;
-    {
-        Lock lock(g_lock);
-        for (HWND h : g_order) {
-            Window *w = Local(h);
-            if (w && w->invalid && w->visible)
-                due.push_back(h);
-        }
-    }
-    for (HWND h : due)
-        UpdateWindow(h);
+    g_idle_work.push_back(IdleWork{as_of_ms, quiet_ms, std::move(work)});
+    g_wake.notify_all();
 }
 
 void ActivateFromOutside(unsigned serial)
@@ -818,6 +852,12 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max)
     for (;;) {
         PollForegroundRequests();
         std::unique_lock<std::recursive_mutex> lock(g_lock);
+        // Before the timers: a tick that is always due must not hold the idle work off.
+        if (std::function<void()> work = TakeIdleWork()) {
+            lock.unlock();
+            work();
+            continue;
+        }
         if (Take(msg, hwnd, filter_min, filter_max, true))
             return msg->message == WM_QUIT ? FALSE : TRUE;
         g_wake.wait_for(lock, std::chrono::milliseconds(WaitMs()));

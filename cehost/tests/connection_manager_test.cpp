@@ -37,11 +37,12 @@ HWND StatusWindow()
     return window;
 }
 
-// Dispatches messages until a status arrived or about a second passed.
-void PumpForStatus()
+// Dispatches messages until a status arrived or the time passed (a status that must come may
+// take long on a busy host; one that must not is given a second).
+void PumpForStatus(DWORD limit_ms = 1000)
 {
     MSG msg;
-    for (int i = 0; i < 100 && g_statuses.empty(); i++) {
+    for (DWORD start = GetTickCount(); g_statuses.empty() && GetTickCount() - start < limit_ms;) {
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&msg);
         Sleep(10);
@@ -96,6 +97,8 @@ TEST(ConnectionManager, OutcomesArePostedAsStatusMessages)
         {"aborted", CONNMGR_STATUS_CONNECTIONCANCELED},
         {"no-path", CONNMGR_STATUS_NOPATHTODESTINATION},
     };
+    // The request waits long enough to be seen waiting, however late a busy host runs the test.
+    cehost::SetFault("connmgr-delay", "500");
     for (const S_case &k : cases) {
         SCOPED_TRACE(k.outcome ? k.outcome : "default");
         cehost::SetFault("connmgr-outcome", k.outcome);
@@ -107,7 +110,7 @@ TEST(ConnectionManager, OutcomesArePostedAsStatusMessages)
         DWORD status = 0;
         ASSERT_GE(ConnMgrConnectionStatus(link, &status), 0);
         EXPECT_EQ(status, (DWORD)CONNMGR_STATUS_WAITINGCONNECTION);
-        PumpForStatus();
+        PumpForStatus(60000);
         ASSERT_EQ(g_statuses.size(), 1u);
         EXPECT_EQ(g_statuses[0], k.status);
         ASSERT_GE(ConnMgrConnectionStatus(link, &status), 0);
@@ -118,6 +121,7 @@ TEST(ConnectionManager, OutcomesArePostedAsStatusMessages)
         EXPECT_EQ(cehost::OpenConnectionCount(), 0);
     }
     cehost::SetFault("connmgr-outcome", nullptr);
+    cehost::SetFault("connmgr-delay", nullptr);
 }
 
 TEST(ConnectionManager, RefusedAndMalformedRequests)

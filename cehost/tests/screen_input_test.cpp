@@ -142,11 +142,10 @@ TEST_F(ScreenInput, ScriptDrivesTheProgramAndTakesSnapshots)
                              "snapshot " << shot << "\n"
                              "+10 quit\n";
     ASSERT_TRUE(StartInputScript(script.c_str()));
-    // The program's message loop, until the script is through.
-    for (int i = 0; i < 500 && (g_seen.empty() || g_seen.back().msg != WM_CLOSE); ++i) {
-        Pump();
-        usleep(10000);
-    }
+    // The program's message loop (the script runs while it waits for input), until the close.
+    MSG msg;
+    while ((g_seen.empty() || g_seen.back().msg != WM_CLOSE) && GetMessageW(&msg, nullptr, 0, 0))
+        DispatchMessageW(&msg);
     WaitForInputScript();
     ASSERT_EQ(g_seen.size(), 5u);
     const UINT want[] = {WM_KEYDOWN, WM_KEYUP, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_CLOSE};

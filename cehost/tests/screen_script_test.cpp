@@ -17,6 +17,8 @@ TEST(ScreenScript, EventsAndTimes)
         "key up 0x87\n"
         "+10 snapshot /tmp/a#1.png\n"
         "wait-file done\n"
+        "wait-idle\n"
+        "wait-sound 2500\n"
         "+1 quit\n";
     std::vector<ScriptEvent> e;
     std::string error;
@@ -38,7 +40,9 @@ TEST(ScreenScript, EventsAndTimes)
         {ScriptEvent::KEY_UP, 1000, VK_F24, 0, 0, "", 8},
         {ScriptEvent::SNAPSHOT, 1010, 0, 0, 0, "/tmp/a#1.png", 9},
         {ScriptEvent::WAIT_FILE, 1010, 0, 0, 0, "done", 10},
-        {ScriptEvent::QUIT, 1011, 0, 0, 0, "", 11},
+        {ScriptEvent::WAIT_IDLE, 1010, 0, 0, 0, "", 11},
+        {ScriptEvent::WAIT_SOUND, 1010, 0, 0, 0, "", 12},
+        {ScriptEvent::QUIT, 1011, 0, 0, 0, "", 13},
     };
     ASSERT_EQ(e.size(), sizeof want / sizeof want[0]);
     for (size_t i = 0; i < e.size(); ++i) {
@@ -50,6 +54,7 @@ TEST(ScreenScript, EventsAndTimes)
         EXPECT_EQ(e[i].path, want[i].path) << i;
         EXPECT_EQ(e[i].line, want[i].line) << i;
     }
+    EXPECT_EQ(e[10].sound_ms, 2500u);
 }
 
 TEST(ScreenScript, ErrorsNameTheLine)
@@ -70,6 +75,9 @@ TEST(ScreenScript, ErrorsNameTheLine)
         {"+5\n", "line 1: time without an event"},
         {"snapshot\n", "line 1: snapshot wants one path"},
         {"quit now\n", "line 1: quit takes nothing"},
+        {"wait-idle 5\n", "line 1: wait-idle takes nothing"},
+        {"wait-sound\n", "line 1: wait-sound wants the ms of sound played"},
+        {"wait-sound 2s\n", "line 1: wait-sound wants the ms of sound played"},
         {"jump\n", "line 1: unknown event 'jump'"},
     };
     for (const Case &c : cases) {

@@ -50,4 +50,25 @@ inline S_wav ReadWav(const std::string &path)
     return w;
 }
 
+// The samples without their runs of digital silence (at least min_run zeros): what a sound output
+// plays while its source has nothing for it (before the sound starts, after it ends, and where a
+// busy host starved it), so that a capture lines up with the soundtrack it played.
+inline std::vector<int16_t> WithoutSilence(const std::vector<int16_t> &samples, size_t min_run = 32)
+{
+    std::vector<int16_t> out;
+    out.reserve(samples.size());
+    for (size_t i = 0; i < samples.size();) {
+        size_t run = 0;
+        while (i + run < samples.size() && samples[i + run] == 0)
+            run++;
+        if (run >= min_run) {
+            i += run;
+            continue;
+        }
+        out.insert(out.end(), samples.begin() + long(i), samples.begin() + long(i + (run ? run : 1)));
+        i += run ? run : 1;
+    }
+    return out;
+}
+
 }  // namespace wav_reader

@@ -1,6 +1,7 @@
 // Wave-out: buffer life and callbacks, real-time consumption, the sinks, the fault switches.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -308,7 +309,9 @@ TEST(WaveOut, VolumeScalesWhatReachesTheSink)
     std::remove(path.c_str());
 }
 
-// Loose on purpose: the machine may be loaded; the point is "about real time", not a speed.
+// A second of sound takes a second: never less, and more only by what the host's lateness in
+// waking threads explains, measured on this loop's own sleeps (the device's thread wakes as late
+// for its last buffer, this loop for seeing it).
 TEST(WaveOut, ConsumesInRealTimeAndThePositionFollows)
 {
     S_recorder rec;
@@ -319,14 +322,18 @@ TEST(WaveOut, ConsumesInRealTimeAndThePositionFollows)
     Clock::time_point start = Clock::now();
     b.WriteAll(h);
     std::vector<DWORD> seen;
+    double late = 0;   // the most one sleep of this loop overran
     while (rec.Count(WOM_DONE) < 10 && Clock::now() - start < std::chrono::seconds(20)) {
         seen.push_back(PositionOf(h, TIME_SAMPLES));
+        Clock::time_point before = Clock::now();
         usleep(20000);
+        late = std::max(late, std::chrono::duration<double>(Clock::now() - before).count() - 0.02);
     }
     double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     ASSERT_EQ(rec.Count(WOM_DONE), 10);
-    EXPECT_GT(elapsed, 0.5);
-    EXPECT_LT(elapsed, 5.0);
+    printf("1 s of sound took %.3f s; the loop's sleeps overran by up to %.3f s\n", elapsed, late);
+    EXPECT_GE(elapsed, 0.999);
+    EXPECT_LT(elapsed, 1.0 + 0.07 + std::max(0.1, 3 * late));
     for (size_t i = 1; i < seen.size(); i++)
         EXPECT_GE(seen[i], seen[i - 1]);
     bool between = false;
@@ -345,8 +352,11 @@ TEST(WaveOut, ConsumesInRealTimeAndThePositionFollows)
     EXPECT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
 }
 
+// The sound played, which input scripts wait on, counts every device's position; a pause adds
+// nothing, a reset keeps what was played before it, a closed device keeps its part.
 TEST(WaveOut, PauseHoldsThePositionAndRestartGoesOn)
 {
+    uint64_t played = cehost::PlayedWaveOutMs();
     S_recorder rec;
     HWAVEOUT h = Open(Format(22050, 1, 16), rec);
     S_buffers b(1, 22050);   // half a second
@@ -363,11 +373,16 @@ TEST(WaveOut, PauseHoldsThePositionAndRestartGoesOn)
     EXPECT_GT(held, 0u);
     usleep(200000);
     EXPECT_EQ(PositionOf(h, TIME_SAMPLES), held);
+    EXPECT_EQ(cehost::PlayedWaveOutMs(), played + held * 1000 / 22050);
     EXPECT_EQ(waveOutRestart(h), MMSYSERR_NOERROR);
     ASSERT_TRUE(rec.WaitFor(WOM_DONE, 1));
     EXPECT_EQ(PositionOf(h, TIME_SAMPLES), 11025u);
+    EXPECT_EQ(waveOutReset(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(PositionOf(h, TIME_SAMPLES), 0u);
+    EXPECT_EQ(cehost::PlayedWaveOutMs(), played + 500);
     b.UnprepareAll(h);
     EXPECT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(cehost::PlayedWaveOutMs(), played + 500);
 }
 
 TEST(WaveOut, PipeSinkFeedsAHostCommand)

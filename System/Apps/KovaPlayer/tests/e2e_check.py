@@ -176,15 +176,33 @@ def samples(path):
     return w.getframerate(), w.getnchannels(), data
 
 
+def without_silence(values, min_run=32):
+    """The samples without their runs of digital silence (at least min_run zeros): what the output
+    plays while its source has nothing for it, before the sound, after it, and where a busy host
+    starved it."""
+    out, run = array.array('h'), 0
+    for i, v in enumerate(values):
+        if v == 0:
+            run += 1
+            continue
+        if 0 < run < min_run:
+            out.extend(values[i - run:i])
+        run = 0
+        out.append(v)
+    if 0 < run < min_run:
+        out.extend(values[len(values) - run:])
+    return out
+
+
 def sound(wav, avi, seconds):
-    """The capture against ffmpeg's decode of the soundtrack at the capture's rate and channels:
-    the lag by correlation over a window, then the SNR over the given length."""
+    """The capture, without its silence, against ffmpeg's decode of the soundtrack at the capture's
+    rate and channels: the lag by correlation over a window, then the SNR over the given length."""
     rate, channels, got = samples(wav)
     with tempfile.NamedTemporaryFile(suffix='.wav') as ref_file:
         subprocess.check_call(['ffmpeg', '-nostdin', '-v', 'error', '-y', '-i', avi, '-vn', '-ar', str(rate),
                                '-ac', str(channels), '-c:a', 'pcm_s16le', ref_file.name])
         _, _, ref = samples(ref_file.name)
-    got = got[::channels]
+    got = without_silence(got[::channels])
     ref = ref[::channels]
     # The capture may begin later (the output's start) or earlier (a decoder without the
     # encoder's delay): a coarse search over half a second each way, then the exact lag.

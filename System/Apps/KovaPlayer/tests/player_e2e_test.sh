@@ -16,7 +16,9 @@
 # The sound output starts its capture again at each open, so each run checks the sound of the
 # file it plays last.
 # Snapshots of the browser and the settings screen match committed references; pictures taken
-# during playback match ffmpeg's decode of the file (best frame, PSNR). KOVA_UPDATE_SNAPSHOTS=1
+# during playback match ffmpeg's decode of the file (best frame, PSNR). The scripts wait for what
+# the pictures depend on: the sound played (wait-sound), the browser's thumbnails or a file's end
+# (wait-idle), so a busy host shows the same frames, only later. KOVA_UPDATE_SNAPSHOTS=1
 # rewrites the references (look at them); KOVA_KEEP_E2E=1 keeps the work folder.
 #   player_e2e_test.sh [BUILD_DIR]
 set -uo pipefail
@@ -123,28 +125,37 @@ check_sound() {  # NAME AVI SECONDS: the capture (the last file played) against 
   awk -v s="$snr" 'BEGIN { exit !(s >= 30) }' || fail "$1: the sound capture is not the soundtrack of $2 ($answer)"
 }
 
-# 1. Browse and play (back to the browser at the end), pause, seek by the held key, into the
-# player window by a soft key and from there to the browser by the window's left soft key.
+# 1. Browse and play (back to the browser at the end), pause, seek by the held key (the action
+# key pressed with its release is swallowed by the seek under way; the sound comes again once
+# the seek has finished), into the player window by a soft key and from there to the browser by
+# the window's left soft key.
 new_device browse ""
 O=$(o browse)
-run browse 240x320 0 "@6000 snapshot $O/browser.png
+run browse 240x320 0 "wait-idle
+snapshot $O/browser.png
 key press ENTER
-+1500 snapshot $O/a_playing.png
-+6500 snapshot $O/a_ended.png
+wait-sound 1300
+snapshot $O/a_playing.png
+wait-idle
+snapshot $O/a_ended.png
 +200 key press DOWN
 +200 key press ENTER
-+2000 key press ENTER
+wait-sound 2000
+key press ENTER
 +800 snapshot $O/b_paused.png
 +1500 snapshot $O/b_still_paused.png
 key press ENTER
 +200 key down UP
 +300 key up UP
-+300 key press ENTER
-+800 snapshot $O/b_seeked.png
+key press ENTER
+wait-sound 300
+snapshot $O/b_seeked.png
 key press 5
-+600 snapshot $O/b_turned.png
+wait-sound 600
+snapshot $O/b_turned.png
 key press 5
-+600 snapshot $O/b_upright.png
+wait-sound 600
+snapshot $O/b_upright.png
 key press SOFT2
 +1000 key press SOFT1
 +1500 snapshot $O/b_left.png
@@ -184,15 +195,18 @@ run settings 240x320 0 "@3000 key press 0
 +500 snapshot $O/changed.png
 +200 key press ESCAPE
 +500 key press ENTER
-+7000 snapshot $O/next.png
+wait-sound 5500
+snapshot $O/next.png
 key press 5
-+600 snapshot $O/next_upright.png
+wait-sound 600
+snapshot $O/next_upright.png
 key press 3
 key press 3
 key press 3
 key press 3
 key press 3
-+600 snapshot $O/next_brighter.png
+wait-sound 600
+snapshot $O/next_brighter.png
 +200 quit"
 reference settings settings
 reference settings changed
@@ -216,10 +230,13 @@ play_rotation=0
 zoom_to_fullscreen=0"
 O=$(o repeat)
 run repeat 240x320 0 "@3000 key press ENTER
-+1500 snapshot $O/first.png
-+4300 snapshot $O/again.png
+wait-sound 1300
+snapshot $O/first.png
+wait-sound 3500
+snapshot $O/again.png
 key press 5
-+600 snapshot $O/again_turned.png
+wait-sound 600
+snapshot $O/again_turned.png
 +200 quit"
 playing repeat first a_clip.avi 0 0 5 44
 playing repeat again a_clip.avi 0 0 0 40
@@ -236,18 +253,22 @@ new_device window "" 0
 O=$(o window)
 run window 240x320 0 "@3000 key press DOWN
 +200 key press ENTER
-+1500 snapshot $O/playing.png
+wait-sound 1500
+snapshot $O/playing.png
 +300 key press ENTER
 +800 snapshot $O/paused.png
 +1000 snapshot $O/still_paused.png
 key press ENTER
 +200 key down RIGHT
 +300 key up RIGHT
-+1100 snapshot $O/seeked.png
+wait-sound 600
+snapshot $O/seeked.png
 key press STAR
-+600 snapshot $O/full.png
+wait-sound 600
+snapshot $O/full.png
 key press SOFT2
-+600 snapshot $O/back.png
+wait-sound 600
+snapshot $O/back.png
 key press 0
 +600 snapshot $O/settings.png
 key press ESCAPE

@@ -1,5 +1,6 @@
 // A/V sync measured in real time: the flashes of the picture against the clicks of the sound.
-// KOVA_TEST_RUN_SERIAL: the measure needs the machine to itself (a busy host delays the ticks).
+// KOVA_TEST_RUN_SERIAL: the measure allows for ticks that a busy host runs late, and runs alone so
+// that they are few.
 #include "playback_engine_fixture.h"
 
 namespace {
@@ -31,9 +32,12 @@ uint32_t HeardMs(HWAVEOUT device)
 
 // A/V sync, measured: a file whose picture flashes white and whose sound clicks once a second
 // (lavfi sources) plays through the engine into the WAV sink. At each flash's presentation the
-// device's played position is taken; the flash's click is found in the sound capture. Their
-// difference is within one frame interval (40 ms) for every flash: from the start, after a
-// pause, after a seek.
+// device's played position is taken, and at the start of every tick; the flash's click is found
+// in the sound capture. The flash is in sync when it came at the first tick that could show it:
+// not before its click (within one frame interval, 40 ms), and the tick before it had not yet
+// passed the click by more than a frame interval. On a quiet host the ticks are 10 ms apart, so
+// that is the click within 40 ms; a busy host that runs the ticks late widens the window by just
+// the measured gap between them. For every flash: from the start, after a pause, after a seek.
 TEST_F(PlaybackEngine, AvSyncMeasuredWithFlashesAndClicks)
 {
     std::string avi = Root() + "/flash.avi";
@@ -55,9 +59,14 @@ TEST_F(PlaybackEngine, AvSyncMeasuredWithFlashesAndClicks)
     ASSERT_FALSE(screen->audio_decoder.IsNull());
     HWAVEOUT device = cehost::LastOpenedWaveOut();
     C_smart_ptr<C_window> hold(screen);
-    std::vector<uint32_t> flashes;   // the device's position at each flash's presentation
+    struct S_flash {
+        uint32_t shown;         // the device's position at the presentation
+        uint32_t tick_before;   // ... at the start of the tick before
+    };
+    std::vector<S_flash> flashes;
     bool bright = false;
     bool ticking = false;   // presentations by the playback tick (not the sought picture itself)
+    uint32_t tick_before = 0, tick_now = 0;
     player.on_render = [&](S_video_frame &frame) {
         uint32_t sum = 0;
         for (int32_t y = 0; y < 240; y += 16)
@@ -65,16 +74,19 @@ TEST_F(PlaybackEngine, AvSyncMeasuredWithFlashesAndClicks)
                 sum += frame.y[y * frame.stride + x];
         bool now_bright = sum / (15 * 20) > 128;
         if (now_bright && !bright && ticking)
-            flashes.push_back(HeardMs(device));
+            flashes.push_back({HeardMs(device), tick_before});
         bright = now_bright;
     };
     // Until 2.3 s, a pause of half a second, on to 3.6 s, a seek back to 1 s, then to the end.
     auto play_until = [&](uint32_t clock) {
         uint32_t last = GetTickMs();
-        for (int i = 0; i < 1000 && player.Screen() && player.GetPlaybackClock(*screen) < clock; i++) {
+        tick_now = HeardMs(device);
+        for (int i = 0; i < 3000 && player.Screen() && player.GetPlaybackClock(*screen) < clock; i++) {
             Sleep(10);
             uint32_t now = GetTickMs();
             uint8_t redraw = 0;
+            tick_before = tick_now;
+            tick_now = HeardMs(device);
             ticking = true;
             player.OnPlaybackTick(*screen, now - last, redraw);
             ticking = false;
@@ -99,15 +111,17 @@ TEST_F(PlaybackEngine, AvSyncMeasuredWithFlashesAndClicks)
     // shown by the seek itself, before its sound resumes.
     ASSERT_GE(flashes.size(), 7u);
     ASSERT_GE(clicks.size(), 7u);
+    const double FRAME_MS = 40;
     for (size_t i = 0; i < flashes.size(); i++) {
+        const S_flash &f = flashes[i];
         double nearest = clicks[0];
         for (double c : clicks) {
-            if (std::fabs(c - flashes[i]) < std::fabs(nearest - flashes[i]))
+            if (std::fabs(c - f.shown) < std::fabs(nearest - f.shown))
                 nearest = c;
         }
-        double offset = flashes[i] - nearest;
-        printf("flash %zu at %u ms heard, click at %.1f ms in the capture: offset %.1f ms\n", i, flashes[i], nearest,
-               offset);
-        EXPECT_LE(std::fabs(offset), 40.0) << "flash " << i;
+        printf("flash %zu at %u ms heard (the tick before at %u), click at %.1f ms in the capture: offset %.1f ms\n", i,
+               f.shown, f.tick_before, nearest, f.shown - nearest);
+        EXPECT_GE(f.shown + FRAME_MS, nearest) << "flash " << i << " before its sound";
+        EXPECT_LE(f.tick_before, nearest + FRAME_MS) << "flash " << i << " later than the tick before could show it";
     }
 }

@@ -58,21 +58,43 @@ public:
     }
 
     C_media_screen *Screen() { return FindPlayingScreen(); }
-    // The screen's ticks until the file ends or the wall-clock limit passes; the ms it took.
-    uint32_t PlayToEnd(uint32_t limit_ms)
+
+    // What the ticks of a play were given (each the ms since the one before, as the timer
+    // gives them: the sound plays in real time). A busy host makes the ticks fewer and longer,
+    // not the file's clock shorter, so the figures that matter are in the ticks' own ms.
+    struct S_play {
+        uint32_t given = 0;          // all the ticks' ms
+        uint32_t after_sound = 0;    // the ms of the ticks after the one that found the file
+                                     // played out: the end of its chunks reached, every picture
+                                     // shown and the sound decoder empty
+        uint32_t longest_tick = 0;   // the most ms one tick was given
+        int32_t ticks = 0;
+    };
+    // The screen's ticks until the file ends, for at most that many rounds of 10 ms.
+    S_play PlayToEnd(int32_t max_rounds = 20000)
     {
-        uint32_t start = GetTickMs();
-        uint32_t last = start;
-        while (Screen() && GetTickMs() - start < limit_ms) {
+        S_play play;
+        uint32_t last = GetTickMs();
+        bool sound_out = false;
+        for (int32_t round = 0; Screen() && round < max_rounds; round++) {
             Sleep(10);
             uint32_t now = GetTickMs();
             uint8_t redraw = 0;
             C_smart_ptr<C_window> screen(Screen());
-            if (!screen->periodic_timer || static_cast<fakes::C_fake_timer *>(screen->periodic_timer.get())->running)
-                OnPlaybackTick(*Screen(), now - last, redraw);
+            C_media_screen &s = static_cast<C_media_screen &>(*screen.Get());
+            if (!s.periodic_timer || static_cast<fakes::C_fake_timer *>(s.periodic_timer.get())->running) {
+                uint32_t ms = now - last;
+                OnPlaybackTick(s, ms, redraw);
+                play.given += ms;
+                play.after_sound += sound_out ? ms : 0;
+                play.longest_tick = ms > play.longest_tick ? ms : play.longest_tick;
+                play.ticks++;
+                sound_out |= s.end_drained_ms > 0 && s.packet_ring.count == 0 &&
+                             (s.audio_decoder.IsNull() || s.audio_decoder->GetQueuedCount() == 0);
+            }
             last = now;
         }
-        return GetTickMs() - start;
+        return play;
     }
 
     fakes::C_fake_host fake_host;

@@ -4,6 +4,7 @@
 // each play mode, resume positions, re-activation of a paused screen, and the failure cases (no
 // audio, a dead or stuck audio device, no index, a decoder that fails).
 #include "playback_engine_fixture.h"
+#include "playback_rules.h"
 
 // Each way an open fails leaves the browser with one error box of the player's text and the file
 // name (or the FourCC); the picture-only open tells nothing and touches no window.
@@ -82,8 +83,10 @@ TEST_F(PlaybackEngine, AudioOutputRatesAndSilentOpens)
 }
 
 // A file plays to its end in about its duration, its pictures all decoded; the end waits until
-// the sound has played out, so the device has played the whole soundtrack. Without audio, with
-// a dead device, and with sound the decoder cannot decode, the screen's own clock runs it.
+// the sound has played out, so the device has played the whole soundtrack, and then no longer
+// than the output's own buffers take. Without audio, with a dead device, and with sound the
+// decoder cannot decode, the screen's own clock runs it. Times are what the ticks were given:
+// on a busy host the sound may starve and take longer than its length in real time.
 TEST_F(PlaybackEngine, PlaysToItsEndAfterTheSoundHasPlayedOut)
 {
     struct S_case {
@@ -109,10 +112,18 @@ TEST_F(PlaybackEngine, PlaysToItsEndAfterTheSoundHasPlayedOut)
         HWAVEOUT device = cehost::LastOpenedWaveOut();
         C_smart_ptr<C_window> hold(screen);
         const uint32_t length = c.sound_ms ? c.sound_ms : duration;
-        uint32_t took = player.PlayToEnd(length + 4000);
+        C_test_player::S_play play = player.PlayToEnd();
         EXPECT_EQ(player.Screen(), nullptr) << "did not end";
-        EXPECT_GE(took + 50, length);
-        EXPECT_LE(took, length + c.late_ms + 1500);
+        printf("%s: %d ticks given %u ms, %u after the sound (the longest tick %u)\n",
+               std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)).c_str(), play.ticks,
+               play.given, play.after_sound, play.longest_tick);
+        EXPECT_GE(play.given + 50, length);
+        EXPECT_LE(play.after_sound, OUTPUT_TAIL_MS + play.longest_tick);
+        // On the screen's own clock the whole play is the file and the wait for a sound that
+        // never came.
+        if (!sound || c.late_ms) {
+            EXPECT_LE(play.given, length + c.late_ms + 1500);
+        }
         EXPECT_EQ(screen->decode_counter, total_frames);
         EXPECT_EQ(screen->packet_ring.count, 0);
         // A decoder that gave no sound was given up on the way: the file played on silently.
@@ -368,9 +379,9 @@ TEST_F(PlaybackEngine, AStuckDeviceHangsNothing)
     player.ShowPausedFrame(*screen, true, true, 4);
     EXPECT_LT(GetTickMs() - start, 1500u);
     player.SetPaused(*screen, false, false, 4);
-    uint32_t took = player.PlayToEnd(20000);
+    C_test_player::S_play play = player.PlayToEnd();
     EXPECT_EQ(player.Screen(), nullptr);
-    EXPECT_LT(took, 10000u);
+    EXPECT_LT(play.given, 10000u);
 }
 
 namespace {

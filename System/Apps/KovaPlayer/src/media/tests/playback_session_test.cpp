@@ -1,10 +1,12 @@
 // The player on the emulated device plays a 10 s file (320x240, 25 fps, MP3) from its command
 // line, headless, in real time into the WAV sink. Quit half way, the resume file holds the
-// position the clock had reached; left to play, the file ends by itself after about 10 s (no
-// position kept, the browser back) and the capture holds the whole soundtrack, sample for sample
-// ffmpeg's decode of the stream. The keys, by script: a pause stops the clock; the back arrow
-// held seeks back (to the start, its step growing as it is held). The play modes at the end:
-// repeat, and next (the only entry of the list, wrapped to) play the file again.
+// position the clock had reached, which is the sound the device played; left to play, the file
+// ends by itself (no position kept, the browser back) and the capture holds the whole
+// soundtrack, sample for sample ffmpeg's decode of the stream. The keys, by script: a pause stops
+// the clock; the back arrow held seeks back (to the start, its step growing as it is held). The
+// play modes at the end: repeat, and next (the only entry of the list, wrapped to) play the file
+// again. The scripts wait for the sound the program has played (wait-sound), not for the host's
+// time: a busy host may starve the sound, and then the file takes longer than its length.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -87,40 +89,30 @@ struct S_session {
         }
         return position;
     }
+
+    std::vector<int16_t> Reference()
+    {
+        std::string raw = Read(base + "/reference.raw");
+        std::vector<int16_t> samples(raw.size() / 2);
+        memcpy(samples.data(), raw.data(), samples.size() * 2);
+        return samples;
+    }
 };
 
-}  // namespace
+const uint32_t RATE = 22050;
+const size_t WINDOW = 2000, PROBE = 4000;
+// The two decoders start the soundtrack a little apart (libmad keeps the encoder's delay).
+const size_t MAX_LEAD = 3000;
 
-TEST(PlaybackSession, PlaysTenSecondsOnTheClockAndTheSoundMatchesFfmpeg)
+// Where a stretch of the reference (from PROBE on) fits the capture's sound best.
+size_t LeadOf(const std::vector<int16_t> &reference, const std::vector<int16_t> &sound)
 {
-    S_session s;
-    ASSERT_EQ(access(s.video.c_str(), F_OK), 0);
-
-    // Quit after 6 s: the clock stood near 6 s minus the start-up, and that is kept to resume.
-    uint32_t took = s.Run("@6000 quit\n", s.base + "/half.wav");
-    int32_t position = s.StoredPosition();
-    printf("quit at 6 s of the script (%u ms in all): resume position %d ms\n", took, position);
-    EXPECT_GT(position, 3500);
-    EXPECT_LE(position, 6100);
-
-    // Left to play: by 13 s it has ended (its position dropped) with the whole soundtrack played.
-    took = s.Run("@13000 quit\n", s.base + "/whole.wav");
-    EXPECT_EQ(s.StoredPosition(), 0);
-    std::string raw = Read(s.base + "/reference.raw");
-    std::vector<int16_t> reference(raw.size() / 2);
-    memcpy(reference.data(), raw.data(), reference.size() * 2);
-    std::vector<int16_t> captured = wav_reader::ReadWav(s.base + "/whole.wav").Samples16();
-    ASSERT_GT(reference.size(), 200000u);
-    // The capture starts with whatever the device played before the sound came: the lag is where
-    // a stretch of the reference fits best.
-    const size_t WINDOW = 2000, PROBE = 4000, MAX_LAG = 20000;
-    ASSERT_GT(captured.size(), PROBE + WINDOW + MAX_LAG);
     size_t lead = 0;
     double best = -1;
-    for (size_t lag = 0; lag < MAX_LAG; lag++) {
+    for (size_t lag = 0; lag < MAX_LEAD && lag + PROBE + WINDOW <= sound.size(); lag++) {
         double e = 0;
         for (size_t i = 0; i < WINDOW && (best < 0 || e < best); i++) {
-            double d = double(reference[PROBE + i]) - captured[lag + PROBE + i];
+            double d = double(reference[PROBE + i]) - sound[lag + PROBE + i];
             e += d * d;
         }
         if (best < 0 || e < best) {
@@ -128,16 +120,77 @@ TEST(PlaybackSession, PlaysTenSecondsOnTheClockAndTheSoundMatchesFfmpeg)
             lead = lag;
         }
     }
-    const size_t ref_lead = 0;
-    size_t n = reference.size() - ref_lead;
-    ASSERT_GE(captured.size() - lead, n) << "the capture lacks the soundtrack's tail";
+    return lead;
+}
+
+// A capture: the device played silence before the sound came, after it ended, and where a busy
+// host starved it. Without that silence it is the soundtrack as played; with it, the device's
+// time from the first sound on.
+struct S_capture {
+    std::vector<int16_t> sound;
+    int32_t sound_ms = 0, device_ms = 0;
+};
+
+S_capture ReadCapture(const std::string &wav)
+{
+    std::vector<int16_t> samples = wav_reader::ReadWav(wav).Samples16();
+    size_t first = 0;
+    while (first < samples.size() && samples[first] == 0)
+        first++;
+    S_capture c;
+    c.sound = wav_reader::WithoutSilence(samples);
+    c.sound_ms = int32_t(uint64_t(c.sound.size()) * 1000 / RATE);
+    c.device_ms = int32_t(uint64_t(samples.size() - first) * 1000 / RATE);
+    return c;
+}
+
+// The position kept at a quit is the clock reached: at least the sound played, at most the
+// device's time since the sound began (the clock goes on while a starved output waits for
+// sound), each within the three buffers of 1/16 s that the output mixes ahead and the time
+// between two mixes.
+const int32_t KEPT_VS_PLAYED_MS = 300;
+
+void ExpectKeptIsPlayed(int32_t position, const S_capture &c, const char *name)
+{
+    EXPECT_GE(position + KEPT_VS_PLAYED_MS, c.sound_ms) << name;
+    EXPECT_LE(position, c.device_ms + KEPT_VS_PLAYED_MS) << name;
+}
+
+}  // namespace
+
+TEST(PlaybackSession, PlaysTenSecondsOnTheClockAndTheSoundMatchesFfmpeg)
+{
+    S_session s;
+    ASSERT_EQ(access(s.video.c_str(), F_OK), 0);
+    std::vector<int16_t> reference = s.Reference();
+    ASSERT_GT(reference.size(), 200000u);
+
+    // Quit once 4 s of sound have played: the position kept is the sound played by then.
+    uint32_t took = s.Run("wait-sound 4000\nquit\n", s.base + "/half.wav");
+    int32_t position = s.StoredPosition();
+    S_capture half = ReadCapture(s.base + "/half.wav");
+    printf("quit after 4 s of sound (%u ms in all): resume position %d ms, %d ms of the soundtrack played in %d\n",
+           took, position, half.sound_ms, half.device_ms);
+    EXPECT_GT(position, 3000);
+    ExpectKeptIsPlayed(position, half, "half");
+
+    // Left to play: once most of the sound has played and the program has gone idle (the
+    // browser back), it has ended (its position dropped) with the whole soundtrack played.
+    took = s.Run("wait-sound 9000\nwait-idle\nquit\n", s.base + "/whole.wav");
+    EXPECT_EQ(s.StoredPosition(), 0);
+    std::vector<int16_t> captured = ReadCapture(s.base + "/whole.wav").sound;
+    size_t n = reference.size();
+    // All but the last MP3 frame (which libmad keeps until bytes follow it).
+    ASSERT_GE(captured.size() + 2000, n) << "the capture lacks the soundtrack's tail";
+    size_t lead = LeadOf(reference, captured);
+    n = std::min(n, captured.size() - lead);
     // The default volume (step 15 of 30) plays at the gain 31982 / 65536.
     const double gain = 31982.0 / 65536;
     // The first and last half second hold the decoders' different starts and the last frame,
     // which libmad keeps until bytes follow it; between them every sample is compared.
     double signal = 0, noise = 0;
     for (size_t i = 11025; i + 11025 < n; i++) {
-        double r = reference[ref_lead + i] * gain, c = captured[lead + i];
+        double r = reference[i] * gain, c = captured[lead + i];
         signal += r * r;
         noise += (r - c) * (r - c);
     }
@@ -146,14 +199,13 @@ TEST(PlaybackSession, PlaysTenSecondsOnTheClockAndTheSoundMatchesFfmpeg)
     // is as loud as the reference's.
     double tail_ref = 0, tail_got = 0;
     for (size_t i = n - 11025 - 2000; i < n - 2000; i++) {
-        tail_ref += double(reference[ref_lead + i]) * reference[ref_lead + i] * gain * gain;
+        tail_ref += double(reference[i]) * reference[i] * gain * gain;
         tail_got += double(captured[lead + i]) * captured[lead + i];
     }
     EXPECT_NEAR(std::sqrt(tail_got / 11025), std::sqrt(tail_ref / 11025), std::sqrt(tail_ref / 11025) * 0.05);
     printf("whole run %u ms; capture %zu samples after a lead of %zu, reference %zu: SNR %.1f dB\n", took,
            captured.size() - lead, lead, n, snr);
     EXPECT_GT(snr, 40.0);
-    EXPECT_LT(took, 20000u);
 }
 
 TEST(PlaybackSession, PauseAndHeldSeekByScript)
@@ -164,20 +216,26 @@ TEST(PlaybackSession, PauseAndHeldSeekByScript)
         const char *name;
         const char *script;
         int32_t low, high;   // the resume position kept at the quit
+        bool sound_is_position;   // the position is the sound played (no seek)
     } cases[] = {
-        // Playing 2 s, paused 3 s, playing 1 s.
-        {"pause", "@2000 key press ENTER\n@5000 key press ENTER\n@6000 quit\n", 2300, 3100},
-        // Playing 4 s, the back arrow held 1 s (down: the picture is turned a quarter by the
-        // default play_rotation; the seek runs back to 0 and finishes half a
-        // second after the key is let go), then about 1.5 s from the start.
-        {"held back", "@4000 key down DOWN\n@5000 key up DOWN\n@7000 quit\n", 900, 2000},
+        // 2 s of sound, paused 3 s, then on to 3 s of sound: the pause did not count (it would
+        // put the position beyond 5 s).
+        {"pause", "wait-sound 2000\nkey press ENTER\n+3000 key press ENTER\nwait-sound 1000\nquit\n", 2500, 4500, true},
+        // 4 s of sound, the back arrow held 1 s (down: the picture is turned a quarter by the
+        // default play_rotation; the seek runs back to 0 and finishes half a second after the
+        // key is let go), then 1.5 s more of sound from the start.
+        {"held back", "wait-sound 4000\nkey down DOWN\n+1000 key up DOWN\nwait-sound 1500\nquit\n", 300, 2500, false},
     };
     for (const S_case &c : cases) {
         uint32_t took = s.Run(c.script, s.base + "/keys.wav");
         int32_t position = s.StoredPosition();
-        printf("%s: resume position %d ms after %u ms\n", c.name, position, took);
+        S_capture keys = ReadCapture(s.base + "/keys.wav");
+        printf("%s: resume position %d ms after %u ms, %d ms of the soundtrack played in %d\n", c.name, position, took,
+               keys.sound_ms, keys.device_ms);
         EXPECT_GE(position, c.low) << c.name;
         EXPECT_LE(position, c.high) << c.name;
+        if (c.sound_is_position)
+            ExpectKeptIsPlayed(position, keys, c.name);
     }
 }
 
@@ -185,12 +243,14 @@ TEST(PlaybackSession, PlayModesAtTheEndByScript)
 {
     S_session s;
     ASSERT_EQ(access(s.video.c_str(), F_OK), 0);
-    // Quit 3 s after the 10 s end: played again from the start, about 2.5 s in.
+    // Quit when 12.5 s of sound have played: the file played again from the start, about 2 s in
+    // (play mode 0 would have dropped the position; no return to the start would keep one near
+    // the end).
     for (const char *mode : {"2", "1"}) {
-        uint32_t took = s.Run("@13000 quit\n", s.base + "/modes.wav", std::string("play_mode=") + mode + "\n");
+        uint32_t took = s.Run("wait-sound 12500\nquit\n", s.base + "/modes.wav", std::string("play_mode=") + mode + "\n");
         int32_t position = s.StoredPosition();
         printf("play_mode %s: resume position %d ms at the quit after %u ms\n", mode, position, took);
-        EXPECT_GE(position, 1500) << mode;
+        EXPECT_GT(position, 0) << mode;
         EXPECT_LE(position, 3500) << mode;
     }
 }

@@ -83,10 +83,11 @@ struct S_device {
     std::string State(const std::string &name) const { return program + "/" + name; }
 };
 
-// Takes the first window's snapshot, opens and closes the menu, then ends by the right soft key.
+// Takes the first window's snapshot once its thumbnails are made (and a file named at start has
+// played), opens and closes the menu, then ends by the right soft key.
 std::string FirstWindowScript(const std::string &out)
 {
-    return "@3000 snapshot " + out + "/first.png\n+300 key press SOFT2\n+400 snapshot " + out +
+    return "wait-idle\nsnapshot " + out + "/first.png\n+300 key press SOFT2\n+400 snapshot " + out +
            "/menu.png\n+200 key press SOFT2\n+300 key press ESCAPE\n+3000 quit\n";
 }
 
@@ -216,12 +217,9 @@ TEST(HostilePlayerSession, StartMenuAndExitRunClean)
     S_device device("hostile");
     std::string log;
     ASSERT_EQ(device.Run(FirstWindowScript(device.out), "240x320", "'\\.hidden\\X.avi'", "", &log), 0) << log;
-    // The named file played (five frames) and the browser came back with it listed. The
-    // sanitizer build runs several times slower, so where playback and the thumbnails stand at
-    // the snapshot's time is not the reference's: there the picture is not compared.
-#ifndef __SANITIZE_ADDRESS__
+    // The named file played (five frames) and the browser came back with it listed, its
+    // thumbnails made: the snapshot waited for that, in the slower sanitizer build too.
     CompareWithReference(device.out + "/first.png", "player_240x320_named.png");
-#endif
     EXPECT_EQ(Narrow(Read(device.State("Kova/FileList.ini")).substr(6)),
               "\\Videos\\b.kova\n\\Videos\\Clip.AVI\n\\.hidden\\x.avi\n");
 }
@@ -307,11 +305,12 @@ TEST_P(PlayerBrowser, SortsDeletesAndKeepsItsListForTheNextRun)
     const std::string o = device.out;
     std::string open_sort = "+300 key press SOFT2\n+300 key press DOWN\n+150 key press DOWN\n+150 key press DOWN\n"
                             "+200 key press RIGHT\n";
-    std::string script = "@6000 snapshot " + o + "/browser.png\n" + open_sort + "+500 snapshot " + o +
-                         "/sort_menu.png\n+200 key press DOWN\n+200 key press ENTER\n+4000 snapshot " + o +
+    // Each list is shot once its thumbnails are made (wait-idle).
+    std::string script = "wait-idle\nsnapshot " + o + "/browser.png\n" + open_sort + "+500 snapshot " + o +
+                         "/sort_menu.png\n+200 key press DOWN\n+200 key press ENTER\nwait-idle\nsnapshot " + o +
                          "/by_size.png\n" + open_sort + "+200 key press DOWN\n+150 key press DOWN\n+200 key press ENTER\n"
-                         "+4000 snapshot " + o + "/by_duration.png\n+300 key press DELETE\n+500 snapshot " + o +
-                         "/delete_question.png\n+300 key press SOFT1\n+3000 snapshot " + o +
+                         "wait-idle\nsnapshot " + o + "/by_duration.png\n+300 key press DELETE\n+500 snapshot " + o +
+                         "/delete_question.png\n+300 key press SOFT1\nwait-idle\nsnapshot " + o +
                          "/deleted.png\n+300 key press ESCAPE\n+3000 quit\n";
     std::string log;
     ASSERT_EQ(device.Run(script, c.screen, "", ScreenEnv(c), &log), 0) << log;
@@ -327,7 +326,7 @@ TEST_P(PlayerBrowser, SortsDeletesAndKeepsItsListForTheNextRun)
     ASSERT_NE(flags, std::string::npos) << config;
     EXPECT_EQ((std::stol(config.substr(flags + 7)) >> 16) & 7, 3) << config;   // the duration order
     // The next run shows the same list in the duration order.
-    ASSERT_EQ(device.Run("@6000 snapshot " + o + "/next.png\n+300 key press ESCAPE\n+3000 quit\n", c.screen, "",
+    ASSERT_EQ(device.Run("wait-idle\nsnapshot " + o + "/next.png\n+300 key press ESCAPE\n+3000 quit\n", c.screen, "",
                          ScreenEnv(c), &log),
               0)
         << log;

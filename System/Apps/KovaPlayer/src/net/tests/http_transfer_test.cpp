@@ -119,8 +119,9 @@ TEST(HttpTransfer, FullDevice) {
         C_script_server server(Script({Reply({"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n", body})}));
         S_http_fixture f;
         f.net.owner.on_event = [&f](const S_event &e) {
-            // The device fills up once the body starts.
-            if (f.transfer.state == HTTP_BODY)
+            // The device fills up once the request is out, before any of the body is written
+            // (on a busy host the headers and the body may come in one read).
+            if (f.transfer.state >= HTTP_REQUEST_SENT)
                 cehost::SetFault("disk-full", "");
             bool redraw = false;
             int32_t r = HttpStep(f.app, f.transfer, redraw);

@@ -50,7 +50,8 @@ TEST(NetManager, CreatesItsWindowAndCountsConnections)
 TEST(NetManager, TwoConnectionsWaitForTheNetwork)
 {
     S_switches s;
-    s.Set("connmgr-delay", "300");
+    // Long enough that the link is still coming up after the pump below, on a busy host too.
+    s.Set("connmgr-delay", "1500");
     C_script_server server(R"([[["close"]], [["close"]]])");
     S_net_fixture f(u"The Internet");
     int user_a = 1, user_b = 2;

@@ -58,8 +58,9 @@ public:
 };
 
 // Dispatches the platform's messages until done() holds or max_ms passed; true when it held.
-// It never blocks in the queue, so it ends in time also when no window or timer is left.
-inline bool PumpUntil(const std::function<bool()> &done, uint32_t max_ms = 5000)
+// It never blocks in the queue, so it ends in time also when no window or timer is left. The
+// default limit only ends a wait that would never end: a busy host may take its time.
+inline bool PumpUntil(const std::function<bool()> &done, uint32_t max_ms = 60000)
 {
     uint32_t start = GetTickMs();
     MSG msg;

@@ -76,15 +76,24 @@ public:
     C_window_display *window_display;
 };
 
-// Runs the message loop for a while (the poll needs 50 ms).
+// Runs the message loop for at least ms, and until the active field's poll (its 50 ms timer)
+// has read the control once after what was typed: a timer comes only when nothing is posted, so
+// that poll came after every key before it, however late a busy host ran it.
 void Pump(int32_t ms = 120)
 {
-    uint32_t end = GetTickMs() + uint32_t(ms);
+    uint32_t start = GetTickMs();
+    bool polled = false;
     MSG m;
-    while (int32_t(end - GetTickMs()) > 0) {
+    while (int32_t(GetTickMs() - start) < ms || !polled) {
+        C_edit_field *field = ActiveEditField();
+        if (!field || !field->poll_timer || GetTickMs() - start > 60000)
+            polled = true;   // nothing polls (or it never came: the checks after say so)
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            field = ActiveEditField();
+            bool poll = m.message == WM_TIMER && field && m.hwnd == field->edit_control && m.wParam == field->poll_timer;
             TranslateMessage(&m);
             DispatchMessageW(&m);
+            polled |= poll;
         }
         usleep(5000);
     }
