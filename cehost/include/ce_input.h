@@ -93,7 +93,7 @@ void ResetInput();
 
 // One event of an input script. Times count from the start of the script.
 struct ScriptEvent {
-    enum Kind { KEY_DOWN, KEY_UP, PEN_DOWN, PEN_MOVE, PEN_UP, SNAPSHOT, WAIT_FILE, QUIT };
+    enum Kind { KEY_DOWN, KEY_UP, PEN_DOWN, PEN_MOVE, PEN_UP, SNAPSHOT, WAIT_FILE, QUIT, DEACTIVATE, ACTIVATE };
     Kind kind;
     uint32_t at_ms;
     UINT vk;             // keys

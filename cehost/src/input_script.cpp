@@ -50,7 +50,8 @@ void Snapshot(const ScriptEvent &e)
 
 // Snapshots are taken on the user-interface thread, between two messages, so that every input
 // posted before them has been handled and no drawing is half done. A hidden window of the
-// script receives them through the program's message loop.
+// script receives them through the program's message loop. The switch to another program and
+// back goes the same way.
 const UINT MSG_SNAPSHOT = WM_APP + 0x3F00;
 const WCHAR kScriptClass[] = u"cehost_input_script";
 
@@ -88,8 +89,14 @@ LRESULT ScriptWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         PostMessageW(hwnd, MSG_SNAPSHOT, wparam, lparam);
         return 0;
     }
-    PaintInvalidWindows();   // the paints due come after posted messages: done here, before
-    Snapshot(task->event);
+    if (task->event.kind == ScriptEvent::SNAPSHOT) {
+        PaintInvalidWindows();   // the paints due come after posted messages: done here, before
+        Snapshot(task->event);
+    } else {
+        // The switch to another program and back (the window's activation messages are the
+        // program's own, so they come on its thread, after the input before them).
+        SwitchAway(task->event.kind == ScriptEvent::DEACTIVATE);
+    }
     std::lock_guard<std::mutex> hold(g_tasks_lock);
     task->done = true;
     g_task_done.notify_all();
@@ -110,7 +117,9 @@ HWND ScriptWindow()
     return window;
 }
 
-void SnapshotOnUiThread(const ScriptEvent &e)
+// A snapshot, or the switch to another program and back, done between two messages of the
+// program's loop; the script goes on once it is done.
+void RunOnUiThread(const ScriptEvent &e)
 {
     auto task = std::make_shared<Snapshot_task>();
     task->event = e;
@@ -130,10 +139,12 @@ void SnapshotOnUiThread(const ScriptEvent &e)
         std::lock_guard<std::mutex> hold(g_tasks_lock);
         g_tasks.erase(id);
     }
-    if (!done) {
+    if (!done && e.kind == ScriptEvent::SNAPSHOT) {
         std::fprintf(stderr, "cehost: input script line %d: no message loop ran the snapshot; "
                      "taken at once\n", e.line);
         Snapshot(e);
+    } else if (!done) {
+        std::fprintf(stderr, "cehost: input script line %d: no message loop ran the switch\n", e.line);
     }
 }
 
@@ -145,7 +156,7 @@ void Perform(const ScriptEvent &e)
     case ScriptEvent::PEN_DOWN: InjectPen(PEN_DOWN, e.x, e.y); break;
     case ScriptEvent::PEN_MOVE: InjectPen(PEN_MOVE, e.x, e.y); break;
     case ScriptEvent::PEN_UP: InjectPen(PEN_UP, e.x, e.y); break;
-    case ScriptEvent::SNAPSHOT: SnapshotOnUiThread(e); break;
+    case ScriptEvent::SNAPSHOT: RunOnUiThread(e); break;
     case ScriptEvent::WAIT_FILE:
         for (int waited = 0; !FileExists(e.path); waited += 20) {
             if (waited >= 60000) {
@@ -157,6 +168,8 @@ void Perform(const ScriptEvent &e)
         }
         break;
     case ScriptEvent::QUIT: InjectClose(); break;
+    case ScriptEvent::DEACTIVATE:
+    case ScriptEvent::ACTIVATE: RunOnUiThread(e); break;
     }
 }
 

@@ -6,6 +6,7 @@
 //   [@MS | +MS] snapshot PATH               PNG of the screen (host path)
 //   [@MS | +MS] wait-file PATH              waits (at most 60 s) until PATH exists
 //   [@MS | +MS] quit                        the user closes the program
+//   [@MS | +MS] deactivate | activate       the user switches to another program and back
 //
 // "@MS" is a time from the start of the script, "+MS" a time after the previous event, and an
 // event without a time follows the previous one at once.
@@ -153,10 +154,11 @@ bool ParseInputScript(const std::string &text, std::vector<ScriptEvent> &events,
             e.kind = verb == "snapshot" ? ScriptEvent::SNAPSHOT : ScriptEvent::WAIT_FILE;
             e.path = w[i + 1];
             events.push_back(e);
-        } else if (verb == "quit") {
+        } else if (verb == "quit" || verb == "deactivate" || verb == "activate") {
             if (args != 0)
-                return fail("quit takes nothing");
-            e.kind = ScriptEvent::QUIT;
+                return fail(verb + " takes nothing");
+            e.kind = verb == "quit" ? ScriptEvent::QUIT : verb == "deactivate" ? ScriptEvent::DEACTIVATE
+                                                                                : ScriptEvent::ACTIVATE;
             events.push_back(e);
         } else {
             return fail("unknown event '" + verb + "'");

@@ -17,6 +17,8 @@ TEST(ScreenScript, EventsAndTimes)
         "key up 0x87\n"
         "+10 snapshot /tmp/a#1.png\n"
         "wait-file done\n"
+        "+1 deactivate\n"
+        "activate\n"
         "+1 quit\n";
     std::vector<ScriptEvent> e;
     std::string error;
@@ -38,7 +40,9 @@ TEST(ScreenScript, EventsAndTimes)
         {ScriptEvent::KEY_UP, 1000, VK_F24, 0, 0, "", 8},
         {ScriptEvent::SNAPSHOT, 1010, 0, 0, 0, "/tmp/a#1.png", 9},
         {ScriptEvent::WAIT_FILE, 1010, 0, 0, 0, "done", 10},
-        {ScriptEvent::QUIT, 1011, 0, 0, 0, "", 11},
+        {ScriptEvent::DEACTIVATE, 1011, 0, 0, 0, "", 11},
+        {ScriptEvent::ACTIVATE, 1011, 0, 0, 0, "", 12},
+        {ScriptEvent::QUIT, 1012, 0, 0, 0, "", 13},
     };
     ASSERT_EQ(e.size(), sizeof want / sizeof want[0]);
     for (size_t i = 0; i < e.size(); ++i) {
@@ -70,6 +74,7 @@ TEST(ScreenScript, ErrorsNameTheLine)
         {"+5\n", "line 1: time without an event"},
         {"snapshot\n", "line 1: snapshot wants one path"},
         {"quit now\n", "line 1: quit takes nothing"},
+        {"deactivate 5\n", "line 1: deactivate takes nothing"},
         {"jump\n", "line 1: unknown event 'jump'"},
     };
     for (const Case &c : cases) {
