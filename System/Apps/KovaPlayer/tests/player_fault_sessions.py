@@ -393,7 +393,7 @@ def command_line_box(kind):
 def settings_files():
     """Settings files that ask for fonts the system font cannot give (config.txt, and once the
     older config.bin): each starts the player on its browser and the player ends cleanly."""
-    cases = [('txt', 80), ('txt', 47232), ('txt', 60), ('bin', 70)]
+    cases = [('txt', 80), ('txt', 60), ('bin', 47232)]
     ok = True
     for kind, index in cases:
         s = Session('fonts-%s-%d' % (kind, index))

@@ -13,6 +13,8 @@
 #include "vector.h"
 
 class C_archive;
+class C_media_screen;
+struct S_packet;
 
 // What a playback step leads to.
 enum E_advance_result {
@@ -21,8 +23,6 @@ enum E_advance_result {
     ADVANCE_READ_ERROR = 2,
     ADVANCE_NO_PICTURE = 3,   // the decoder gives no picture of the stream
 };
-class C_media_screen;
-struct S_packet;
 
 // The four control values of the cubic curve along which overlays slide.
 struct S_ease_curve {
