@@ -115,8 +115,9 @@ public:
     uint8_t paused = 0;
     uint32_t duration = 0;              // ms
     uint32_t decode_counter = 0;
-    // Video packets the playback may still decode without any picture before the decoder is
-    // taken to give none of this stream; 0: not watched (a picture came, or a picture-only open).
+    // Video packets with a body the playback may still decode without any picture before the
+    // decoder is taken to give none of this stream; 0: not watched (a picture came, or a
+    // picture-only open).
     int32_t picture_watch = 0;
     uint32_t clock = 0;                 // ms, used without an audio decoder
     int32_t audio_start_time = 0;       // ms, added to the audio decoder's position

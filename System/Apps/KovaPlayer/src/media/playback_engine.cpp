@@ -150,14 +150,16 @@ int32_t C_media_application::AdvancePlayback(C_media_screen &screen, uint32_t el
     S_packet_ring &ring = screen.packet_ring;
     int32_t due = CountDuePackets(ring.count, now, [&ring](int32_t i) { return ring.At(i).time; });
     frame.ready = 0;
+    int32_t bodies = 0;   // packets that gave the decoder something (not dropped frames)
     for (int32_t i = 0; i < due; i++) {
+        bodies += ring.At(0).data.Count() > 8 ? 1 : 0;
         DecodeVideoPacket(screen, ring.At(0), frame, due > 1);
         frame.decode_calls++;
         ring.PopOldest();
     }
     // A picture ends the watch (DecodeVideoPacket); packets without one count down to it.
-    if (screen.picture_watch > 0 && due > 0) {
-        screen.picture_watch = screen.picture_watch > due ? screen.picture_watch - due : 0;
+    if (screen.picture_watch > 0 && bodies > 0) {
+        screen.picture_watch = screen.picture_watch > bodies ? screen.picture_watch - bodies : 0;
         if (screen.picture_watch == 0)
             return ADVANCE_NO_PICTURE;
     }

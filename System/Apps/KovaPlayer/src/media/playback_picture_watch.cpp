@@ -7,10 +7,15 @@
 
 int32_t CountToSecondKeyFrame(C_avi_index &index, int32_t most)
 {
-    int32_t keys = 0;
-    for (; !index.AtEnd() && index.entry_number < most; index.Next()) {
+    // Empty chunks (dropped frames, whatever their flag) give the decoder nothing; the walk
+    // stops after a bounded number of them too.
+    int32_t keys = 0, packets = 0;
+    for (; !index.AtEnd() && packets < most && index.entry_number < 4 * most; index.Next()) {
+        if (index.GetSize() == 0)
+            continue;
+        packets++;
         if (index.IsKeyFrame() && ++keys == 2)
-            return index.entry_number + 1;
+            return packets;
     }
     return most;
 }

@@ -25,8 +25,8 @@ class C_settings_screen;
 void StepSelection(S_list_view &view, int32_t count, bool up);
 
 uint32_t ChooseThumbnailFrame(C_avi_index &index, uint32_t duration_ms, uint32_t frame_time);
-// The packets from the stream's first entry up to and including its second key frame; most when
-// the index lists no second key frame among its first most entries.
+// The packets with a body from the stream's first entry up to and including its second key frame
+// (empty entries are not counted); most when the index lists no second one among the first most.
 int32_t CountToSecondKeyFrame(C_avi_index &index, int32_t most);
 
 // Where the file browser would hear of changes of the device's files: this system keeps none.

@@ -636,6 +636,9 @@ namespace {
 // pictures, with and without an index, and a short one of a single key frame.
 struct S_no_picture_files {
     std::string indexed, no_index, short_one;
+    // MPEG-4 at 5 pictures a second in a 25 fps stream, its empty chunks flagged as key frames
+    // and three of them in front of the first picture (dropped frames as some editors write them)
+    std::string dropped;
 };
 
 const S_no_picture_files &NoPictureFiles()
@@ -645,6 +648,9 @@ const S_no_picture_files &NoPictureFiles()
         f.indexed = avi_test::Make({"h264", "160x120", "25", 4, "-c:v libx264 -g 5 -bf 0 -vtag h264 -an"});
         f.no_index = avi_test::Rewrite(f.indexed, "h264noindex", "noidx1");
         f.short_one = avi_test::Make({"h264short", "160x120", "25", 0.6, "-c:v libx264 -g 100 -bf 0 -vtag h264 -an"});
+        f.dropped = avi_test::Rewrite(
+            avi_test::Make({"sparse", "160x120", "5", 2, "-c:v mpeg4 -bf 2 -g 2 -r 25 -fps_mode passthrough -an"}),
+            "dropped", "dropped:3");
     }
     return f;
 }
@@ -701,6 +707,8 @@ TEST_F(PlaybackEngine, AStreamTheDecoderShowsNothingOfIsToldOverTheBrowser)
         {f.short_one, true, 520, 700},  // 15 pictures: told at the end
         {Host("silent.avi"), false, -1, -1},
         {Host("silent.avi"), true, -1, -1},
+        {f.dropped, false, -1, -1},
+        {f.dropped, true, -1, -1},
     };
     for (const S_case &c : cases) {
         const std::u16string path = u"\\" + Wide(c.file.substr(c.file.rfind('/') + 1));

@@ -911,6 +911,17 @@ TEST_F(PlayerApplication, TheFirstPictureIsWaitedForUpToTheSecondKeyFrame)
         C_table_index index(file, entries);
         EXPECT_EQ(CountToSecondKeyFrame(index, c.most), c.want) << c.keys.size() << " " << c.most;
     }
+    // Empty entries (dropped frames, some flagged as key frames) give the decoder nothing and
+    // count for nothing; a run of them ends the walk.
+    C_table_index dropped(file, {{0, 900, true}, {1, 0, true}, {2, 0, false}, {3, 300, false}, {4, 0, true},
+                                 {5, 800, true}});
+    EXPECT_EQ(CountToSecondKeyFrame(dropped, 75), 3);
+    std::vector<C_table_index::S_entry> empty_run = {{0, 900, true}};
+    for (uint32_t i = 1; i < 400; i++)
+        empty_run.push_back({i, 0, true});
+    empty_run.push_back({400, 800, true});
+    C_table_index long_run(file, empty_run);
+    EXPECT_EQ(CountToSecondKeyFrame(long_run, 75), 75);
     struct {
         uint32_t ms, frame_time;   // 1/16 ms a frame
         int32_t packets;
