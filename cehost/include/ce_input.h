@@ -94,7 +94,8 @@ void ResetInput();
 // One event of an input script. Times count from the start of the script (see input_script.cpp
 // for how waits move them).
 struct ScriptEvent {
-    enum Kind { KEY_DOWN, KEY_UP, PEN_DOWN, PEN_MOVE, PEN_UP, SNAPSHOT, WAIT_FILE, WAIT_IDLE, WAIT_SOUND, QUIT };
+    enum Kind { KEY_DOWN, KEY_UP, PEN_DOWN, PEN_MOVE, PEN_UP, SNAPSHOT, WAIT_FILE, WAIT_IDLE, WAIT_SOUND, QUIT, DEACTIVATE,
+                ACTIVATE };
     Kind kind;
     uint32_t at_ms;
     UINT vk;             // keys

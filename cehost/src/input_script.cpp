@@ -139,6 +139,14 @@ uint64_t Perform(const ScriptEvent &e, uint64_t due)
                          "60 s\n", e.line, e.sound_ms);
         return NowMs();
     }
+    case ScriptEvent::DEACTIVATE:
+    case ScriptEvent::ACTIVATE:
+        // The switch to another program and back: the window's activation messages are the
+        // program's own, so they come on its thread, after the input before them.
+        if (!AwaitIdle(due, 0, [e] { SwitchAway(e.kind == ScriptEvent::DEACTIVATE); }, at))
+            std::fprintf(stderr, "cehost: input script line %d: the program was not idle within "
+                         "60 s; no switch\n", e.line);
+        return at;
     case ScriptEvent::QUIT: InjectClose(); return NowMs();
     }
     return NowMs();

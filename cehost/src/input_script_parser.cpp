@@ -10,6 +10,7 @@
 //   [@MS | +MS] wait-sound MS               waits (at most 60 s) until the program's sound output
 //                                           has played MS ms more (all its devices)
 //   [@MS | +MS] quit                        the user closes the program
+//   [@MS | +MS] deactivate | activate       the user switches to another program and back
 //
 // "@MS" is a time from the start of the script, "+MS" a time after the previous event, and an
 // event without a time follows the previous one at once.
@@ -164,10 +165,13 @@ bool ParseInputScript(const std::string &text, std::vector<ScriptEvent> &events,
             e.kind = ScriptEvent::WAIT_SOUND;
             e.sound_ms = uint32_t(ms);
             events.push_back(e);
-        } else if (verb == "quit" || verb == "wait-idle") {
+        } else if (verb == "quit" || verb == "wait-idle" || verb == "deactivate" || verb == "activate") {
             if (args != 0)
                 return fail(verb + " takes nothing");
-            e.kind = verb == "quit" ? ScriptEvent::QUIT : ScriptEvent::WAIT_IDLE;
+            e.kind = verb == "quit"         ? ScriptEvent::QUIT
+                     : verb == "wait-idle"  ? ScriptEvent::WAIT_IDLE
+                     : verb == "deactivate" ? ScriptEvent::DEACTIVATE
+                                            : ScriptEvent::ACTIVATE;
             events.push_back(e);
         } else {
             return fail("unknown event '" + verb + "'");

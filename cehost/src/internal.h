@@ -59,6 +59,9 @@ bool RequestFront(int pid, unsigned serial);
 void PollForegroundRequests();
 // Brings this program's window with that serial to the front (a request from another program).
 void ActivateFromOutside(unsigned serial);
+// The user switches to another program (this one's foreground window is deactivated and none
+// takes its place here) or back (that window is activated again). UI thread only.
+void SwitchAway(bool away);
 
 // Host time -> FILETIME.
 FILETIME FileTimeFromUnix(int64_t seconds, long nanoseconds);

@@ -293,6 +293,29 @@ void ActivateFromOutside(unsigned serial)
         SetForegroundWindow(target);
 }
 
+void SwitchAway(bool away)
+{
+    static HWND left = nullptr;   // the window that lost the foreground to the other program
+    HWND target;
+    {
+        Lock lock(g_lock);
+        if (away) {
+            target = g_foreground;
+            g_foreground = nullptr;
+            left = target;
+        } else {
+            target = left && Local(left) ? left : nullptr;
+            left = nullptr;
+        }
+    }
+    if (!target)
+        return;
+    if (away)
+        SendMessageW(target, WM_ACTIVATE, WA_INACTIVE, 0);
+    else
+        SetForegroundWindow(target);
+}
+
 }  // namespace cehost
 
 using namespace cehost;

@@ -24,7 +24,7 @@ std::vector<Seen> g_seen;
 LRESULT Proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l)
 {
     if (msg == WM_KEYDOWN || msg == WM_KEYUP || (msg >= WM_MOUSEMOVE && msg <= WM_LBUTTONUP) ||
-        msg == WM_CLOSE)
+        msg == WM_CLOSE || msg == WM_ACTIVATE)
         g_seen.push_back(Seen{hwnd, msg, w, l});
     if (msg == WM_CLOSE)
         return 0;
@@ -136,8 +136,12 @@ TEST_F(ScreenInput, ScriptDrivesTheProgramAndTakesSnapshots)
     ASSERT_TRUE(SetScreenMode(m));
     std::string dir = std::string(KOVA_BUILD_DIR) + "/screen_input_test_" + std::to_string(getpid());
     std::string script = dir + ".script", shot = dir + ".png";
+    // The user switches to another program and back between the key and the pen: the window
+    // is told on the program's thread, in that order, and is the pen's again.
     std::ofstream(script) << "key press SOFT1\n"
-                             "+10 pen down 5 50\n"
+                             "+10 deactivate\n"
+                             "activate\n"
+                             "pen down 5 50\n"
                              "pen up 6 51\n"
                              "snapshot " << shot << "\n"
                              "+10 quit\n";
@@ -147,12 +151,15 @@ TEST_F(ScreenInput, ScriptDrivesTheProgramAndTakesSnapshots)
     while ((g_seen.empty() || g_seen.back().msg != WM_CLOSE) && GetMessageW(&msg, nullptr, 0, 0))
         DispatchMessageW(&msg);
     WaitForInputScript();
-    ASSERT_EQ(g_seen.size(), 5u);
-    const UINT want[] = {WM_KEYDOWN, WM_KEYUP, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_CLOSE};
-    for (size_t i = 0; i < 5; ++i)
+    ASSERT_EQ(g_seen.size(), 7u);
+    const UINT want[] = {WM_KEYDOWN, WM_KEYUP, WM_ACTIVATE, WM_ACTIVATE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_CLOSE};
+    for (size_t i = 0; i < 7; ++i)
         EXPECT_EQ(g_seen[i].msg, want[i]) << i;
     EXPECT_EQ(g_seen[0].w, WPARAM(VK_F1));
-    EXPECT_EQ(GET_Y_LPARAM(g_seen[2].l), 24);
+    EXPECT_EQ(LOWORD(g_seen[2].w), WA_INACTIVE);
+    EXPECT_NE(LOWORD(g_seen[3].w), WA_INACTIVE);
+    EXPECT_EQ(GetForegroundWindow(), window);
+    EXPECT_EQ(GET_Y_LPARAM(g_seen[4].l), 24);
     EXPECT_EQ(access(shot.c_str(), R_OK), 0) << "snapshot written";
     std::remove(script.c_str());
     std::remove(shot.c_str());

@@ -19,6 +19,8 @@ TEST(ScreenScript, EventsAndTimes)
         "wait-file done\n"
         "wait-idle\n"
         "wait-sound 2500\n"
+        "+1 deactivate\n"
+        "activate\n"
         "+1 quit\n";
     std::vector<ScriptEvent> e;
     std::string error;
@@ -42,7 +44,9 @@ TEST(ScreenScript, EventsAndTimes)
         {ScriptEvent::WAIT_FILE, 1010, 0, 0, 0, "done", 10},
         {ScriptEvent::WAIT_IDLE, 1010, 0, 0, 0, "", 11},
         {ScriptEvent::WAIT_SOUND, 1010, 0, 0, 0, "", 12},
-        {ScriptEvent::QUIT, 1011, 0, 0, 0, "", 13},
+        {ScriptEvent::DEACTIVATE, 1011, 0, 0, 0, "", 13},
+        {ScriptEvent::ACTIVATE, 1011, 0, 0, 0, "", 14},
+        {ScriptEvent::QUIT, 1012, 0, 0, 0, "", 15},
     };
     ASSERT_EQ(e.size(), sizeof want / sizeof want[0]);
     for (size_t i = 0; i < e.size(); ++i) {
@@ -78,6 +82,7 @@ TEST(ScreenScript, ErrorsNameTheLine)
         {"wait-idle 5\n", "line 1: wait-idle takes nothing"},
         {"wait-sound\n", "line 1: wait-sound wants the ms of sound played"},
         {"wait-sound 2s\n", "line 1: wait-sound wants the ms of sound played"},
+        {"deactivate 5\n", "line 1: deactivate takes nothing"},
         {"jump\n", "line 1: unknown event 'jump'"},
     };
     for (const Case &c : cases) {

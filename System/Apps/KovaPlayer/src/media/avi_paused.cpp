@@ -57,8 +57,7 @@ void C_avi_reader::ShowPausedFrame(C_window &window, bool restart_audio, bool up
     DecodeVideoPacket(screen, packet, frame, false);
     ring.PopOldest();
     if (frame.ready) {
-        screen.frame_drop_level = 0;
-        screen.lateness_counter = 0;
+        screen.frame_drop.Reset();
         RenderFrame(screen, frame);
         if (caption != int32_t(TEXT_NONE))
             DrawCaption(screen, caption);

@@ -6,9 +6,7 @@
 #include "avi_container.h"
 #include "avi_index.h"
 
-namespace {
-
-std::unique_ptr<C_avi_index> MakeWalk(C_avi_screen &screen, int32_t kind, bool audio)
+std::unique_ptr<C_avi_index> MakeIndexWalk(C_avi_screen &screen, int32_t kind, bool audio)
 {
     if (kind == 2)
         return std::unique_ptr<C_avi_index>(
@@ -16,6 +14,8 @@ std::unique_ptr<C_avi_index> MakeWalk(C_avi_screen &screen, int32_t kind, bool a
     return std::unique_ptr<C_avi_index>(new C_idx1_index(screen.file, screen.movi_start, screen.idx1_position,
                                                          audio ? screen.audio_stream_number : screen.video_stream_number));
 }
+
+namespace {
 
 // The video walk without audio timing: stops at the first entry due at or after the target
 // (its time in clock), remembering the last key frame before it.
@@ -65,7 +65,7 @@ void SeekAviTo(C_avi_screen &screen, uint32_t target, S_video_frame &frame, C_av
     const int32_t kind = GetAviIndexKind(screen);
     if (kind == 0)
         return;
-    std::unique_ptr<C_avi_index> v = MakeWalk(screen, kind, false);
+    std::unique_ptr<C_avi_index> v = MakeIndexWalk(screen, kind, false);
     if (v->AtEnd())
         return;    // the index lists no video: nothing to seek to
     screen.paused = 1;
@@ -92,13 +92,13 @@ void SeekAviTo(C_avi_screen &screen, uint32_t target, S_video_frame &frame, C_av
             after = v->GetOffset();
             v->Next();
         }
-        std::unique_ptr<C_avi_index> a = MakeWalk(screen, kind, true);
+        std::unique_ptr<C_avi_index> a = MakeIndexWalk(screen, kind, true);
         while (!a->AtEnd() && a->GetOffset() <= after)
             a->Next();
         uint64_t pa = a->AtEnd() ? screen.movi_end : a->GetOffset();
         audio_position = uint32_t(pa < resume ? pa : resume);
     } else {
-        std::unique_ptr<C_avi_index> a = MakeWalk(screen, kind, true);
+        std::unique_ptr<C_avi_index> a = MakeIndexWalk(screen, kind, true);
         for (; !a->AtEnd(); a->Next()) {
             uint32_t t = AudioBytesToMs(screen, a->running_total);
             if (target <= t) {

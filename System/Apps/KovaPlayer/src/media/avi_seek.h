@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "avi_index.h"
 #include "codec_binding.h"
 #include "media_screen.h"
 
@@ -20,6 +22,10 @@ public:
 protected:
     ~C_avi_seek_host() {}
 };
+
+// A walk over the video (or audio) stream's entries of the file's index of that kind (1 idx1,
+// 2 OpenDML), at its first entry.
+std::unique_ptr<C_avi_index> MakeIndexWalk(C_avi_screen &screen, int32_t kind, bool audio);
 
 // Restarts playback at target ms; nothing happens when the file has no index (or the index
 // lists no video). The decoded picture is in frame; the caller shows it.

@@ -5,8 +5,13 @@
 #include "arm_wireless_mmx.h"
 #include "file.h"
 #include "media_screen.h"
+#include "playback_rules.h"
+#include "text_tokens.h"
 
 namespace {
+
+const int32_t TEXT_ERROR_TITLE = 61;
+const int32_t TEXT_NO_DECODER = 65;
 
 // 1/3 as a 16.16 factor.
 const int32_t ONE_THIRD = 21845;
@@ -68,6 +73,11 @@ bool C_media_application::InitMedia(C_archive *archive)
     return true;
 }
 
+int32_t C_media_application::FirstPicturePacketLimit(C_media_screen &screen)
+{
+    return PacketsOfVideo(FIRST_PICTURE_WITHIN_MS, screen.frame_time);
+}
+
 S_codec_library *C_media_application::CreateVideoDecoder(int32_t width, int32_t height, uint32_t fourcc)
 {
     return CreateCodecBinding(decoder_library, width, height, fourcc);
@@ -79,25 +89,49 @@ S_codec_library *C_media_application::BindVideoDecoder(int32_t width, int32_t he
     S_codec_library *binding = CreateVideoDecoder(width, height, fourcc);
     if (binding || video_only)
         return binding;
-    top_window = nullptr;
-    ShowBrowser();
+    Cstr_w text;
+    NoDecoderText(fourcc, text);
+    ShowPlaybackError(text.Chars());
+    return nullptr;
+}
+
+void C_media_application::NoDecoderText(uint32_t fourcc, Cstr_w &out)
+{
     // The FourCC's four characters as stored, in double quotes.
     char16_t code[5] = {char16_t(fourcc & 0xFF), char16_t(fourcc >> 8 & 0xFF), char16_t(fourcc >> 16 & 0xFF),
                         char16_t(fourcc >> 24), 0};
-    Cstr_w text;
-    text.Format(u"%\"%\"").AddWideTextParam(Text(65)).AddWideTextParam(code);
-    ShowMessageOfType(61, text.Chars(), MESSAGE_ERROR, box_background);
-    return nullptr;
+    out.Format(u"%\"%\"").AddWideTextParam(Text(TEXT_NO_DECODER)).AddWideTextParam(code);
+    out.Chars();   // expanded while code is valid
+}
+
+void C_media_application::ShowPlaybackError(const char16_t *text)
+{
+    top_window = nullptr;
+    ShowBrowser();
+    ShowMessageOfType(TEXT_ERROR_TITLE, text, MESSAGE_ERROR, box_background);
+}
+
+C_window *C_media_application::CreateShownPlaybackScreen()
+{
+    C_window *screen = CreatePlaybackScreen();
+    if (screen) {
+        FillRect(S_rect{0, 0, GetWidth(), GetHeight()}, 0xFF000000);
+        Flush();
+    }
+    return screen;
 }
 
 void C_media_application::OpenFile(const char16_t *path)
 {
+    // Device paths match without case: a file the list holds plays under the entry's own
+    // spelling; one it does not hold joins it in lower case.
     Cstr_w name(path);
     name.ToLower();
     int32_t found = -1;
     for (int32_t i = int32_t(file_list.Size()) - 1; i >= 0; --i) {
-        if (file_list[uint32_t(i)].path.Equals(name)) {
+        if (CompareNoCase(file_list[uint32_t(i)].path.Chars(), name.Chars()) == 0) {
             found = i;
+            name = file_list[uint32_t(i)].path;
             break;
         }
     }
@@ -111,7 +145,13 @@ void C_media_application::OpenFile(const char16_t *path)
         file.Close();
         file_list.PushBack(entry);
     }
-    C_window *screen = CreatePlaybackScreen();
-    if (screen && OpenMedia(*screen, name.Chars(), nullptr, 0, false))
+    C_window *screen = CreateShownPlaybackScreen();
+    if (screen && OpenMedia(*screen, name.Chars(), nullptr, 0, false)) {
         current_index = found;
+        return;
+    }
+    // Called before the message loop runs: the error box over the browser is shown now, not at
+    // the first key.
+    InvalidateAll();
+    Flush();
 }

@@ -16,6 +16,14 @@ class C_archive;
 class C_media_screen;
 struct S_packet;
 
+// What a playback step leads to.
+enum E_advance_result {
+    ADVANCE_GO_ON = 0,
+    ADVANCE_ENDED = 1,
+    ADVANCE_READ_ERROR = 2,
+    ADVANCE_NO_PICTURE = 3,   // the decoder gives no picture of the stream
+};
+
 // The four control values of the cubic curve along which overlays slide.
 struct S_ease_curve {
     C_fixed p[4];
@@ -47,6 +55,9 @@ public:
     virtual S_codec_library *CreateVideoDecoder(int32_t width, int32_t height, uint32_t fourcc);
     // The new full-screen playback screen, now the top window; null while playback cannot be had.
     virtual C_window *CreatePlaybackScreen() = 0;
+    // CreatePlaybackScreen for playing full screen: its cleared screen is shown at once, so that
+    // nothing that stood on the display stays in front of the screen that takes the keys.
+    C_window *CreateShownPlaybackScreen();
     virtual bool OpenMedia(C_window &screen, const char16_t *path, C_archive *archive, int32_t reserved,
                            bool video_only);
     virtual void ShowPausedFrame(C_window &screen, bool restart_audio, bool update_display, int32_t caption) = 0;
@@ -76,10 +87,18 @@ public:
     // The intro's end (the playback screens').
     virtual void FinishIntro() {}
 
+    // How many video packets from the file's start may give no picture before the decoder is
+    // taken to show nothing of the stream: those of 3 s of video here; the player level counts
+    // to the index's second key frame.
+    virtual int32_t FirstPicturePacketLimit(C_media_screen &screen);
+
     // The playback engine (playback_engine.cpp).
     uint32_t GetPlaybackClock(C_media_screen &screen);
-    // 0 go on, 1 the file has ended, 2 read error.
+    // E_advance_result.
     int32_t AdvancePlayback(C_media_screen &screen, uint32_t elapsed_ms, S_video_frame &frame);
+    // A playback tick that could not go on: the screens go, the browser comes back with the
+    // error box of the result (a read error, or no picture of the stream).
+    void LeavePlayback(C_media_screen &screen, int32_t result);
     void DecodeVideoPacket(C_window &screen, S_packet &packet, S_video_frame &frame, bool skip_b);
     void OnPlaybackTick(C_media_screen &screen, uint32_t elapsed_ms, uint8_t &redraw);
     void ApplyVolume(C_media_screen &screen);
@@ -98,6 +117,10 @@ public:
     // picture only, the screens are released, the browser shown and the user told which FourCC
     // could not be decoded.
     S_codec_library *BindVideoDecoder(int32_t width, int32_t height, uint32_t fourcc, bool video_only);
+    // The no-decoder text: language text 65 and the FourCC's four characters in double quotes.
+    void NoDecoderText(uint32_t fourcc, Cstr_w &out);
+    // The screens released, the browser shown and an error box (title 61) over it.
+    void ShowPlaybackError(const char16_t *text);
 
     // The pause state of a playback screen (the playback engine's).
     void SetPaused(C_window &screen, bool paused, bool show, int32_t caption);

@@ -13,8 +13,10 @@ void C_media_application::DecodeVideoPacket(C_window &window, S_packet &packet, 
     // A packet that gives no picture (a skipped B frame) keeps the one an earlier packet of the
     // same step gave.
     if (int32_t ready = DecodeVideoFrame(screen.video_decoder, packet.data.Data(), int32_t(packet.data.Count() - 8),
-                                         &frame, skip_b ? 1 : 0))
+                                         &frame, skip_b ? 1 : 0)) {
         frame.ready = ready;
+        screen.picture_watch = 0;   // the decoder shows this stream
+    }
 }
 
 // MP3 streams get the MP3 decoder object, at the volume of the setting; any other format plays

@@ -115,12 +115,14 @@ public:
     uint8_t paused = 0;
     uint32_t duration = 0;              // ms
     uint32_t decode_counter = 0;
+    // Video packets with a body the playback may still decode without any picture before the
+    // decoder is taken to give none of this stream; 0: not watched (a picture came, or a
+    // picture-only open).
+    int32_t picture_watch = 0;
     uint32_t clock = 0;                 // ms, used without an audio decoder
     int32_t audio_start_time = 0;       // ms, added to the audio decoder's position
     uint32_t frame_time = 0;            // 1/16 ms
     S_packet_ring packet_ring;
-    int32_t frame_drop_level = 0;
-    int32_t lateness_counter = 0;
     // The stylus seek and volume drags (0 none, 1 seek, 2 volume) and the pen's last position.
     int32_t drag_state = 0;
     int32_t pen_x = 0, pen_y = 0;
@@ -148,6 +150,8 @@ public:
     S_video_frame shown_frame = S_video_frame();
     // The renderer's output (playback_render.cpp) and what it was set up for.
     S_video_output video_output;
+    // The frame-drop level and lateness counter: they choose the faster conversion while
+    // pictures come late, and start again at 0 after a seek or a paused picture.
     S_frame_drop frame_drop = {0, 0};
     uint8_t output_ready = 0;
     // The overlays' pictures and geometry, laid out with the video output.

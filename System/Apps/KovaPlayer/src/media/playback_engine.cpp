@@ -17,7 +17,6 @@ namespace {
 const uint32_t MAX_AUDIO_RATE = 22050;
 const int32_t TEXT_CANNOT_OPEN = 63;
 const int32_t TEXT_READ_ERROR = 68;
-const int32_t TEXT_ERROR_TITLE = 61;
 const int32_t TEXT_SEEKING = 5;
 const uint32_t WHITE = 0xFFFFFFFF;
 
@@ -57,11 +56,9 @@ bool C_media_application::OpenMedia(C_window &window, const char16_t *path, C_ar
     C_media_screen &screen = AsScreen(window);
     if (!screen.file.Open(path, archive, 0)) {
         if (!video_only) {
-            top_window = nullptr;
-            ShowBrowser();
             Cstr_w text;
             text.AddWideTextParam(Text(TEXT_CANNOT_OPEN)).AddWideTextParam(FileNameOf(path));
-            ShowMessageOfType(TEXT_ERROR_TITLE, text.Chars(), MESSAGE_ERROR, box_background);
+            ShowPlaybackError(text.Chars());
         }
         return false;
     }
@@ -74,6 +71,8 @@ bool C_media_application::OpenMedia(C_window &window, const char16_t *path, C_ar
         return false;
     if (video_only)
         screen.chosen_audio = -1;
+    else
+        screen.picture_watch = FirstPicturePacketLimit(screen);
     if (screen.chosen_audio >= 0) {
         const S_audio_stream_info &info = screen.audio_streams[uint32_t(screen.chosen_audio)];
         uint32_t rate = info.sample_rate < MAX_AUDIO_RATE ? info.sample_rate : MAX_AUDIO_RATE;
@@ -136,22 +135,25 @@ int32_t C_media_application::AdvancePlayback(C_media_screen &screen, uint32_t el
         if (result == 0)
             continue;
         if (result == 3)
-            return 2;
+            return ADVANCE_READ_ERROR;
         if (result == 2) {
             // The end of the movi list: the file has ended once the queued pictures are shown and
             // the sound has played out.
             bool holds_sound = audio && audio->GetUnplayedMs() > 0;
             screen.end_drained_ms = holds_sound ? 0 : screen.end_drained_ms + elapsed;
             S_end_state state = {screen.packet_ring.count, audio != nullptr, screen.end_drained_ms};
+            // A file that ends before its first picture was due ends without one too.
             if (DecideAtMoviEnd(state) == END_OF_FILE)
-                return 1;
+                return screen.picture_watch > 0 && screen.decode_counter > 0 ? ADVANCE_NO_PICTURE : ADVANCE_ENDED;
         }
         break;
     }
     S_packet_ring &ring = screen.packet_ring;
     int32_t due = CountDuePackets(ring.count, now, [&ring](int32_t i) { return ring.At(i).time; });
     frame.ready = 0;
+    int32_t bodies = 0;   // packets that gave the decoder something (not dropped frames)
     for (int32_t i = 0; i < due; i++) {
+        bodies += ring.At(0).data.Count() > 8 ? 1 : 0;
         DecodeVideoPacket(screen, ring.At(0), frame, due > 1);
         NotePlaybackEvent(PLAYBACK_VIDEO_PACKET);
         if (due > 1)
@@ -159,7 +161,21 @@ int32_t C_media_application::AdvancePlayback(C_media_screen &screen, uint32_t el
         frame.decode_calls++;
         ring.PopOldest();
     }
-    return 0;
+    // A picture ends the watch (DecodeVideoPacket); packets without one count down to it.
+    if (screen.picture_watch > 0 && bodies > 0) {
+        screen.picture_watch = screen.picture_watch > bodies ? screen.picture_watch - bodies : 0;
+        if (screen.picture_watch == 0)
+            return ADVANCE_NO_PICTURE;
+    }
+    return ADVANCE_GO_ON;
+}
+
+void C_media_application::LeavePlayback(C_media_screen &screen, int32_t result)
+{
+    Cstr_w text(Text(TEXT_READ_ERROR));
+    if (result == ADVANCE_NO_PICTURE)
+        NoDecoderText(screen.fourcc, text);
+    ShowPlaybackError(text.Chars());
 }
 
 void C_media_application::SetPaused(C_window &window, bool paused, bool show, int32_t caption)
@@ -244,8 +260,7 @@ void C_media_application::FinishSeek(C_media_screen &screen)
     DrawCentredCaption(screen, TEXT_SEEKING, true);
     S_video_frame frame = S_video_frame();
     SeekTo(screen, uint32_t(screen.seek_target), frame);
-    screen.frame_drop_level = 0;
-    screen.lateness_counter = 0;
+    screen.frame_drop.Reset();
     RenderFrame(screen, frame);
     InvalidateAll();
     Flush();
@@ -284,7 +299,7 @@ void C_media_application::OnPlaybackTick(C_media_screen &screen, uint32_t elapse
     C_smart_ptr<C_window> hold(&screen);
     S_video_frame frame = S_video_frame();
     int32_t result = AdvancePlayback(screen, elapsed, frame);
-    if (result == 1) {
+    if (result == ADVANCE_ENDED) {
         if (!top_window.IsNull() && top_window->kind == WINDOW_INTRO_PLAYBACK) {
             FinishIntro();
             return;
@@ -293,10 +308,8 @@ void C_media_application::OnPlaybackTick(C_media_screen &screen, uint32_t elapse
         if (OnPlaybackEnd(screen, frame))
             return;
         screen.info_overlay_time = info_time;
-    } else if (result == 2) {
-        top_window = nullptr;
-        ShowBrowser();
-        ShowMessageOfType(TEXT_ERROR_TITLE, Text(TEXT_READ_ERROR), MESSAGE_ERROR, box_background);
+    } else if (result != ADVANCE_GO_ON) {
+        LeavePlayback(screen, result);
         return;
     }
     CountDownOverlays(screen, elapsed);

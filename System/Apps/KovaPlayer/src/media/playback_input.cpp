@@ -106,6 +106,9 @@ void C_player_application::OnPlaybackPenDown(C_media_screen &screen, const S_inp
     const int32_t W = GetWidth(), H = GetHeight();
     switch (PlaybackPenArea({W, H, l.panel_w, l.panel_h, l.bar_w, l.bar_h}, screen.rotation, event.x, event.y)) {
     case PEN_AREA_PANEL:
+        // A file without an index cannot seek: nothing to drag, playback goes on.
+        if (GetIndexKind(screen) == 0)
+            return;
         screen.drag_state = DRAG_SEEK;
         BeginSeek(screen);
         DrawOverlays(screen, screen.seek_target);

@@ -33,6 +33,13 @@ uint32_t AudioPlaybackClock(uint32_t decoder_position, int32_t audio_start, uint
     return t < int64_t(duration) ? uint32_t(t) : duration;
 }
 
+int32_t PacketsOfVideo(uint32_t ms, uint32_t frame_time)
+{
+    const uint64_t per_frame = frame_time ? frame_time : 40 * 16;
+    const uint64_t n = (uint64_t(ms) * 16 + per_frame - 1) / per_frame;
+    return n > 0x7FFFFFFF ? 0x7FFFFFFF : n < 1 ? 1 : int32_t(n);
+}
+
 uint32_t AdvanceOwnClock(uint32_t clock, uint32_t elapsed, uint32_t duration, bool paused)
 {
     if (paused)

@@ -43,6 +43,14 @@ const uint32_t AUDIO_STALL_LIMIT_MS = 1500;
 enum E_end_decision { END_KEEP_PLAYING, END_STOP_READING, END_OF_FILE };
 E_end_decision DecideAtMoviEnd(const S_end_state &state);
 
+// A decoder that takes the file's FourCC may still give no picture of its stream: the video
+// packets from the file's start up to and including the second key frame, and at most those of
+// 3 s of video, must give one, else the user is told that the format cannot be played.
+const uint32_t FIRST_PICTURE_WITHIN_MS = 3000;
+// The number of packets that cover ms of video at frame_time (1/16 ms a frame; a header that
+// gives none counts 40 ms a frame).
+int32_t PacketsOfVideo(uint32_t ms, uint32_t frame_time);
+
 // The 16.16 gain of a volume setting 0-30 (20 unity, 30 three times); values outside are held
 // to the range.
 C_fixed VolumeGain(int32_t volume);

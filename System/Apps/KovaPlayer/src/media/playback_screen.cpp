@@ -94,7 +94,7 @@ void C_player_application::PlayListEntry(bool continuing)
             return;
         PaintPlayerWindow(w);
     } else {
-        C_window *screen = CreatePlaybackScreen();
+        C_window *screen = CreateShownPlaybackScreen();
         if (!OpenMedia(*screen, path.Chars(), nullptr, 0, false))
             return;
     }

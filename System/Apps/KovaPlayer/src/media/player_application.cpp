@@ -7,6 +7,7 @@
 #include "fatal_error.h"
 #include "file.h"
 #include "image.h"
+#include "player_window.h"
 #include "skin.h"
 #include "zip_archive.h"
 
@@ -91,7 +92,16 @@ void C_player_application::Activate(bool is_active)
     C_smart_ptr<C_window> top = top_window;
     if (!top.IsNull() && top->kind == WINDOW_INTRO_PLAYBACK)
         SetPaused(*top.Get(), !is_active, is_active, 4);
-    // The player window (kind 7) pauses with its playback screen, which comes with the screens.
+    if (C_player_window *w = TopPlayerWindow()) {
+        // Left: the clock and the sound stop where they are; back: the paused window again.
+        if (!is_active) {
+            SetPlayerWindowPaused(*w, true);
+            w->needs_full_repaint = 1;
+        } else if (!w->screen.IsNull() && w->screen->paused) {
+            Paint();
+            Flush();
+        }
+    }
     C_avi_reader::Activate(is_active);
 }
 

@@ -25,6 +25,9 @@ class C_settings_screen;
 void StepSelection(S_list_view &view, int32_t count, bool up);
 
 uint32_t ChooseThumbnailFrame(C_avi_index &index, uint32_t duration_ms, uint32_t frame_time);
+// The packets with a body from the stream's first entry up to and including its second key frame
+// (empty entries are not counted); most when the index lists no second one among the first most.
+int32_t CountToSecondKeyFrame(C_avi_index &index, int32_t most);
 
 // Where the file browser would hear of changes of the device's files: this system keeps none.
 struct S_change_hook {
@@ -64,6 +67,8 @@ public:
     void DrawButtonFace(const S_button &button) override;
 
     C_window *CreatePlaybackScreen() override;
+    // Up to the index's second key frame, at most 3 s of video (playback_picture_watch.cpp).
+    int32_t FirstPicturePacketLimit(C_media_screen &screen) override;
     void ShowBrowser() override { OpenBrowser(); }
     void DrawScreenBackground(C_window *window, bool flag) override;
     // The about window in the player's panel style.

@@ -15,8 +15,6 @@ namespace {
 const int32_t TEXT_MENU_EXIT = 7;
 const int32_t TEXT_BROWSER = 10;
 const int32_t TEXT_EXIT = 17;
-const int32_t TEXT_ERROR_TITLE = 61;
-const int32_t TEXT_READ_ERROR = 68;
 const int32_t TEXT_FULL_SCREEN = 92;
 const int32_t KEY_END_PROGRAM = 27;
 const int32_t VOLUME_OVERLAY_MS = 4000;
@@ -98,7 +96,7 @@ void C_player_application::OnPlayerWindowTick(C_player_window &w, uint32_t elaps
             screen->seek_repeat_time = 0;
             w.frame = S_video_frame();
             SeekTo(*screen, uint32_t(screen->seek_target), w.frame);
-            screen->frame_drop_level = screen->lateness_counter = 0;
+            screen->frame_drop.Reset();
             screen->drag_state = DRAG_NONE;
             return;
         }
@@ -125,13 +123,11 @@ void C_player_application::OnPlayerWindowTick(C_player_window &w, uint32_t elaps
         redraw = 1;
     S_video_frame frame = S_video_frame();
     int32_t result = AdvancePlayback(*screen, elapsed, frame);
-    if (result == 1) {
+    if (result == ADVANCE_ENDED) {
         if (OnPlaybackEnd(*screen, frame))
             return;
-    } else if (result == 2) {
-        top_window = nullptr;
-        OpenBrowser();
-        ShowMessageOfType(TEXT_ERROR_TITLE, Text(TEXT_READ_ERROR), MESSAGE_ERROR, box_background);
+    } else if (result != ADVANCE_GO_ON) {
+        LeavePlayback(*screen, result);
         return;
     }
     if (frame.ready) {
@@ -165,6 +161,9 @@ void C_player_application::OnPlayerWindowPen(C_player_window &w, S_input_event &
         screen.drag_origin_x = event.x;
         screen.drag_origin_y = event.y;
         if (PointInRect(event, w.slider_area)) {
+            // A file without an index cannot seek: the slider only shows where it plays.
+            if (GetIndexKind(screen) == 0)
+                return;
             screen.drag_state = DRAG_SEEK;
             screen.seek_target = int32_t(GetPlaybackClock(screen));
             SetPlayerWindowPaused(w, true);
@@ -185,7 +184,7 @@ void C_player_application::OnPlayerWindowPen(C_player_window &w, S_input_event &
     if (screen.drag_state == DRAG_SEEK && event.IsPenUp()) {
         w.frame = S_video_frame();
         SeekTo(screen, uint32_t(screen.seek_target), w.frame);
-        screen.frame_drop_level = screen.lateness_counter = 0;
+        screen.frame_drop.Reset();
         screen.drag_state = DRAG_NONE;
         SetPlayerWindowPaused(w, false);
         redraw = 1;

@@ -321,13 +321,10 @@ void C_player_application::ApplySetting(C_settings_screen &screen, int32_t id)
     }
     SaveSettings();
     if (item->kind == ITEM_PERCENT) {
-        // The playing screen lies somewhere under the settings.
-        for (C_window *w = screen.parent.Get(); w; w = w->parent.Get()) {
-            if (w->kind == WINDOW_FULL_SCREEN_PLAYBACK || w->kind == WINDOW_INTRO_PLAYBACK) {
-                ApplyPictureSettings(*static_cast<C_media_screen *>(w));
-                break;
-            }
-        }
+        // The playing screen lies somewhere under the settings, full screen or in a player
+        // window (where '0' opens the settings).
+        if (C_media_screen *playing = FindPlaybackScreen())
+            ApplyPictureSettings(*playing);
     } else if (item->kind == ITEM_ROTATION) {
         C_window *under = screen.parent.Get();
         if (under && under->kind == WINDOW_FULL_SCREEN_PLAYBACK) {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "avi_index.h"
+#include "avi_seek.h"
 #include "display.h"
 #include "frame_blit.h"
 #include "media_screen.h"
@@ -42,13 +42,9 @@ uint32_t ChooseThumbnailFrame(C_avi_index &index, uint32_t duration_ms, uint32_t
 C_image *C_player_application::ThumbnailOfScreen(C_playback_screen &screen, int32_t width, int32_t height)
 {
     int32_t kind = GetIndexKind(screen);
-    std::unique_ptr<C_avi_index> index;
-    if (kind == 1)
-        index.reset(new C_idx1_index(screen.file, screen.movi_start, screen.idx1_position, screen.video_stream_number));
-    else if (kind == 2)
-        index.reset(new C_odml_index(screen.file, screen.video_index_pages));
-    else
+    if (kind == 0)
         return nullptr;
+    std::unique_ptr<C_avi_index> index = MakeIndexWalk(screen, kind, false);
     uint32_t offset = ChooseThumbnailFrame(*index, screen.duration, screen.frame_time);
     index.reset();
 

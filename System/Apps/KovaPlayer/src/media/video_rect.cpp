@@ -36,9 +36,17 @@ void ComputeVideoRect(S_video_output &out, const S_media_settings &settings, boo
     bool odd = out.rotation & 1;
     int32_t w = odd ? out.frame_height : out.frame_width, h = odd ? out.frame_width : out.frame_height;
     int32_t aw = out.area.width, ah = out.area.height;
+    out.crop_x = out.crop_y = 0;
+    if (aw < 1 || ah < 1 || w < 1 || h < 1) {
+        // No pixels to fill (a layout left the video none) or no picture: an empty destination,
+        // which nothing is converted into.
+        out.zoom = 0;
+        out.dst_x = out.dst_y = out.dst_width = out.dst_height = 0;
+        out.x_step = out.y_step = out.diagonal_step = 0;
+        return;
+    }
     out.dst_width = w;
     out.dst_height = h;
-    out.crop_x = out.crop_y = 0;
     out.zoom = force_zoom || settings.zoom_to_fullscreen;
     if (!out.zoom) {
         if (w > aw) {

@@ -27,6 +27,10 @@ uint32_t GlyphOf(char16_t c, int32_t &accent)
 
 int32_t StoreOf(int32_t flags) { return (flags & TEXT_BOLD ? 1 : 0) + (flags & TEXT_ITALIC ? 2 : 0); }
 
+// The largest system-font size index: beyond it a settings file could ask for fonts taller than
+// the screen (its rows would have no height left).
+const int32_t SYSTEM_FONT_INDEX_MAX = 10;
+
 }  // namespace
 
 void C_ui_canvas::SelectFontSize(int32_t size_index)
@@ -178,6 +182,9 @@ void C_ui_canvas::DrawChar(int32_t x, int32_t y, uint32_t code, int32_t f, int32
 
 void C_ui_canvas::SetupSystemFonts(int32_t a, bool smoothing)
 {
+    // The index may come from a settings file: held to the sizes the fonts give, as the bitmap
+    // fonts' is.
+    a = a < 0 ? 0 : a > SYSTEM_FONT_INDEX_MAX ? SYSTEM_FONT_INDEX_MAX : a;
     C_system_font &sf = system_font_;
     sf.Reset();
     sf.display = display_;
@@ -255,7 +262,7 @@ int32_t ChooseUiFontIndex(uint32_t pixels_per_cm, bool system_font)
     const int32_t p = int32_t(pixels_per_cm);
     if (system_font) {
         int32_t a = (p - 55) / 6;
-        return a < 0 ? 0 : a > 10 ? 10 : a;
+        return a < 0 ? 0 : a > SYSTEM_FONT_INDEX_MAX ? SYSTEM_FONT_INDEX_MAX : a;
     }
     return p < 55 ? 0 : p < 70 ? 1 : p < 80 ? 2 : 3;
 }

@@ -640,3 +640,297 @@ TEST_F(PlaybackEngine, PausingAScreenWithoutAFileReadsNothing)
     player.SetPaused(*screen, false, true, 4);
     EXPECT_FALSE(player.IsScreenPaused(*screen));
 }
+
+namespace {
+
+// H.264 under "h264", which the decoder library takes and shows nothing of: key frames every 5
+// pictures, with and without an index, and a short one of a single key frame.
+struct S_no_picture_files {
+    std::string indexed, no_index, short_one;
+    // MPEG-4 at 5 pictures a second in a 25 fps stream, its empty chunks flagged as key frames
+    // and three of them in front of the first picture (dropped frames as some editors write them)
+    std::string dropped;
+};
+
+const S_no_picture_files &NoPictureFiles()
+{
+    static S_no_picture_files f;
+    if (f.indexed.empty()) {
+        f.indexed = avi_test::Make({"h264", "160x120", "25", 4, "-c:v libx264 -g 5 -bf 0 -vtag h264 -an"});
+        f.no_index = avi_test::Rewrite(f.indexed, "h264noindex", "noidx1");
+        f.short_one = avi_test::Make({"h264short", "160x120", "25", 0.6, "-c:v libx264 -g 100 -bf 0 -vtag h264 -an"});
+        f.dropped = avi_test::Rewrite(
+            avi_test::Make({"sparse", "160x120", "5", 2, "-c:v mpeg4 -bf 2 -g 2 -r 25 -fps_mode passthrough -an"}),
+            "dropped", "dropped:3");
+    }
+    return f;
+}
+
+// Ticks the playing screen (full screen or in its window) 10 ms at a time until a message box
+// is on top or the limit passes; the clock when it came (-1: none).
+int32_t TickUntilBox(C_test_player &player, uint32_t limit_ms)
+{
+    int32_t clock = 0;
+    for (uint32_t t = 0; t < limit_ms; t += 10) {
+        C_window *top = player.GetTopWindow();
+        if (!top)
+            return -1;
+        if (top->kind == WINDOW_MESSAGE_BOX)
+            return clock;
+        uint8_t redraw = 0;
+        C_smart_ptr<C_window> hold(top);
+        if (C_player_window *w = player.TopPlayerWindow()) {
+            clock = int32_t(player.GetPlaybackClock(*w->screen.Get()));
+            player.OnPlayerWindowTick(*w, 10, redraw);
+        } else if (C_media_screen *screen = player.Screen()) {
+            clock = int32_t(player.GetPlaybackClock(*screen));
+            player.OnPlaybackTick(*screen, 10, redraw);
+        }
+    }
+    return -1;
+}
+
+// count ticks of 10 ms of a full-screen screen.
+void TickScreen(C_test_player &player, C_media_screen &screen, int count)
+{
+    uint8_t redraw = 0;
+    for (int i = 0; i < count; i++)
+        player.OnPlaybackTick(screen, 10, redraw);
+}
+
+}  // namespace
+
+// A stream that gives no picture by its second key frame (by 3 s of video without an index, by
+// its end when shorter) is told with the no-decoder box over the browser, full screen and in the
+// player window alike; a full-screen screen has shown its cleared screen from the start. A stream
+// that shows its pictures is never told.
+TEST_F(PlaybackEngine, AStreamTheDecoderShowsNothingOfIsToldOverTheBrowser)
+{
+    const S_no_picture_files &f = NoPictureFiles();
+    struct S_case {
+        std::string file;
+        bool window;
+        int32_t low, high;   // the clock (ms) when the box comes
+    } cases[] = {
+        {f.indexed, false, 160, 240},   // the second key frame is the 6th picture, due at 200 ms
+        {f.indexed, true, 160, 240},
+        {f.no_index, false, 2900, 3040},
+        {f.short_one, true, 520, 700},  // 15 pictures: told at the end
+        {Host("silent.avi"), false, -1, -1},
+        {Host("silent.avi"), true, -1, -1},
+        {f.dropped, false, -1, -1},
+        {f.dropped, true, -1, -1},
+    };
+    for (const S_case &c : cases) {
+        const std::u16string path = u"\\" + Wide(c.file.substr(c.file.rfind('/') + 1));
+        SCOPED_TRACE(c.file + (c.window ? " in the window" : " full screen"));
+        C_test_player player;
+        player.settings_record.start_in_fullscreen = c.window ? 0 : 1;
+        SetFileList(player, {path.c_str()});
+        player.resume_list.Update(0, Cstr_w(path.c_str()));
+        C_memory_display &display = static_cast<C_memory_display &>(*player.display);
+        for (int32_t x = 0; x < 240; x++)
+            display.SetPixel(x, 100, 0xFFFF);   // what stood on the screen before
+        const size_t presents = display.presents.size();
+        player.PlayListEntry(false);
+        ASSERT_NE(player.GetTopWindow(), nullptr);
+        if (!c.window) {
+            EXPECT_GT(display.presents.size(), presents);
+            EXPECT_EQ(display.Pixel(10, 100), 0u) << "the full-screen screen was not cleared at once";
+        }
+        const int32_t at = TickUntilBox(player, 3500);
+        if (c.low < 0) {
+            EXPECT_EQ(at, -1);
+            continue;
+        }
+        ASSERT_NE(at, -1) << "no box";
+        EXPECT_GE(at, c.low);
+        EXPECT_LT(at, c.high);
+        EXPECT_EQ(BoxText(player), std::u16string(player.Text(65)) + u"\"h264\"");
+        C_window *box = player.GetTopWindow();
+        ASSERT_NE(box->parent.Get(), nullptr);
+        EXPECT_EQ(box->parent->kind, WINDOW_PLAIN);   // the browser, nothing under it
+        EXPECT_EQ(box->parent->parent.Get(), nullptr);
+    }
+}
+
+// A tap or a drag on the seek panel (full screen) or the slider (player window) of a file
+// without an index starts no seek: nothing pauses and playback goes on.
+TEST_F(PlaybackEngine, ThePenSeeksNothingInAFileWithoutAnIndex)
+{
+    {
+        C_test_player player;
+        C_media_screen *screen = Open(player, u"\\noindex.avi");
+        ASSERT_NE(screen, nullptr);
+        C_smart_ptr<C_window> hold(screen);
+        TickScreen(player, *screen, 20);
+        uint8_t redraw = 0;
+        for (uint32_t flags : {uint32_t(POINTER_DOWN), uint32_t(POINTER_MOVE), uint32_t(POINTER_UP)}) {
+            S_input_event e = Pen(flags, 120, 5, flags == POINTER_MOVE ? 30 : 0);
+            player.OnPlaybackInput(*screen, e, redraw);
+            EXPECT_EQ(screen->drag_state, 0) << flags;
+            EXPECT_FALSE(screen->paused) << flags;
+        }
+        // The sound plays on, and the clock with it.
+        const uint32_t clock = player.GetPlaybackClock(*screen);
+        for (int i = 0; i < 30; i++) {
+            Sleep(10);
+            player.OnPlaybackTick(*screen, 10, redraw);
+        }
+        EXPECT_GT(player.GetPlaybackClock(*screen), clock);
+    }
+    {
+        C_test_player player;
+        C_player_window *w = PlayInWindow(player, u"\\noindex.avi");
+        ASSERT_NE(w, nullptr);
+        C_smart_ptr<C_window> window(w);
+        const S_rect &s = w->slider_area;
+        uint8_t redraw = 0;
+        S_input_event down = Pen(POINTER_DOWN, s.x + s.width / 2, s.y + s.height / 2);
+        player.OnPlayerWindowInput(*w, down, redraw);
+        EXPECT_EQ(w->screen->drag_state, 0);
+        EXPECT_FALSE(w->screen->paused);
+        EXPECT_TRUE(Running(*w));
+        EXPECT_EQ(player.GetTopWindow(), w);   // not taken for a tap on the picture either
+    }
+}
+
+// A seek (full screen, the window's slider, the window's held arrow) and a paused picture start
+// the frame-drop state again: the next pictures are converted by the exact routine.
+TEST_F(PlaybackEngine, ASeekOrAPausedPictureStartsTheFrameDropStateAgain)
+{
+    const S_frame_drop late = {2, 20};
+    {
+        C_test_player player;
+        C_media_screen *screen = Open(player, u"\\silent.avi");
+        ASSERT_NE(screen, nullptr);
+        C_smart_ptr<C_window> hold(screen);
+        TickScreen(player, *screen, 10);   // the pictures' output is set up
+        ASSERT_TRUE(screen->output_ready);
+        player.BeginSeek(*screen);   // paused (its picture starts the state again too)
+        screen->frame_drop = late;
+        screen->seek_target = 400;
+        player.FinishSeek(*screen);
+        EXPECT_EQ(screen->frame_drop.level, 0);
+        EXPECT_EQ(screen->frame_drop.counter, 0);
+        EXPECT_FALSE(screen->paused);
+
+        TickScreen(player, *screen, 10);
+        screen->frame_drop = late;
+        player.SetPaused(*screen, true, true, 4);   // shows the paused picture
+        EXPECT_EQ(screen->frame_drop.level, 0);
+        EXPECT_EQ(screen->frame_drop.counter, 0);
+    }
+    {
+        C_test_player player;
+        C_player_window *w = PlayInWindow(player, u"\\silent.avi");
+        ASSERT_NE(w, nullptr);
+        C_smart_ptr<C_window> window(w);
+        C_media_screen &screen = *w->screen.Get();
+        const S_rect &s = w->slider_area;
+        uint8_t redraw = 0;
+        screen.frame_drop = late;
+        S_input_event down = Pen(POINTER_DOWN, s.x + 2, s.y + s.height / 2);
+        S_input_event up = Pen(POINTER_UP, s.x + 2, s.y + s.height / 2);
+        player.OnPlayerWindowInput(*w, down, redraw);
+        player.OnPlayerWindowInput(*w, up, redraw);
+        EXPECT_EQ(screen.frame_drop.level, 0);
+        EXPECT_EQ(screen.frame_drop.counter, 0);
+
+        screen.frame_drop = late;
+        S_input_event held = Key(KEY_RIGHT, KEY_STATE_RIGHT), release = Key(0, 0);
+        player.OnPlayerWindowInput(*w, held, redraw);
+        player.OnPlayerWindowInput(*w, release, redraw);
+        for (int i = 0; i < 60 && screen.seek_repeat_time; i++)
+            player.OnPlayerWindowTick(*w, 10, redraw);
+        EXPECT_EQ(screen.seek_repeat_time, 0);
+        EXPECT_EQ(screen.frame_drop.level, 0);
+        EXPECT_EQ(screen.frame_drop.counter, 0);
+    }
+}
+
+// The program left while a file plays in the player window: the window pauses with its screen,
+// so the sound and the clock stand; back, the window shows its paused picture and plays on from
+// there when asked.
+TEST_F(PlaybackEngine, LeavingTheProgramPausesThePlayerWindow)
+{
+    C_test_player player;
+    C_player_window *w = PlayInWindow(player, u"\\tone.avi");
+    ASSERT_NE(w, nullptr);
+    C_smart_ptr<C_window> window(w);
+    C_media_screen &screen = *w->screen.Get();
+    ASSERT_FALSE(screen.audio_decoder.IsNull());
+    uint8_t redraw = 0;
+    for (int i = 0; i < 30; i++) {
+        Sleep(10);
+        player.OnPlayerWindowTick(*w, 10, redraw);
+    }
+    player.Activate(false);
+    EXPECT_TRUE(screen.paused);
+    EXPECT_FALSE(Running(*w));
+    EXPECT_EQ(w->needs_full_repaint, 1);
+    const uint32_t left_at = player.GetPlaybackClock(screen);
+    Sleep(400);   // the sound would play on meanwhile
+    EXPECT_EQ(player.GetPlaybackClock(screen), left_at);
+    C_memory_display &display = static_cast<C_memory_display &>(*player.display);
+    const size_t presents = display.presents.size();
+    player.Activate(true);
+    EXPECT_TRUE(screen.paused);
+    EXPECT_EQ(w->needs_full_repaint, 0);   // painted
+    EXPECT_GT(display.presents.size(), presents);
+    EXPECT_EQ(player.GetPlaybackClock(screen), left_at);
+    S_input_event enter = Key(KEY_ENTER);
+    player.OnPlayerWindowInput(*w, enter, redraw);
+    EXPECT_FALSE(screen.paused);
+    EXPECT_TRUE(Running(*w));
+}
+
+// A path opened by name (the command line) is found in the list without case and plays under
+// the entry's own spelling; a path the list lacks joins it in lower case. A path that cannot
+// play shows its error box at once, before any key.
+TEST_F(PlaybackEngine, OpeningAPathByNameFindsItsEntryWithoutCase)
+{
+    mkdir(Host("Videos").c_str(), 0777);
+    run_command::RunCommand("cp '" + Media().silent + "' '" + Host("Videos/Clip.avi") + "'");
+    struct S_case {
+        const char16_t *path;
+        const char16_t *played;
+        int32_t index;
+        uint32_t entries;
+    } cases[] = {
+        {u"\\Videos\\Clip.avi", u"\\Videos\\Clip.avi", 0, 1},
+        {u"\\videos\\clip.avi", u"\\Videos\\Clip.avi", 0, 1},
+        {u"\\VIDEOS\\CLIP.AVI", u"\\Videos\\Clip.avi", 0, 1},
+        {u"\\Silent.AVI", u"\\silent.avi", -1, 2},
+    };
+    for (const S_case &c : cases) {
+        SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
+        C_test_player player;
+        SetFileList(player, {u"\\Videos\\Clip.avi"});
+        player.current_index = 5;
+        player.OpenFile(c.path);
+        ASSERT_EQ(player.file_list.Size(), c.entries);
+        EXPECT_EQ(std::u16string(player.file_list[0].path.Chars()), u"\\Videos\\Clip.avi");
+        if (c.entries > 1) {
+            EXPECT_EQ(std::u16string(player.file_list[1].path.Chars()), c.played);
+        }
+        ASSERT_NE(player.Screen(), nullptr);
+        EXPECT_EQ(std::u16string(player.Screen()->path.Chars()), c.played);
+        EXPECT_EQ(player.current_index, c.index);
+    }
+    std::ofstream(Host("notavi.avi")) << "RIFF....WAVEjunk";
+    run_command::RunCommand("python3 -c \"import sys;d=open(sys.argv[1],'rb').read();"
+                            "open(sys.argv[2],'wb').write(d.replace(b'XVID',b'QQQQ'))\" '" + Media().silent + "' '" +
+                            Host("qqqq.avi") + "'");
+    for (const char16_t *path : {u"\\notavi.avi", u"\\qqqq.avi"}) {
+        C_test_player player;
+        C_memory_display &display = static_cast<C_memory_display &>(*player.display);
+        player.OpenBrowser();
+        player.Flush();
+        const size_t presents = display.presents.size();
+        player.OpenFile(path);
+        ASSERT_NE(BoxText(player), u"");
+        EXPECT_GT(display.presents.size(), presents);
+        EXPECT_LT(player.GetDirty().width, 1) << "the box is painted but not shown";
+    }
+}

@@ -79,6 +79,35 @@ TEST(BlitFrame, NoRoutinesDrawNothing)
     EXPECT_EQ(before, f.screen);
 }
 
+// A video area without pixels (a layout that left it none) gets an empty destination, which the
+// conversion leaves alone, plain, zoomed or turned.
+TEST(BlitFrame, AnEmptyDestinationTakesNothing)
+{
+    const S_rect areas[] = {{8, 8, 0, 0}, {8, 8, -40, -30}, {8, 8, 0, 40}};
+    for (const S_rect &area : areas) {
+        for (int32_t rotation : {0, 1}) {
+            for (bool zoom : {false, true}) {
+                SCOPED_TRACE(std::to_string(area.width) + "x" + std::to_string(area.height) + " turn " +
+                             std::to_string(rotation) + (zoom ? " zoomed" : ""));
+                C_yuv_fixture f(64, 48, 16, 64, 48);
+                f.out.rotation = rotation;
+                f.out.frame_width = 64, f.out.frame_height = 48;
+                f.out.area = area;
+                f.settings.zoom_to_fullscreen = zoom;
+                BuildColourTables(f.out, f.settings, f.canvas.format);
+                ComputeVideoRect(f.out, f.settings, zoom);
+                EXPECT_EQ(f.out.dst_width, 0);
+                EXPECT_EQ(f.out.dst_height, 0);
+                GenerateYuvConverters(f.out, f.canvas);
+                std::vector<uint8_t> before = f.screen;
+                S_frame_drop d = {0, 0};
+                BlitFrame(f.out, f.canvas, f.Frame(), d);
+                EXPECT_EQ(before, f.screen);
+            }
+        }
+    }
+}
+
 struct S_hook_log {
     int overlays = 0;
     std::string fps;

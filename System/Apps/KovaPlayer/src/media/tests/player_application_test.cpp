@@ -777,6 +777,41 @@ TEST_F(PlayerApplication, ARotationChangeLaysOutTheFullScreenScreenUnderTheSetti
     EXPECT_EQ(laid_out, 1);
 }
 
+// Brightness, contrast and saturation changed in the settings reach the playing screen under
+// them: full screen, in the player window (where '0' opens them) and in the window that waits
+// under the browser. Its picture is set up again with them; other settings leave it.
+TEST_F(PlayerApplication, PictureSettingsReachThePlayingScreenUnderTheSettings)
+{
+    for (const char *place : {"full screen", "player window", "window under the browser"}) {
+        SCOPED_TRACE(place);
+        C_test_player player;
+        C_playback_screen *playing = new C_playback_screen(nullptr, WINDOW_FULL_SCREEN_PLAYBACK, nullptr, nullptr);
+        C_smart_ptr<C_window> hold(playing);
+        playing->Release();
+        if (place[0] == 'f') {
+            player.SetTopWindow(playing);
+        } else {
+            C_player_window *window = new C_player_window(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+            window->kind = WINDOW_PLAYER;
+            window->screen = playing;
+            player.SetTopWindow(window);
+            window->Release();
+            if (place[0] == 'w')
+                player.OpenBrowser();
+        }
+        C_settings_screen &screen = OpenedSettings(player);
+        struct {
+            int32_t id, key;
+            bool rebuilds;
+        } presses[] = {{26, KEY_RIGHT, true}, {28, KEY_LEFT, true}, {30, KEY_ENTER, true}, {18, KEY_ENTER, false}};
+        for (const auto &p : presses) {
+            playing->output_ready = 1;
+            PressOn(player, screen, p.id, p.key);
+            EXPECT_EQ(playing->output_ready, p.rebuilds ? 0 : 1) << p.id;
+        }
+    }
+}
+
 namespace {
 
 // An index over made-up entries: (time in frames, size, key frame).
@@ -850,6 +885,50 @@ TEST_F(PlayerApplication, TheThumbnailFrameIsTheLargestKeyFrameNearAQuarterOfThe
     EXPECT_EQ(ChooseThumbnailFrame(first, 0, 16000), 1000u);
     C_table_index equal(file, {{10, 4000, true}, {30, 4000, true}});
     EXPECT_EQ(ChooseThumbnailFrame(equal, 80000, 16000), 1000u);
+}
+
+// A stream may give no picture up to and including its second key frame, and never longer than
+// the packets of 3 s of video.
+TEST_F(PlayerApplication, TheFirstPictureIsWaitedForUpToTheSecondKeyFrame)
+{
+    C_file file;
+    const bool K = true, o = false;
+    struct {
+        std::vector<bool> keys;
+        int32_t most, want;
+    } cases[] = {
+        {{K, o, o, o, o, K, o}, 75, 6},
+        {{K, K, o}, 75, 2},
+        {{o, o, K, o, K}, 75, 5},    // a stream that starts between key frames
+        {{K, o, o}, 75, 75},         // a single key frame: the 3 s
+        {{}, 75, 75},
+        {{K, o, o, o, o, K}, 4, 4},  // the second key frame lies beyond the 3 s
+    };
+    for (const auto &c : cases) {
+        std::vector<C_table_index::S_entry> entries;
+        for (size_t i = 0; i < c.keys.size(); i++)
+            entries.push_back({uint32_t(i), 100, c.keys[i]});
+        C_table_index index(file, entries);
+        EXPECT_EQ(CountToSecondKeyFrame(index, c.most), c.want) << c.keys.size() << " " << c.most;
+    }
+    // Empty entries (dropped frames, some flagged as key frames) give the decoder nothing and
+    // count for nothing; a run of them ends the walk.
+    C_table_index dropped(file, {{0, 900, true}, {1, 0, true}, {2, 0, false}, {3, 300, false}, {4, 0, true},
+                                 {5, 800, true}});
+    EXPECT_EQ(CountToSecondKeyFrame(dropped, 75), 3);
+    std::vector<C_table_index::S_entry> empty_run = {{0, 900, true}};
+    for (uint32_t i = 1; i < 400; i++)
+        empty_run.push_back({i, 0, true});
+    empty_run.push_back({400, 800, true});
+    C_table_index long_run(file, empty_run);
+    EXPECT_EQ(CountToSecondKeyFrame(long_run, 75), 75);
+    struct {
+        uint32_t ms, frame_time;   // 1/16 ms a frame
+        int32_t packets;
+    } lengths[] = {{3000, 640, 75}, {3000, 0, 75}, {3000, 16000, 3}, {3000, 533, 91}, {1, 640, 1}, {0, 640, 1},
+                   {3000, 1, 48000}};
+    for (const auto &l : lengths)
+        EXPECT_EQ(PacketsOfVideo(l.ms, l.frame_time), l.packets) << l.ms << " " << l.frame_time;
 }
 
 TEST_F(PlayerApplication, TheBrowserWrapsItsSelectionAndAnEmptyListIgnoresTheListKeys)

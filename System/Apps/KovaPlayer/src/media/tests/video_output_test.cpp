@@ -244,6 +244,12 @@ TEST(VideoRect, CropZoomAndRotation)
         // +2 then down to 4 would give 184 rows in an area of 182: held to the area.
         {"area not a multiple of 4", 480, 364, 0, {0, 0, 240, 182}, true, 0, 1, 240, 180, 0, 0, 131072, 132528, 1},
         {"offset area", 320, 240, 0, {8, 20, 200, 100}, false, 8, 20, 200, 100, 60, 68, 0, 0, 0},
+        // A layout that left the video no pixels (fonts taller than the screen): nothing to fill.
+        {"empty area zoomed", 320, 240, 0, {8, 8, 0, 0}, true, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"no width zoomed", 176, 144, 1, {8, 8, 0, 90}, true, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"negative area zoomed", 176, 144, 0, {8, 8, -20, -14}, true, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"negative area cropped", 176, 144, 0, {8, 8, -20, -14}, false, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"no picture", 0, 0, 0, {0, 0, 240, 320}, true, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     };
     for (const S_rect_case &c : cases) {
         SCOPED_TRACE(c.name);
