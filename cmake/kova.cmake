@@ -61,6 +61,24 @@ function(kova_add_tests module)
   endforeach()
 endfunction()
 
+# kova_session_program(<target> <source> <test> LIBS <link items...> [INCLUDES <folders...>])
+# A program of the emulated device that the session test <test> drives (a demo application or a
+# test screen): built like the system's code with LIBS (cehost's process entry among them), and
+# made, with the resource archive, before the test runs it. Nothing without the process entry.
+function(kova_session_program target source test)
+  cmake_parse_arguments(ARG "" "" "LIBS;INCLUDES" ${ARGN})
+  if(NOT TARGET cehost_main)
+    return()
+  endif()
+  add_executable(${target} ${source})
+  kova_system_code(${target})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  target_include_directories(${target} PRIVATE ${ARG_INCLUDES})
+  if(TARGET ${test})
+    add_dependencies(${test} ${target} kova_resources)
+  endif()
+endfunction()
+
 # kova_system_code(<target>): the system's own code builds without exceptions and RTTI.
 function(kova_system_code target)
   target_compile_options(${target} PRIVATE ${KOVA_SYSTEM_FLAGS})
