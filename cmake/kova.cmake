@@ -13,7 +13,7 @@ find_package(Threads REQUIRED)
 # The CPUs every test runs on: generated code must work with and without Wireless MMX.
 set(KOVA_TEST_CPUS pxa270 arm926)
 
-# kova_add_tests(<module-name> [ONE_CPU] LIBS <libs...>)
+# kova_add_tests(<module-name> [ONE_CPU] LIBS <libs...> [INCLUDES <folders...>])
 # Every tests/*_test.cpp of the calling folder becomes one test program <module>_<file>, linked
 # with GoogleTest and LIBS, and each of its cases is registered once per CPU (<case>.pxa270,
 # <case>.arm926). ONE_CPU: a module without CPU-dependent or generated code runs on arm926 only;
@@ -21,7 +21,7 @@ set(KOVA_TEST_CPUS pxa270 arm926)
 # Suites whose name contains "Hostile" are the mutation tests that CI also runs in the sanitizer build.
 # A test file naming "KOVA_TEST_RUN_SERIAL" measures in real time: ctest runs its cases alone.
 function(kova_add_tests module)
-  cmake_parse_arguments(ARG "ONE_CPU" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "ONE_CPU" "" "LIBS;SOURCES;INCLUDES" ${ARGN})
   file(GLOB test_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   foreach(file ${test_files})
     get_filename_component(name ${file} NAME_WE)
@@ -29,9 +29,12 @@ function(kova_add_tests module)
     add_executable(${target} ${file} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest_main Threads::Threads)
     target_compile_definitions(${target} PRIVATE
-      KOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KOVA_BUILD_DIR="${PROJECT_BINARY_DIR}")
+      KOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KOVA_BUILD_DIR="${PROJECT_BINARY_DIR}"
+      # The test's own folder (its reference pictures) and the build folder of its programs.
+      KOVA_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests" KOVA_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
     # Test helpers shared across modules live beside cehost's tests: every module sits on cehost.
-    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cehost/tests)
+    # INCLUDES: the folders of the other test helpers that a module's tests use.
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cehost/tests ${ARG_INCLUDES})
     file(STRINGS ${file} hostile REGEX "Hostile" LIMIT_COUNT 1)
     if(hostile)
       add_dependencies(hostile_tests ${target})
@@ -56,6 +59,24 @@ function(kova_add_tests module)
         PROPERTIES ENVIRONMENT "KOVA_CPU=${cpu}" TIMEOUT 600 RUN_SERIAL ${run_serial})
     endforeach()
   endforeach()
+endfunction()
+
+# kova_session_program(<target> <source> <test> LIBS <link items...> [INCLUDES <folders...>])
+# A program of the emulated device that the session test <test> drives (a demo application or a
+# test screen): built like the system's code with LIBS (cehost's process entry among them), and
+# made, with the resource archive, before the test runs it. Nothing without the process entry.
+function(kova_session_program target source test)
+  cmake_parse_arguments(ARG "" "" "LIBS;INCLUDES" ${ARGN})
+  if(NOT TARGET cehost_main)
+    return()
+  endif()
+  add_executable(${target} ${source})
+  kova_system_code(${target})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  target_include_directories(${target} PRIVATE ${ARG_INCLUDES})
+  if(TARGET ${test})
+    add_dependencies(${test} ${target} kova_resources)
+  endif()
 endfunction()
 
 # kova_system_code(<target>): the system's own code builds without exceptions and RTTI.

@@ -1,5 +1,5 @@
 """Sessions of the real player on the emulated device for the faults of the player window, the
-picture settings, the error boxes and the settings files (src/media/tests/
+picture settings, the error boxes and the settings files (src/media/player/tests/
 player_fault_session_test.cpp runs each case), the CPU from KOVA_CPU.
    player_fault_sessions.py CASE BUILD_DIR      -> exit 0 when the session shows what it should
 Each session's input script waits for what it checks: at a step it takes a snapshot and waits
@@ -20,7 +20,7 @@ from PIL import Image, ImageChops, ImageStat
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, '..', '..', '..', '..'))
-REFERENCES = os.path.join(ROOT, 'System', 'Apps', 'KovaPlayer', 'src', 'media', 'tests', 'snapshots')
+REFERENCES = os.path.join(ROOT, 'System', 'Apps', 'KovaPlayer', 'src', 'media', 'player', 'tests', 'snapshots')
 sys.path.insert(0, HERE)
 import e2e_check  # noqa: E402  (ffmpeg's pictures and the PSNR the end-to-end run uses)
 

@@ -18,8 +18,8 @@
 #include "player_window.h"
 #include "tick.h"
 #include "wav_reader.h"
-#include "../../ui/tests/framework_fakes.h"
-#include "../../ui/tests/memory_display.h"
+#include "framework_fakes.h"
+#include "memory_display.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ namespace session_snapshots {
 template <size_t N>
 void CompareWithReferences(const std::string &out, const std::string &prefix, const char *const (&names)[N])
 {
-    std::string refs = std::string(KOVA_SOURCE_DIR) + "/System/Apps/KovaPlayer/src/ui/tests/snapshots";
+    std::string refs = std::string(KOVA_TEST_DIR) + "/snapshots";
     for (const char *name : names) {
         std::string got = out + "/" + name + ".png";
         std::string ref = refs + "/" + prefix + name + ".png";

@@ -93,8 +93,8 @@ std::string RunSession(const S_mode &m, const char *suite)
                        suite + "-" + m.name + "." + std::to_string(getpid());
     std::string device = base + "/device", out = base + "/out", program = device + "/Program Files/Demo";
     std::string build = KOVA_BUILD_DIR, source = KOVA_SOURCE_DIR;
-    run_command::RunCommand("rm -rf '" + base + "' && mkdir -p '" + program + "' '" + out + "' && cp '" + build +
-                            "/System/Apps/KovaPlayer/src/ui/ui_framework_demo' '" + program + "/demo.exe' && cp '" +
+    run_command::RunCommand("rm -rf '" + base + "' && mkdir -p '" + program + "' '" + out + "' && cp '" + std::string(KOVA_TEST_BINARY_DIR) +
+                            "/ui_framework_demo' '" + program + "/demo.exe' && cp '" +
                             build + "/System/Apps/KovaPlayer/QMT.dta' '" + program + "/'");
     std::ofstream(base + "/script.txt") << Script(m, out);
     std::ostringstream cmd;

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "../../net/tests/http_test_support.h"
-#include "../../ui/tests/framework_fakes.h"
+#include "http_test_support.h"
+#include "framework_fakes.h"
 #include "cehost.h"
 #include "run_command.h"
 #include "update_dialog.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "run_command.h"
-#include "../../ui/tests/snapshot_compare.h"
+#include "snapshot_compare.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ std::string FirstWindowScript(const std::string &out)
 
 void CompareWithReference(const std::string &got, const std::string &name)
 {
-    std::string ref = std::string(KOVA_SOURCE_DIR) + "/System/Apps/KovaPlayer/src/media/tests/snapshots/" + name;
+    std::string ref = std::string(KOVA_TEST_DIR) + "/snapshots/" + name;
     EXPECT_EQ(snapshot_compare::CompareWithReference(got, ref), "same\n") << got << " vs " << ref;
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 const std::string &g_root = cehost::UseFreshDevice("ui_skin_screen");
 
-const std::string kSnapshots = KOVA_SOURCE_DIR "/System/Apps/KovaPlayer/src/ui/tests/snapshots/";
+const std::string kSnapshots = KOVA_TEST_DIR "/snapshots/";
 
 bool Exists(const std::string &path)
 {
@@ -39,7 +39,7 @@ std::string TakeSnapshot(const std::string &screen, const std::string &rotation,
     int status = 0;
     const std::string out = run_command::RunCommand(
         "KOVA_SCREEN_HEADLESS=1 KOVA_SCREEN_ROTATION=" + rotation + " " KOVA_SOURCE_DIR "/scripts/device-run --device " + device + " --screen " + screen +
-            " --script " + script + " " KOVA_BUILD_DIR "/System/Apps/KovaPlayer/src/ui/skin_screen 2>&1",
+            " --script " + script + " " KOVA_TEST_BINARY_DIR "/skin_screen 2>&1",
         &status);
     EXPECT_EQ(status, 0) << out;
     return Exists(shot) ? shot : "";

@@ -16,7 +16,7 @@
 
 #include "run_command.h"
 #include "script_server.h"
-#include "../../ui/tests/snapshot_compare.h"
+#include "snapshot_compare.h"
 
 namespace {
 
@@ -93,8 +93,8 @@ std::string RunDemo(const S_mode &m, uint16_t port, const std::function<std::str
                        m.name + "." + std::to_string(getpid());
     std::string device = base + "/device", out = base + "/out", program = device + "/Program Files/Demo";
     std::string build = KOVA_BUILD_DIR, source = KOVA_SOURCE_DIR;
-    run_command::RunCommand("rm -rf '" + base + "' && mkdir -p '" + program + "/Kova' '" + out + "' && cp '" + build +
-                            "/System/Apps/KovaPlayer/src/media/media_update_demo' '" + program + "/demo.exe' && cp '" +
+    run_command::RunCommand("rm -rf '" + base + "' && mkdir -p '" + program + "/Kova' '" + out + "' && cp '" + std::string(KOVA_TEST_BINARY_DIR) +
+                            "/media_update_demo' '" + program + "/demo.exe' && cp '" +
                             build + "/System/Apps/KovaPlayer/QMT.dta' '" + program + "/'");
     std::ofstream(program + "/Kova/config.txt") << "update_host=127.0.0.1:" << port << "\n";
     std::ofstream(base + "/script.txt") << script(out);
@@ -124,7 +124,7 @@ std::string RunSession(const S_mode &m)
 
 void CompareWithReferences(const S_mode &m, const std::string &out, const std::vector<const char *> &names)
 {
-    std::string refs = std::string(KOVA_SOURCE_DIR) + "/System/Apps/KovaPlayer/src/media/tests/snapshots";
+    std::string refs = std::string(KOVA_TEST_DIR) + "/snapshots";
     for (const char *name : names) {
         std::string got = out + "/" + name + ".png";
         std::string ref = refs + "/update_" + m.name + "_" + name + ".png";

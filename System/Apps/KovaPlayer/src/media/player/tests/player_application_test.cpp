@@ -25,8 +25,8 @@
 #include "settings_screen.h"
 #include "text_tokens.h"
 #include "zip_archive.h"
-#include "../../ui/tests/framework_fakes.h"
-#include "../../ui/tests/memory_display.h"
+#include "framework_fakes.h"
+#include "memory_display.h"
 
 namespace {
 

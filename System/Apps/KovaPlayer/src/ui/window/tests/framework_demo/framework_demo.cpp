@@ -3,7 +3,7 @@
 // the about window. It keeps its settings in "config.txt" like the player.
 #include <algorithm>
 
-#include "../demo_application.h"
+#include "demo_application.h"
 
 namespace {
 

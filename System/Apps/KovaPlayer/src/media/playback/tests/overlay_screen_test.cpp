@@ -50,12 +50,12 @@ TEST_P(OverlayScreen, SnapshotEqualsTheReference)
     const std::string out = run_command::RunCommand(
         std::string("KOVA_SCREEN_HEADLESS=1 KOVA_OVERLAY_ROTATION=") + s.rotation + " KOVA_OVERLAY_STATE=" + s.state +
             " " KOVA_SOURCE_DIR "/scripts/device-run --device " + device + " --screen " + s.screen + " --script " + script +
-            " " KOVA_BUILD_DIR "/System/Apps/KovaPlayer/src/media/overlay_screen 2>&1",
+            " " KOVA_TEST_BINARY_DIR "/overlay_screen 2>&1",
         &status);
     ASSERT_EQ(status, 0) << out;
     struct stat st;
     ASSERT_EQ(stat(shot.c_str(), &st), 0) << "no snapshot: " << out;
-    const std::string reference = KOVA_SOURCE_DIR "/System/Apps/KovaPlayer/src/media/tests/snapshots/overlays_" +
+    const std::string reference = KOVA_TEST_DIR "/snapshots/overlays_" +
                                   std::string(s.name) + ".png";
     EXPECT_EQ(snapshot_compare::CompareWithReference(shot, reference), "same\n") << shot << " against " << reference;
 }

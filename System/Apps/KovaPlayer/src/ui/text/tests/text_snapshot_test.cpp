@@ -22,7 +22,7 @@
 namespace {
 
 const std::string &g_root = cehost::UseFreshDevice("ui_text_snapshot");
-const std::string kSnapshots = KOVA_SOURCE_DIR "/System/Apps/KovaPlayer/src/ui/tests/snapshots/";
+const std::string kSnapshots = KOVA_TEST_DIR "/snapshots/";
 
 // Text number id of a language file of the archive's sources.
 Cstr_w LanguageText(const char *language, int id)

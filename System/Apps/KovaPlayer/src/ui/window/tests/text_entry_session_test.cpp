@@ -83,8 +83,8 @@ std::string RunDemo(const S_mode &m, const std::string &base, const std::string 
 {
     std::string device = base + "/device", program = device + "/Program Files/Demo";
     std::string build = KOVA_BUILD_DIR, source = KOVA_SOURCE_DIR;
-    run_command::RunCommand("rm -rf '" + base + "' && mkdir -p '" + program + "' '" + base + "/out' && cp '" + build +
-                            "/System/Apps/KovaPlayer/src/ui/ui_text_entry_demo' '" + program + "/demo.exe' && cp '" +
+    run_command::RunCommand("rm -rf '" + base + "' && mkdir -p '" + program + "' '" + base + "/out' && cp '" + std::string(KOVA_TEST_BINARY_DIR) +
+                            "/ui_text_entry_demo' '" + program + "/demo.exe' && cp '" +
                             build + "/System/Apps/KovaPlayer/QMT.dta' '" + program + "/'");
     std::ofstream(base + "/script.txt") << script;
     std::ostringstream cmd;

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "run_command.h"
-#include "../../ui/tests/snapshot_compare.h"
+#include "snapshot_compare.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ TEST_P(PlayerOverlays, EachOverlayOverTheStillPictureMatchesItsReference)
             " --script script.txt '" + program + "/KovaPlayer.exe' 2>&1",
         &status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
-    const std::string refs = std::string(KOVA_SOURCE_DIR) + "/System/Apps/KovaPlayer/src/media/tests/snapshots/";
+    const std::string refs = std::string(KOVA_TEST_DIR) + "/snapshots/";
     for (const char *shot : {"volume", "brightness", "fps", "seek_paused"}) {
         std::string got = o + "/" + shot + ".png", ref = refs + "playing_" + c.name + "_" + shot + ".png";
         EXPECT_EQ(snapshot_compare::CompareWithReference(got, ref), "same\n") << got << " vs " << ref;

@@ -3,7 +3,7 @@
 // field and a multi-line field; the screen shows what was accepted and whether its timer runs.
 // Started with any command line, the dialog is the only window and its answer ends the program
 // (logged as a message box).
-#include "../demo_application.h"
+#include "demo_application.h"
 #include "ce_window.h"
 #include "text_entry_dialog.h"
 

@@ -15,7 +15,7 @@
 #include "codec_binding.h"
 #include "file.h"
 #include "run_command.h"
-#include "../../../Decoder/tests/test_streams.h"
+#include "test_streams.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ void InstallLibraries()
         return;
     done = true;
     std::string build = std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer";
-    run_command::RunCommand("cp '" + build + "/Decoder/Codec_Kova_PPC.dll' '" + build +
-                            "/src/media/FakeCodec_NoDecode.dll' '" + build + "/src/media/FakeCodec_NoClose.dll' '" +
+    run_command::RunCommand("cp '" + build + "/Decoder/Codec_Kova_PPC.dll' '" + std::string(KOVA_TEST_BINARY_DIR) +
+                            "/FakeCodec_NoDecode.dll' '" + KOVA_TEST_BINARY_DIR + "/FakeCodec_NoClose.dll' '" +
                             g_root + "/'");
 }
 
