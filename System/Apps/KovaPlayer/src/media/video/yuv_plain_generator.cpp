@@ -4,7 +4,8 @@
 // Of the two luma steps one is always +-1 for a given rotation (columns for 0 and 2, rows for
 // the quarter turns): that one is an immediate. The other stays in a register for the quarter
 // turns; for 0 and 2 a second luma pointer walks the bottom row instead. The column loop does
-// two blocks a pass (an odd count enters at the second).
+// BLOCKS_PER_PASS blocks a pass and ends at the row's end (a count that is not a whole number of
+// passes enters the first pass part of the way in).
 #include "yuv_generators.h"
 
 #include "yuv_convert_model.h"
@@ -13,13 +14,16 @@
 namespace {
 
 // Registers of the column loop. Carrying needs three carry bytes: they take the places of the
-// table's chroma A address, the green row and the counter (the row's end is then compared).
+// green row and the addresses of the two chroma tables.
 enum {
     PR_Y = 0, PR_U = 1, PR_V = 2, PR_D = 3, PR_TBL = 4, PR_STEP = 5, PR_A = 6, PR_B = 7, PR_L = 8, PR_T = 9,
     PR_Y2 = PR_STEP,             // rotations 0 and 2: the bottom row
-    PR_P = 10, PR_G = 11, PR_CNT = 12, PR_TA = 14,
+    PR_P = 10, PR_G = 11, PR_TB = 12, PR_TA = 14,
     PR_ER = 11, PR_EG = 12, PR_EB = 14,
 };
+
+// Blocks a pass of the column loop (a power of two): the row's end is compared once a pass.
+const int32_t BLOCKS_PER_PASS = 4;
 
 class C_plain_generator {
 public:
@@ -36,13 +40,17 @@ public:
         S_asm_node *table = e_->NewData(&tables, sizeof tables);
         S_asm_node *table_address = e_->NewLabel(false), *line = e_->NewLabel(false);
         S_asm_node *row_loop = e_->NewLabel(false), *exit = e_->NewLabel(false);
-        S_asm_node *first = e_->NewLabel(false), *second = e_->NewLabel(false);
+        S_asm_node *blocks[BLOCKS_PER_PASS];
+        for (S_asm_node *&b : blocks)
+            b = e_->NewLabel(false);
         EmitRowPairEntry(e_, PR_T, exit);
         e_->EmitLabelLoad(ARM_LDR, PR_TBL, table_address, 0);
         if (Odd())
             e_->EmitOpImm(ARM_LDR, PR_STEP, ARM_SP, SLOT_LSX);
-        if (!s_.carry)
+        if (!s_.carry) {
             e_->EmitOpImm(ARM_ADD, PR_TA, PR_TBL, COLOUR_CHROMA_A);
+            e_->EmitOpImm(ARM_ADD, PR_TB, PR_TBL, COLOUR_CHROMA_B);
+        }
         px_.ResetCarry();
 
         e_->PlaceLabel(row_loop);
@@ -55,33 +63,23 @@ public:
             e_->EmitOp3(ARM_ADD, PR_Y2, PR_Y, PR_Y2);
         }
         e_->EmitOpImm(ARM_LDR, PR_T, ARM_SP, SLOT_PAIRS);
-        if (s_.carry) {
-            e_->EmitOpShift(ARM_ADD, PR_L, PR_D, PR_T, ARM_LSL, bpp_ == 4 ? 3 : 2);
-            e_->EmitOpImm(ARM_STR, PR_L, ARM_SP, SLOT_END);
-        } else {
-            e_->EmitOpShift(ARM_MOV, PR_CNT, ARM_NO_REG, PR_T, ARM_LSL, 0);
+        e_->EmitOpShift(ARM_ADD, PR_L, PR_D, PR_T, ARM_LSL, bpp_ == 4 ? 3 : 2);
+        e_->EmitOpImm(ARM_STR, PR_L, ARM_SP, SLOT_END);
+        // The blocks beyond whole passes first: r of them enter at block BLOCKS_PER_PASS - r.
+        e_->EmitOpImm(ARM_AND, PR_T, PR_T, BLOCKS_PER_PASS - 1);
+        for (int32_t r = 1; r < BLOCKS_PER_PASS; ++r) {
+            e_->SetFlags();
+            e_->EmitOpImm(ARM_CMP, ARM_NO_REG, PR_T, r);
+            e_->EmitBranch(ARM_B, ARM_EQ, blocks[BLOCKS_PER_PASS - r]);
         }
-        // An odd count: one more, entered at the second block.
+        for (S_asm_node *b : blocks) {
+            e_->PlaceLabel(b);
+            Block();
+        }
+        e_->EmitOpImm(ARM_LDR, PR_T, ARM_SP, SLOT_END);
         e_->SetFlags();
-        e_->EmitOpImm(ARM_TST, ARM_NO_REG, PR_T, 1);
-        if (!s_.carry) {
-            e_->SetCondition(ARM_NE);
-            e_->EmitOpImm(ARM_ADD, PR_CNT, PR_CNT, 1);
-        }
-        e_->EmitBranch(ARM_B, ARM_NE, second);
-        e_->PlaceLabel(first);
-        Block();
-        e_->PlaceLabel(second);
-        Block();
-        if (s_.carry) {
-            e_->EmitOpImm(ARM_LDR, PR_T, ARM_SP, SLOT_END);
-            e_->SetFlags();
-            e_->EmitOp3(ARM_CMP, ARM_NO_REG, PR_D, PR_T);
-        } else {
-            e_->SetFlags();
-            e_->EmitOpImm(ARM_SUB, PR_CNT, PR_CNT, 2);
-        }
-        e_->EmitBranch(ARM_B, ARM_NE, first);
+        e_->EmitOp3(ARM_CMP, ARM_NO_REG, PR_D, PR_T);
+        e_->EmitBranch(ARM_B, ARM_NE, blocks[0]);
 
         EmitNextRowPair(e_, PR_T, PR_L, line, row_loop, exit);
 
@@ -117,11 +115,12 @@ private:
         if (s_.carry) {
             e_->EmitOpShift(ARM_ADD, PR_A, PR_TBL, PR_A, ARM_LSL, 2);
             e_->EmitOpImm(ARM_LDR, PR_A, PR_A, COLOUR_CHROMA_A);
+            e_->EmitOpShift(ARM_ADD, PR_B, PR_TBL, PR_B, ARM_LSL, 2);
+            e_->EmitOpImm(ARM_LDR, PR_B, PR_B, COLOUR_CHROMA_B);
         } else {
             e_->EmitOpShift(ARM_LDR, PR_A, PR_TA, PR_A, ARM_LSL, 2);
+            e_->EmitOpShift(ARM_LDR, PR_B, PR_TB, PR_B, ARM_LSL, 2);
         }
-        e_->EmitOpShift(ARM_ADD, PR_B, PR_TBL, PR_B, ARM_LSL, 2);
-        e_->EmitOpImm(ARM_LDR, PR_B, PR_B, COLOUR_CHROMA_B);
         px_.GreenWord();
     }
 
