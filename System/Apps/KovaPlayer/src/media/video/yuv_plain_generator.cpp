@@ -23,7 +23,7 @@ enum {
 };
 
 // Blocks a pass of the column loop (a power of two): the row's end is compared once a pass.
-const int32_t BLOCKS_PER_PASS = 4;
+const int32_t BLOCKS_PER_PASS = 8;
 
 class C_plain_generator {
 public:
@@ -65,13 +65,13 @@ public:
         e_->EmitOpImm(ARM_LDR, PR_T, ARM_SP, SLOT_PAIRS);
         e_->EmitOpShift(ARM_ADD, PR_L, PR_D, PR_T, ARM_LSL, bpp_ == 4 ? 3 : 2);
         e_->EmitOpImm(ARM_STR, PR_L, ARM_SP, SLOT_END);
-        // The blocks beyond whole passes first: r of them enter at block BLOCKS_PER_PASS - r.
+        // The blocks beyond whole passes first: r of them enter at block BLOCKS_PER_PASS - r,
+        // through the branch r of a table after the jump (PC reads 8 ahead, one word after it).
         e_->EmitOpImm(ARM_AND, PR_T, PR_T, BLOCKS_PER_PASS - 1);
-        for (int32_t r = 1; r < BLOCKS_PER_PASS; ++r) {
-            e_->SetFlags();
-            e_->EmitOpImm(ARM_CMP, ARM_NO_REG, PR_T, r);
-            e_->EmitBranch(ARM_B, ARM_EQ, blocks[BLOCKS_PER_PASS - r]);
-        }
+        e_->EmitOpShift(ARM_ADD, ARM_PC, ARM_PC, PR_T, ARM_LSL, 2);
+        e_->EmitBranch(ARM_B, ARM_AL, blocks[0]);        // never taken: the word PC skips
+        for (int32_t r = 0; r < BLOCKS_PER_PASS; ++r)
+            e_->EmitBranch(ARM_B, ARM_AL, blocks[(BLOCKS_PER_PASS - r) % BLOCKS_PER_PASS]);
         for (S_asm_node *b : blocks) {
             e_->PlaceLabel(b);
             Block();
