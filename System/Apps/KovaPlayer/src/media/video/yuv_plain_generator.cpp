@@ -53,7 +53,6 @@ public:
         }
         px_.ResetCarry();
 
-        e_->PlaceLabel(row_loop);
         e_->EmitOpImm(ARM_LDR, PR_Y, ARM_SP, SLOT_YROW);
         e_->EmitOpImm(ARM_LDR, PR_U, ARM_SP, SLOT_UROW);
         e_->EmitOpImm(ARM_LDR, PR_V, ARM_SP, SLOT_VROW);
@@ -62,12 +61,15 @@ public:
             e_->EmitOpImm(ARM_LDR, PR_Y2, ARM_SP, SLOT_LSY);
             e_->EmitOp3(ARM_ADD, PR_Y2, PR_Y, PR_Y2);
         }
-        e_->EmitOpImm(ARM_LDR, PR_T, ARM_SP, SLOT_PAIRS);
-        e_->EmitOpShift(ARM_ADD, PR_L, PR_D, PR_T, ARM_LSL, bpp_ == 4 ? 3 : 2);
-        e_->EmitOpImm(ARM_STR, PR_L, ARM_SP, SLOT_END);
+        RowMoves(line);
+
+        e_->PlaceLabel(row_loop);
+        e_->EmitOpImm(ARM_LDR, PR_T, ARM_SP, SLOT_ROW_BYTES);
+        e_->EmitOp3(ARM_ADD, PR_T, PR_D, PR_T);
+        e_->EmitOpImm(ARM_STR, PR_T, ARM_SP, SLOT_END);
         // The blocks beyond whole passes first: r of them enter at block BLOCKS_PER_PASS - r,
         // through the branch r of a table after the jump (PC reads 8 ahead, one word after it).
-        e_->EmitOpImm(ARM_AND, PR_T, PR_T, BLOCKS_PER_PASS - 1);
+        e_->EmitOpImm(ARM_LDR, PR_T, ARM_SP, SLOT_FIRST_PASS);
         e_->EmitOpShift(ARM_ADD, ARM_PC, ARM_PC, PR_T, ARM_LSL, 2);
         e_->EmitBranch(ARM_B, ARM_AL, blocks[0]);        // never taken: the word PC skips
         for (int32_t r = 0; r < BLOCKS_PER_PASS; ++r)
@@ -81,12 +83,55 @@ public:
         e_->EmitOp3(ARM_CMP, ARM_NO_REG, PR_D, PR_T);
         e_->EmitBranch(ARM_B, ARM_NE, blocks[0]);
 
-        EmitNextRowPair(e_, PR_T, PR_L, line, row_loop, exit);
+        // The pointers from the ends of the rows to the starts of the next ones.
+        e_->EmitOpImm(ARM_LDR, PR_T, ARM_SP, SLOT_NEXT_Y);
+        e_->EmitOp3(ARM_ADD, PR_Y, PR_Y, PR_T);
+        if (!Odd())
+            e_->EmitOp3(ARM_ADD, PR_Y2, PR_Y2, PR_T);
+        e_->EmitOpImm(ARM_LDR, PR_T, ARM_SP, SLOT_NEXT_C);
+        e_->EmitOp3(ARM_ADD, PR_U, PR_U, PR_T);
+        e_->EmitOp3(ARM_ADD, PR_V, PR_V, PR_T);
+        e_->EmitOpImm(ARM_LDR, PR_T, ARM_SP, SLOT_NEXT_D);
+        e_->EmitOp3(ARM_ADD, PR_D, PR_D, PR_T);
+        EmitCountDownAndReturn(e_, PR_T, SLOT_ROWS, row_loop, exit);
 
         PlaceRoutineData(e_, table_address, table, line, s_.line_bytes);
     }
 
 private:
+    // Once a call, what a row pair moves each pointer, turned into the moves from the ends of its
+    // rows to the starts of the next (luma: two rows less a row pair's pairs x 2 luma x steps;
+    // chroma: one row less pairs x chroma x steps; destination: two lines less the bytes of a
+    // row), the bytes of a row and the blocks beyond whole passes, into the slots that the row
+    // starts, the pair count and the luma x step no longer need.
+    enum {
+        SLOT_NEXT_Y = SLOT_YROW, SLOT_NEXT_C = SLOT_UROW, SLOT_ROW_BYTES = SLOT_VROW, SLOT_NEXT_D = SLOT_DROW,
+        SLOT_FIRST_PASS = SLOT_LSX,
+    };
+    void RowMoves(S_asm_node *line)
+    {
+        e_->EmitOpImm(ARM_LDR, PR_L, ARM_SP, SLOT_PAIRS);
+        e_->EmitOpImm(ARM_LDR, PR_T, ARM_SP, SLOT_LSX);
+        e_->EmitOp3(ARM_MUL, PR_A, PR_L, PR_T);
+        e_->EmitOpImm(ARM_LDR, PR_B, ARM_SP, SLOT_LSY);
+        e_->EmitOp3(ARM_SUB, PR_B, PR_B, PR_A);
+        e_->EmitOpShift(ARM_MOV, PR_B, ARM_NO_REG, PR_B, ARM_LSL, 1);
+        e_->EmitOpImm(ARM_STR, PR_B, ARM_SP, SLOT_NEXT_Y);
+        if (Odd())                                          // the chroma x step of LoadChroma
+            e_->EmitOpShift(ARM_MOV, PR_T, ARM_NO_REG, PR_T, ARM_ASR, 1);
+        e_->EmitOp3(ARM_MUL, PR_A, PR_L, PR_T);
+        e_->EmitOpImm(ARM_LDR, PR_B, ARM_SP, SLOT_CSY);
+        e_->EmitOp3(ARM_SUB, PR_B, PR_B, PR_A);
+        e_->EmitOpImm(ARM_STR, PR_B, ARM_SP, SLOT_NEXT_C);
+        e_->EmitOpShift(ARM_MOV, PR_T, ARM_NO_REG, PR_L, ARM_LSL, bpp_ == 4 ? 3 : 2);
+        e_->EmitOpImm(ARM_STR, PR_T, ARM_SP, SLOT_ROW_BYTES);
+        e_->EmitLabelLoad(ARM_LDR, PR_B, line, 0);
+        e_->EmitOpShift(ARM_RSB, PR_B, PR_T, PR_B, ARM_LSL, 1);
+        e_->EmitOpImm(ARM_STR, PR_B, ARM_SP, SLOT_NEXT_D);
+        e_->EmitOpImm(ARM_AND, PR_L, PR_L, BLOCKS_PER_PASS - 1);
+        e_->EmitOpImm(ARM_STR, PR_L, ARM_SP, SLOT_FIRST_PASS);
+    }
+
     bool Odd() const { return s_.rotation & 1; }
     // The immediate one of the two luma steps.
     int32_t UnitStep() const
