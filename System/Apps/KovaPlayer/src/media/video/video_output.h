@@ -84,6 +84,7 @@ inline int32_t RoundedByteShift(const S_display_layout &d, int32_t c)
     const S_channel_layout &l = c == 0 ? d.red : c == 1 ? d.green : d.blue;
     return l.top - (c == 2 && l.bits < 8 ? l.bits : 8);
 }
+
 S_display_layout DisplayLayoutOf(const S_pixel_format &format);
 
 // Zoom step tables of the two zoomed routines and the step values they were built for.
