@@ -134,15 +134,17 @@ void BuildColourTables(S_video_output &out, const S_media_settings &settings, co
     }
     S_display_layout d = DisplayLayoutOf(format);
     int32_t r_bits = d.red.bits > 8 ? 8 : d.red.bits, g_bits = d.green.bits > 8 ? 8 : d.green.bits;
+    const int32_t b_bits = d.blue.bits > 8 ? 8 : d.blue.bits;
     int32_t narrowest = d.blue.bits < r_bits ? d.blue.bits : r_bits;
     narrowest = g_bits < narrowest ? g_bits : narrowest;
-    uint8_t mr = TOP_BIT_MASKS[r_bits], mg = TOP_BIT_MASKS[g_bits];
+    uint8_t mr = TOP_BIT_MASKS[r_bits], mg = TOP_BIT_MASKS[g_bits], mb = TOP_BIT_MASKS[b_bits];
     // The first tables where they hold every colour of these settings, else the wide ones, whose
     // bounds on the parts only ever hold settings from outside the range.
     const bool narrow = FitsNarrowGuards(k, narrowest < 1 ? 1 : narrowest);
     const int64_t first_body = narrow ? COLOUR_CLAMP1_BODY : COLOUR_WIDE_CLAMP1_BODY;
     const int64_t second_body = narrow ? COLOUR_CLAMP2_BODY : COLOUR_WIDE_CLAMP2_BODY;
     const int64_t green_base = mr == mg ? first_body : second_body;
+    const int64_t blue_body = narrow ? COLOUR_BLUE_BODY : COLOUR_WIDE_BLUE_BODY;
     auto held = [narrow](int64_t v, int32_t lo, int32_t hi) { return narrow ? v : HoldUnits(v, lo, hi); };
 
     S_colour_table_set &rounded = out.tables[COLOUR_SET_ROUNDED];
@@ -151,7 +153,7 @@ void BuildColourTables(S_video_output &out, const S_media_settings &settings, co
         S_colour_parts p = PartsOf(k, i);
         int32_t luma = int32_t(held(p.luma, LUMA_MIN, LUMA_MAX));
         uint32_t red = uint32_t((first_body << 16) + held(p.red, -CHROMA_LIMIT, CHROMA_LIMIT)) & 0xFFFF0000u;
-        uint32_t blue = uint32_t((first_body << 16) + held(p.blue, -CHROMA_LIMIT, CHROMA_LIMIT)) & 0xFFFF0000u;
+        uint32_t blue = uint32_t((blue_body << 16) + held(p.blue, -CHROMA_LIMIT, CHROMA_LIMIT)) & 0xFFFF0000u;
         uint32_t green_v = uint32_t(((green_base << 16) + held(p.green_v, -GREEN_LIMIT, GREEN_LIMIT)) >> 16) & 0xFFFF;
         uint32_t green_u = uint32_t(held(p.green_u, -GREEN_LIMIT, GREEN_LIMIT) >> 16) & 0xFFFF;
         for (S_colour_table_set *set : {&rounded, &aligned}) {
@@ -161,11 +163,15 @@ void BuildColourTables(S_video_output &out, const S_media_settings &settings, co
         }
         uint8_t round_r = uint8_t((i + (256 - mr) / 2 > 255 ? 255 : i + (256 - mr) / 2) & mr);
         uint8_t round_g = uint8_t((i + (256 - mg) / 2 > 255 ? 255 : i + (256 - mg) / 2) & mg);
+        uint8_t round_b = uint8_t((i + (256 - mb) / 2 > 255 ? 255 : i + (256 - mb) / 2) >> (8 - b_bits));
         uint8_t align_r = RotateRight(uint8_t(i), (8 - r_bits) % 8), align_g = RotateRight(uint8_t(i), (8 - g_bits) % 8);
+        uint8_t align_b = RotateRight(uint8_t(i), (8 - b_bits) % 8);
         rounded.clamp1[NARROW_BELOW + i] = rounded.wide_clamp1[COLOUR_WIDE_BELOW + i] = round_r;
         rounded.clamp2[NARROW_BELOW + i] = rounded.wide_clamp2[COLOUR_WIDE_BELOW + i] = round_g;
         aligned.clamp1[NARROW_BELOW + i] = aligned.wide_clamp1[COLOUR_WIDE_BELOW + i] = align_r;
         aligned.clamp2[NARROW_BELOW + i] = aligned.wide_clamp2[COLOUR_WIDE_BELOW + i] = align_g;
+        rounded.blue_clamp[NARROW_BELOW + i] = rounded.wide_blue_clamp[COLOUR_WIDE_BELOW + i] = round_b;
+        aligned.blue_clamp[NARROW_BELOW + i] = aligned.wide_blue_clamp[COLOUR_WIDE_BELOW + i] = align_b;
     }
     for (S_colour_table_set *set : {&rounded, &aligned}) {
         uint8_t top_r = set == &rounded ? mr : 0xFF, top_g = set == &rounded ? mg : 0xFF;
@@ -173,5 +179,8 @@ void BuildColourTables(S_video_output &out, const S_media_settings &settings, co
         FillClamp(set->clamp2, NARROW_BELOW, NARROW_ABOVE, top_g);
         FillClamp(set->wide_clamp1, COLOUR_WIDE_BELOW, COLOUR_WIDE_ABOVE, top_r);
         FillClamp(set->wide_clamp2, COLOUR_WIDE_BELOW, COLOUR_WIDE_ABOVE, top_g);
+        uint8_t top_b = set == &rounded ? uint8_t(mb >> (8 - b_bits)) : 0xFF;
+        FillClamp(set->blue_clamp, NARROW_BELOW, NARROW_ABOVE, top_b);
+        FillClamp(set->wide_blue_clamp, COLOUR_WIDE_BELOW, COLOUR_WIDE_ABOVE, top_b);
     }
 }

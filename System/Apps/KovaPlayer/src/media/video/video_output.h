@@ -23,11 +23,12 @@ enum {
     COLOUR_WIDE_CLAMP_BYTES = COLOUR_WIDE_BELOW + 256 + COLOUR_WIDE_ABOVE,
 };
 
-// One colour table set (11136 bytes): the generated routines address it by these offsets. A
+// One colour table set (15168 bytes): the generated routines address it by these offsets. A
 // channel index is a clamp body's offset plus the channel value; the chroma words carry the
-// bodies' offsets. Settings whose channel values stay within -320 ... 575 use the first two
-// clamp tables; any others use the wide ones, so that every colour inside a body is looked up
-// as it is and only one beyond it falls on the guard's 0 or top.
+// bodies' offsets. Settings whose channel values stay within -320 ... 575 use the first clamp
+// tables; any others use the wide ones, so that every colour inside a body is looked up as it
+// is and only one beyond it falls on the guard's 0 or top. Blue has tables of its own, whose
+// bytes are the channel's bits at bit 0 (a blue at the bottom of a pixel is stored as loaded).
 struct S_colour_table_set {
     int32_t luma[256];           // 0: L[y]
     uint8_t clamp1[896];         // 1024: 320 below, body at 1344, 320 above
@@ -36,11 +37,13 @@ struct S_colour_table_set {
     uint32_t chroma_b[256];      // 3840: indexed by Cb
     uint8_t wide_clamp1[COLOUR_WIDE_CLAMP_BYTES];   // 4864: body at 5904
     uint8_t wide_clamp2[COLOUR_WIDE_CLAMP_BYTES];   // 8000: body at 9040
+    uint8_t blue_clamp[896];                        // 11136: body at 11456
+    uint8_t wide_blue_clamp[COLOUR_WIDE_CLAMP_BYTES];   // 12032: body at 13072
 
     // The byte at a table offset (the routines' channel index).
     uint8_t At(uint32_t offset) const { return reinterpret_cast<const uint8_t *>(this)[offset]; }
 };
-static_assert(sizeof(S_colour_table_set) == 11136, "offsets built into the routines");
+static_assert(sizeof(S_colour_table_set) == 15168, "offsets built into the routines");
 
 enum {
     COLOUR_SET_ROUNDED = 0,
@@ -51,10 +54,14 @@ enum {
     COLOUR_CHROMA_B = 3840,
     COLOUR_WIDE_CLAMP1_BODY = 4864 + COLOUR_WIDE_BELOW,
     COLOUR_WIDE_CLAMP2_BODY = COLOUR_WIDE_CLAMP1_BODY + 256 + COLOUR_WIDE_ABOVE + COLOUR_WIDE_BELOW,
+    COLOUR_BLUE_BODY = 11136 + 320,
+    COLOUR_WIDE_BLUE_BODY = 12032 + COLOUR_WIDE_BELOW,
 };
 static_assert(offsetof(S_colour_table_set, chroma_a) == COLOUR_CHROMA_A, "chroma table A");
 static_assert(offsetof(S_colour_table_set, chroma_b) == COLOUR_CHROMA_B, "chroma table B");
 static_assert(offsetof(S_colour_table_set, wide_clamp2) + COLOUR_WIDE_BELOW == COLOUR_WIDE_CLAMP2_BODY, "wide body");
+static_assert(offsetof(S_colour_table_set, blue_clamp) + 320 == COLOUR_BLUE_BODY, "blue body");
+static_assert(offsetof(S_colour_table_set, wide_blue_clamp) + COLOUR_WIDE_BELOW == COLOUR_WIDE_BLUE_BODY, "wide blue body");
 
 // Where a display channel sits: mask bits and the position just above the mask's top bit.
 struct S_channel_layout {
@@ -68,6 +75,16 @@ struct S_display_layout {
     int32_t bits_per_pixel;      // 12 marks 4-4-4 in 2 bytes
     S_channel_layout red, green, blue;
 };
+
+// Where the bits of a rounded clamp byte of channel c (0 red, 1 green, 2 blue) go in a pixel: a
+// left shift, negative for right. Red and green bytes hold the channel in their top bits, blue
+// bytes at bit 0.
+inline int32_t RoundedByteShift(const S_display_layout &d, int32_t c)
+{
+    const S_channel_layout &l = c == 0 ? d.red : c == 1 ? d.green : d.blue;
+    return l.top - (c == 2 && l.bits < 8 ? l.bits : 8);
+}
+
 S_display_layout DisplayLayoutOf(const S_pixel_format &format);
 
 // Zoom step tables of the two zoomed routines and the step values they were built for.

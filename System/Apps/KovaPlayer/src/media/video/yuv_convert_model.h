@@ -47,8 +47,8 @@ inline uint32_t ModelPixel(const S_colour_table_set &t, const S_display_layout &
 {
     if (!carry) {
         S_channel_index i = ChannelIndex(t, y, a, b);
-        return ShiftBy(t.At(i.red), d.red.top - 8) | ShiftBy(t.At(i.green), d.green.top - 8) |
-               ShiftBy(t.At(i.blue), d.blue.top - 8);
+        return ShiftBy(t.At(i.red), RoundedByteShift(d, 0)) | ShiftBy(t.At(i.green), RoundedByteShift(d, 1)) |
+               ShiftBy(t.At(i.blue), RoundedByteShift(d, 2));
     }
     uint32_t l = uint32_t(t.luma[y]), g = (a + b) << 16;
     e.r = t.At((l + a + (uint32_t(e.r) << (16 - d.red.bits))) >> 16);

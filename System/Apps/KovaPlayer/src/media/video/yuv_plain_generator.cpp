@@ -4,7 +4,8 @@
 // Of the two luma steps one is always +-1 for a given rotation (columns for 0 and 2, rows for
 // the quarter turns): that one is an immediate. The other stays in a register for the quarter
 // turns; for 0 and 2 a second luma pointer walks the bottom row instead. The column loop does
-// two blocks a pass (an odd count enters at the second).
+// BLOCKS_PER_PASS blocks a pass and ends at the row's end (a count that is not a whole number of
+// passes enters the first pass part of the way in).
 #include "yuv_generators.h"
 
 #include "yuv_convert_model.h"
@@ -13,13 +14,16 @@
 namespace {
 
 // Registers of the column loop. Carrying needs three carry bytes: they take the places of the
-// table's chroma A address, the green row and the counter (the row's end is then compared).
+// green row and the addresses of the two chroma tables.
 enum {
     PR_Y = 0, PR_U = 1, PR_V = 2, PR_D = 3, PR_TBL = 4, PR_STEP = 5, PR_A = 6, PR_B = 7, PR_L = 8, PR_T = 9,
     PR_Y2 = PR_STEP,             // rotations 0 and 2: the bottom row
-    PR_P = 10, PR_G = 11, PR_CNT = 12, PR_TA = 14,
+    PR_P = 10, PR_G = 11, PR_TB = 12, PR_TA = 14,
     PR_ER = 11, PR_EG = 12, PR_EB = 14,
 };
+
+// Blocks a pass of the column loop (a power of two): the row's end is compared once a pass.
+const int32_t BLOCKS_PER_PASS = 8;
 
 class C_plain_generator {
 public:
@@ -36,16 +40,19 @@ public:
         S_asm_node *table = e_->NewData(&tables, sizeof tables);
         S_asm_node *table_address = e_->NewLabel(false), *line = e_->NewLabel(false);
         S_asm_node *row_loop = e_->NewLabel(false), *exit = e_->NewLabel(false);
-        S_asm_node *first = e_->NewLabel(false), *second = e_->NewLabel(false);
+        S_asm_node *blocks[BLOCKS_PER_PASS];
+        for (S_asm_node *&b : blocks)
+            b = e_->NewLabel(false);
         EmitRowPairEntry(e_, PR_T, exit);
         e_->EmitLabelLoad(ARM_LDR, PR_TBL, table_address, 0);
         if (Odd())
             e_->EmitOpImm(ARM_LDR, PR_STEP, ARM_SP, SLOT_LSX);
-        if (!s_.carry)
+        if (!s_.carry) {
             e_->EmitOpImm(ARM_ADD, PR_TA, PR_TBL, COLOUR_CHROMA_A);
+            e_->EmitOpImm(ARM_ADD, PR_TB, PR_TBL, COLOUR_CHROMA_B);
+        }
         px_.ResetCarry();
 
-        e_->PlaceLabel(row_loop);
         e_->EmitOpImm(ARM_LDR, PR_Y, ARM_SP, SLOT_YROW);
         e_->EmitOpImm(ARM_LDR, PR_U, ARM_SP, SLOT_UROW);
         e_->EmitOpImm(ARM_LDR, PR_V, ARM_SP, SLOT_VROW);
@@ -54,41 +61,77 @@ public:
             e_->EmitOpImm(ARM_LDR, PR_Y2, ARM_SP, SLOT_LSY);
             e_->EmitOp3(ARM_ADD, PR_Y2, PR_Y, PR_Y2);
         }
-        e_->EmitOpImm(ARM_LDR, PR_T, ARM_SP, SLOT_PAIRS);
-        if (s_.carry) {
-            e_->EmitOpShift(ARM_ADD, PR_L, PR_D, PR_T, ARM_LSL, bpp_ == 4 ? 3 : 2);
-            e_->EmitOpImm(ARM_STR, PR_L, ARM_SP, SLOT_END);
-        } else {
-            e_->EmitOpShift(ARM_MOV, PR_CNT, ARM_NO_REG, PR_T, ARM_LSL, 0);
-        }
-        // An odd count: one more, entered at the second block.
-        e_->SetFlags();
-        e_->EmitOpImm(ARM_TST, ARM_NO_REG, PR_T, 1);
-        if (!s_.carry) {
-            e_->SetCondition(ARM_NE);
-            e_->EmitOpImm(ARM_ADD, PR_CNT, PR_CNT, 1);
-        }
-        e_->EmitBranch(ARM_B, ARM_NE, second);
-        e_->PlaceLabel(first);
-        Block();
-        e_->PlaceLabel(second);
-        Block();
-        if (s_.carry) {
-            e_->EmitOpImm(ARM_LDR, PR_T, ARM_SP, SLOT_END);
-            e_->SetFlags();
-            e_->EmitOp3(ARM_CMP, ARM_NO_REG, PR_D, PR_T);
-        } else {
-            e_->SetFlags();
-            e_->EmitOpImm(ARM_SUB, PR_CNT, PR_CNT, 2);
-        }
-        e_->EmitBranch(ARM_B, ARM_NE, first);
+        RowMoves(line);
 
-        EmitNextRowPair(e_, PR_T, PR_L, line, row_loop, exit);
+        e_->PlaceLabel(row_loop);
+        e_->EmitOpImm(ARM_LDR, PR_T, ARM_SP, SLOT_ROW_BYTES);
+        e_->EmitOp3(ARM_ADD, PR_T, PR_D, PR_T);
+        e_->EmitOpImm(ARM_STR, PR_T, ARM_SP, SLOT_END);
+        // The blocks beyond whole passes first: r of them enter at block BLOCKS_PER_PASS - r,
+        // through the branch r of a table after the jump (PC reads 8 ahead, one word after it).
+        e_->EmitOpImm(ARM_LDR, PR_T, ARM_SP, SLOT_FIRST_PASS);
+        e_->EmitOpShift(ARM_ADD, ARM_PC, ARM_PC, PR_T, ARM_LSL, 2);
+        e_->EmitBranch(ARM_B, ARM_AL, blocks[0]);        // never taken: the word PC skips
+        for (int32_t r = 0; r < BLOCKS_PER_PASS; ++r)
+            e_->EmitBranch(ARM_B, ARM_AL, blocks[(BLOCKS_PER_PASS - r) % BLOCKS_PER_PASS]);
+        for (S_asm_node *b : blocks) {
+            e_->PlaceLabel(b);
+            Block();
+        }
+        e_->EmitOpImm(ARM_LDR, PR_T, ARM_SP, SLOT_END);
+        e_->SetFlags();
+        e_->EmitOp3(ARM_CMP, ARM_NO_REG, PR_D, PR_T);
+        e_->EmitBranch(ARM_B, ARM_NE, blocks[0]);
+
+        // The pointers from the ends of the rows to the starts of the next ones.
+        e_->EmitOpImm(ARM_LDR, PR_T, ARM_SP, SLOT_NEXT_Y);
+        e_->EmitOp3(ARM_ADD, PR_Y, PR_Y, PR_T);
+        if (!Odd())
+            e_->EmitOp3(ARM_ADD, PR_Y2, PR_Y2, PR_T);
+        e_->EmitOpImm(ARM_LDR, PR_T, ARM_SP, SLOT_NEXT_C);
+        e_->EmitOp3(ARM_ADD, PR_U, PR_U, PR_T);
+        e_->EmitOp3(ARM_ADD, PR_V, PR_V, PR_T);
+        e_->EmitOpImm(ARM_LDR, PR_T, ARM_SP, SLOT_NEXT_D);
+        e_->EmitOp3(ARM_ADD, PR_D, PR_D, PR_T);
+        EmitCountDownAndReturn(e_, PR_T, SLOT_ROWS, row_loop, exit);
 
         PlaceRoutineData(e_, table_address, table, line, s_.line_bytes);
     }
 
 private:
+    // Once a call, what a row pair moves each pointer, turned into the moves from the ends of its
+    // rows to the starts of the next (luma: two rows less a row pair's pairs x 2 luma x steps;
+    // chroma: one row less pairs x chroma x steps; destination: two lines less the bytes of a
+    // row), the bytes of a row and the blocks beyond whole passes, into the slots that the row
+    // starts, the pair count and the luma x step no longer need.
+    enum {
+        SLOT_NEXT_Y = SLOT_YROW, SLOT_NEXT_C = SLOT_UROW, SLOT_ROW_BYTES = SLOT_VROW, SLOT_NEXT_D = SLOT_DROW,
+        SLOT_FIRST_PASS = SLOT_LSX,
+    };
+    void RowMoves(S_asm_node *line)
+    {
+        e_->EmitOpImm(ARM_LDR, PR_L, ARM_SP, SLOT_PAIRS);
+        e_->EmitOpImm(ARM_LDR, PR_T, ARM_SP, SLOT_LSX);
+        e_->EmitOp3(ARM_MUL, PR_A, PR_L, PR_T);
+        e_->EmitOpImm(ARM_LDR, PR_B, ARM_SP, SLOT_LSY);
+        e_->EmitOp3(ARM_SUB, PR_B, PR_B, PR_A);
+        e_->EmitOpShift(ARM_MOV, PR_B, ARM_NO_REG, PR_B, ARM_LSL, 1);
+        e_->EmitOpImm(ARM_STR, PR_B, ARM_SP, SLOT_NEXT_Y);
+        if (Odd())                                          // the chroma x step of LoadChroma
+            e_->EmitOpShift(ARM_MOV, PR_T, ARM_NO_REG, PR_T, ARM_ASR, 1);
+        e_->EmitOp3(ARM_MUL, PR_A, PR_L, PR_T);
+        e_->EmitOpImm(ARM_LDR, PR_B, ARM_SP, SLOT_CSY);
+        e_->EmitOp3(ARM_SUB, PR_B, PR_B, PR_A);
+        e_->EmitOpImm(ARM_STR, PR_B, ARM_SP, SLOT_NEXT_C);
+        e_->EmitOpShift(ARM_MOV, PR_T, ARM_NO_REG, PR_L, ARM_LSL, bpp_ == 4 ? 3 : 2);
+        e_->EmitOpImm(ARM_STR, PR_T, ARM_SP, SLOT_ROW_BYTES);
+        e_->EmitLabelLoad(ARM_LDR, PR_B, line, 0);
+        e_->EmitOpShift(ARM_RSB, PR_B, PR_T, PR_B, ARM_LSL, 1);
+        e_->EmitOpImm(ARM_STR, PR_B, ARM_SP, SLOT_NEXT_D);
+        e_->EmitOpImm(ARM_AND, PR_L, PR_L, BLOCKS_PER_PASS - 1);
+        e_->EmitOpImm(ARM_STR, PR_L, ARM_SP, SLOT_FIRST_PASS);
+    }
+
     bool Odd() const { return s_.rotation & 1; }
     // The immediate one of the two luma steps.
     int32_t UnitStep() const
@@ -117,11 +160,12 @@ private:
         if (s_.carry) {
             e_->EmitOpShift(ARM_ADD, PR_A, PR_TBL, PR_A, ARM_LSL, 2);
             e_->EmitOpImm(ARM_LDR, PR_A, PR_A, COLOUR_CHROMA_A);
+            e_->EmitOpShift(ARM_ADD, PR_B, PR_TBL, PR_B, ARM_LSL, 2);
+            e_->EmitOpImm(ARM_LDR, PR_B, PR_B, COLOUR_CHROMA_B);
         } else {
             e_->EmitOpShift(ARM_LDR, PR_A, PR_TA, PR_A, ARM_LSL, 2);
+            e_->EmitOpShift(ARM_LDR, PR_B, PR_TB, PR_B, ARM_LSL, 2);
         }
-        e_->EmitOpShift(ARM_ADD, PR_B, PR_TBL, PR_B, ARM_LSL, 2);
-        e_->EmitOpImm(ARM_LDR, PR_B, PR_B, COLOUR_CHROMA_B);
         px_.GreenWord();
     }
 

@@ -233,7 +233,7 @@ private:
         // A channel that lands at bit 0 of a fresh word is loaded straight into it.
         int32_t direct = -1;
         for (int32_t c = 0; c < 3 && fresh; ++c) {
-            if (Layout(c).top - 8 + 16 * half == 0)
+            if (RoundedByteShift(d_, c) + 16 * half == 0)
                 direct = c;
         }
         if (direct >= 0) {
@@ -244,7 +244,7 @@ private:
             if (c == direct)
                 continue;
             RoundedByte(c, r_.t);
-            Merge(to, r_.t, Layout(c).top - 8 + 16 * half, fresh);
+            Merge(to, r_.t, RoundedByteShift(d_, c) + 16 * half, fresh);
             fresh = false;
         }
     }

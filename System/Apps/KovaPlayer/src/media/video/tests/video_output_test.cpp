@@ -30,10 +30,10 @@ TEST(ColourTables, NeutralSettingsGiveTheConstants)
     EXPECT_EQ(t.luma[128], 112 * 76284);
     EXPECT_EQ(t.luma[16], 0);
     EXPECT_EQ(t.chroma_a[128], 0x054008C0u);      // green base 2240 for 5-6-5
-    EXPECT_EQ(t.chroma_b[128], 0x05400000u);
+    EXPECT_EQ(t.chroma_b[128], 0x2CC00000u);      // the blue body, 11456
     EXPECT_EQ(t.chroma_a[200], (uint32_t(0x5400000 + 72 * 104595) & 0xFFFF0000u) |
                                    (uint32_t((2240 * 65536 + 72 * -53280) >> 16) & 0xFFFF));
-    EXPECT_EQ(t.chroma_b[10], (uint32_t(0x5400000 + -118 * 132252) & 0xFFFF0000u) |
+    EXPECT_EQ(t.chroma_b[10], (uint32_t(0x2CC00000 + -118 * 132252) & 0xFFFF0000u) |
                                   (uint32_t((-118 * -25624) >> 16) & 0xFFFF));
     // Both sets share luma and chroma.
     EXPECT_EQ(0, memcmp(t.luma, out.tables[1].luma, sizeof t.luma));
@@ -44,9 +44,10 @@ TEST(ColourTables, NeutralSettingsGiveTheConstants)
     S_channel_index i = ChannelIndex(t, 128, t.chroma_a[128], t.chroma_b[128]);
     EXPECT_EQ(i.red, 1474u);
     EXPECT_EQ(i.green, 2370u);
-    EXPECT_EQ(i.blue, 1474u);
+    EXPECT_EQ(i.blue, 11586u);
     EXPECT_EQ(t.At(1474), 128);
     EXPECT_EQ(t.At(2370), 132);
+    EXPECT_EQ(t.At(11586), 128 >> 3);             // blue at bit 0
     EXPECT_EQ(ModelPixel(t, d, false, e, 128, t.chroma_a[128], t.chroma_b[128]), 0x8430u);
 }
 
@@ -67,23 +68,29 @@ TEST(ColourTables, ClampBodiesAndGuardsPerFormat)
         BuildColourTables(out, NeutralSettings(), Format(c.bits));
         const S_colour_table_set &r = out.tables[0], &a = out.tables[1];
         EXPECT_EQ(r.chroma_a[128] & 0xFFFF, c.green_base);
-        // The first tables and the wide ones: the same bodies, 0 below, the top above.
+        // The first tables and the wide ones: the same bodies, 0 below, the top above; blue's
+        // rounded bytes hold the channel at bit 0 (blue has red's bits in these formats).
         struct S_table {
-            const uint8_t *rounded1, *rounded2, *aligned1, *aligned2;
+            const uint8_t *rounded1, *rounded2, *aligned1, *aligned2, *rounded_blue, *aligned_blue;
             int below, above;
-        } tables[] = {{r.clamp1, r.clamp2, a.clamp1, a.clamp2, 320, 320},
-                      {r.wide_clamp1, r.wide_clamp2, a.wide_clamp1, a.wide_clamp2, COLOUR_WIDE_BELOW, COLOUR_WIDE_ABOVE}};
+        } tables[] = {{r.clamp1, r.clamp2, a.clamp1, a.clamp2, r.blue_clamp, a.blue_clamp, 320, 320},
+                      {r.wide_clamp1, r.wide_clamp2, a.wide_clamp1, a.wide_clamp2, r.wide_blue_clamp,
+                       a.wide_blue_clamp, COLOUR_WIDE_BELOW, COLOUR_WIDE_ABOVE}};
         for (const S_table &t : tables) {
             SCOPED_TRACE(t.below);
             for (int i = 0; i < t.below; ++i) {
                 ASSERT_EQ(t.rounded1[i], 0);
                 ASSERT_EQ(t.aligned2[i], 0);
+                ASSERT_EQ(t.rounded_blue[i], 0);
+                ASSERT_EQ(t.aligned_blue[i], 0);
             }
             for (int i = t.below + 256; i < t.below + 256 + t.above; ++i) {
                 ASSERT_EQ(t.rounded1[i], c.mr);
                 ASSERT_EQ(t.rounded2[i], c.mg);
                 ASSERT_EQ(t.aligned1[i], 0xFF);
                 ASSERT_EQ(t.aligned2[i], 0xFF);
+                ASSERT_EQ(t.rounded_blue[i], c.mr >> c.rotate_r);
+                ASSERT_EQ(t.aligned_blue[i], 0xFF);
             }
             for (int i = 0; i < 256; ++i) {
                 int up = i + (256 - c.mr) / 2;
@@ -94,6 +101,8 @@ TEST(ColourTables, ClampBodiesAndGuardsPerFormat)
                 ASSERT_EQ(t.aligned1[t.below + i], rot) << i;
                 uint8_t rotg = uint8_t(c.rotate_g ? (i >> c.rotate_g | i << (8 - c.rotate_g)) : i);
                 ASSERT_EQ(t.aligned2[t.below + i], rotg) << i;
+                ASSERT_EQ(t.rounded_blue[t.below + i], ((up > 255 ? 255 : up) & c.mr) >> c.rotate_r) << i;
+                ASSERT_EQ(t.aligned_blue[t.below + i], rot) << i;
             }
         }
     }
@@ -196,6 +205,8 @@ TEST(ColourTables, IndicesStayInsideTheirClampTable)
                     const bool wide = (t.chroma_a[128] >> 16) == COLOUR_WIDE_CLAMP1_BODY;
                     const uint32_t below = wide ? COLOUR_WIDE_BELOW : 320, above = wide ? COLOUR_WIDE_ABOVE : 320;
                     const uint32_t first = t.chroma_a[128] >> 16, green = t.chroma_a[128] & 0xFFFF;
+                    const uint32_t blue = t.chroma_b[128] >> 16;
+                    EXPECT_EQ(blue, uint32_t(wide ? COLOUR_WIDE_BLUE_BODY : COLOUR_BLUE_BODY));
                     const uint32_t carry = 0xFFu << (16 - (d.red.bits < 4 ? 4 : d.red.bits));
                     int32_t outside = 0;
                     for (int y = 0; y < 256; y += 5)
@@ -206,7 +217,7 @@ TEST(ColourTables, IndicesStayInsideTheirClampTable)
                                 uint32_t most[3] = {(l + t.chroma_a[v] + carry) >> 16,
                                                     (l + ((t.chroma_a[v] + t.chroma_b[u]) << 16) + carry) >> 16,
                                                     (l + t.chroma_b[u] + carry) >> 16};
-                                uint32_t least[3] = {i.red, i.green, i.blue}, body[3] = {first, green, first};
+                                uint32_t least[3] = {i.red, i.green, i.blue}, body[3] = {first, green, blue};
                                 for (int k = 0; k < 3; ++k)
                                     outside += least[k] < body[k] - below || most[k] > body[k] + 255 + above;
                             }

@@ -122,11 +122,11 @@ TEST(YuvPlainRoutines, StripsOfARotatedPicture)
 
 TEST(YuvPlainRoutines, OddBlockCountsPerRow)
 {
-    // The column loop does two blocks a pass; an odd count (a width of 2 or 6 pixels) enters
-    // at the second.
+    // The column loop does eight blocks a pass; a count that is not a whole number of passes
+    // (1 to 7 blocks and 9: widths of 2 to 14 and 18 pixels) enters the first part of the way in.
     for (uint32_t bits : {12u, 16u, 32u})
         for (int32_t rotation : {0, 1})
-            for (int32_t width : {2, 6}) {
+            for (int32_t width : {2, 4, 6, 8, 10, 12, 14, 18}) {
                 SCOPED_TRACE(testing::Message() << bits << " bits, rotation " << rotation << ", " << width << " wide");
                 C_yuv_fixture f(64, 48, bits, 48, 48);
                 f.out.has_wmmx = 0;
