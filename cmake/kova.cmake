@@ -20,6 +20,10 @@ set(KOVA_TEST_CPUS pxa270 arm926)
 # a test file of such a module that does reach generated code names "KOVA_TEST_BOTH_CPUS" in it. Tests see the source and build folders through KOVA_SOURCE_DIR/KOVA_BUILD_DIR.
 # Suites whose name contains "Hostile" are the mutation tests that CI also runs in the sanitizer build.
 # A test file naming "KOVA_TEST_RUN_SERIAL" measures in real time: ctest runs its cases alone.
+# CPU share: a case takes 4 slots of the "cpu" resource (a core's worth, in quarters); a file
+# naming "KOVA_TEST_CPU_QUARTERS <n>" (1-3) holds sessions that mostly wait on the device's clock,
+# so that scripts/test, which gives ctest four slots a core, runs several of them beside one
+# another on a core. A plain ctest run without a resource file ignores the slots.
 function(kova_add_tests module)
   cmake_parse_arguments(ARG "ONE_CPU" "" "LIBS;SOURCES;INCLUDES" ${ARGN})
   file(GLOB test_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
@@ -51,12 +55,21 @@ function(kova_add_tests module)
     if(serial)
       set(run_serial TRUE)
     endif()
+    file(STRINGS ${file} share REGEX "KOVA_TEST_CPU_QUARTERS [1-3]" LIMIT_COUNT 1)
+    set(quarters 4)
+    set(cost 0)
+    if(share)
+      string(REGEX REPLACE ".*KOVA_TEST_CPU_QUARTERS ([1-3]).*" "\\1" quarters "${share}")
+      # Long waits started first leave the short cases to fill the end of the run.
+      set(cost 1000)
+    endif()
     foreach(cpu ${cpus})
       gtest_discover_tests(${target}
         TEST_SUFFIX .${cpu}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "KOVA_CPU=${cpu}" TIMEOUT 600 RUN_SERIAL ${run_serial})
+        PROPERTIES ENVIRONMENT "KOVA_CPU=${cpu}" TIMEOUT 600 RUN_SERIAL ${run_serial}
+          RESOURCE_GROUPS "cpu:${quarters}" COST ${cost})
     endforeach()
   endforeach()
 endfunction()
