@@ -11,7 +11,8 @@ SCRIPT_JSON is a list with one list of steps per connection, taken in the order 
   ["recv_until", text]      read until the text came (or the peer closed)
   ["close"]                 close normally
   ["reset"]                 close with a reset (linger 0)
-  ["hold", ms]              stay silent until the peer closes or ms passed, then close
+  ["hold", ms]              stay silent until the peer closes or ms passed, then close (the
+                            connection's "held" says which: "peer" or "time")
   ["no_tls"]                (first step only) no TLS handshake on this connection: a server that
                             never answers the client's hello
 With CERT and KEY every other connection is TLS. Options:
@@ -92,6 +93,7 @@ def serve(conn, steps, record):
             elif op == "hold":
                 # Silent until the peer closes or the time is up.
                 end = min(time.monotonic() + step[1] / 1000.0, DEADLINE)
+                record["held"] = "time"
                 while time.monotonic() < end:
                     conn.settimeout(max(0.01, end - time.monotonic()))
                     try:
@@ -99,6 +101,7 @@ def serve(conn, steps, record):
                     except socket.timeout:
                         break
                     if not chunk:
+                        record["held"] = "peer"
                         break
                     received += chunk
                 break

@@ -88,7 +88,7 @@ inline std::string Json(const std::string &text) {
 }
 
 // One connection of the scripted server: the request, then the response's segments with a pause
-// between them, then a close (or silence until the client closes).
+// between them, then a close (or silence until the client closes, 20 s at most).
 inline std::string Reply(const std::vector<std::string> &segments, bool close = true, int pause_ms = 120) {
     std::string steps = "[[\"recv_until\", \"\\r\\n\\r\\n\"]";
     for (size_t i = 0; i < segments.size(); ++i) {
@@ -96,7 +96,7 @@ inline std::string Reply(const std::vector<std::string> &segments, bool close = 
         if (i + 1 < segments.size())
             steps += ", [\"sleep\", " + std::to_string(pause_ms) + "]";
     }
-    steps += close ? ", [\"sleep\", 100], [\"close\"]]" : ", [\"hold\", 3000]]";
+    steps += close ? ", [\"sleep\", 100], [\"close\"]]" : ", [\"hold\", 20000]]";
     return steps;
 }
 

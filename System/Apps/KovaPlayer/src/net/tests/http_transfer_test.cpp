@@ -29,18 +29,18 @@ TEST(HttpTransfer, ContentLengthInSegments) {
                                               "efghij"},
                                              close)}));
         S_http_fixture f;
-        uint32_t start = GetTickMs();
         EXPECT_EQ(f.Download(Url(server.Port(), "/file.bin")), HTTP_RESULT_COMPLETE) << close;
-        uint32_t took = GetTickMs() - start;
         EXPECT_EQ(DeviceFile(u"\\dl\\out.bin"), "abcdefghij");
         EXPECT_EQ(f.transfer.received, 10);
         EXPECT_EQ(f.transfer.expected, 10);
         EXPECT_GT(f.redraws, 0);
-        // Without close the body ends before the server would hang up (3 s of silence).
+        std::string result = server.Finish();
+        // Without close the body ends at its last byte: the client hangs up while the server
+        // still holds the connection open.
         if (!close) {
-            EXPECT_LT(took, 2500u);
+            EXPECT_EQ(ResultField(result, 0, "held"), "peer");
         }
-        std::string request = ResultField(server.Finish(), 0, "received");
+        std::string request = ResultField(result, 0, "received");
         EXPECT_EQ(request, "GET /file.bin HTTP/1.1\r\nhost: 127.0.0.1:" + std::to_string(server.Port()) +
                                "\r\nConnection: close\r\n\r\n");
     }

@@ -375,9 +375,20 @@ TEST_F(PlaybackEngine, AStuckDeviceHangsNothing)
     }
     ASSERT_FALSE(screen->audio_decoder.IsNull());
     player.SetPaused(*screen, true, false, 4);
+    // The paused picture without the sound's restart: what the call costs on this host without
+    // its wait for the sound.
     uint32_t start = GetTickMs();
+    player.ShowPausedFrame(*screen, false, true, 4);
+    const uint32_t work = GetTickMs() - start;
+    // With the sound restarted it waits for a clock that a stuck device never moves, and gives up
+    // after its own limit (a frame and 500 ms); a late host may add to that up to the limit and
+    // the picture's work again, a wait that does not end on its limit adds more.
+    const uint32_t limit = screen->frame_time / 16 + 500;
+    start = GetTickMs();
     player.ShowPausedFrame(*screen, true, true, 4);
-    EXPECT_LT(GetTickMs() - start, 1500u);
+    const uint32_t took = GetTickMs() - start;
+    EXPECT_GE(took, limit);
+    EXPECT_LT(took, 2 * (limit + work)) << "the picture alone took " << work << " ms";
     player.SetPaused(*screen, false, false, 4);
     C_test_player::S_play play = player.PlayToEnd();
     EXPECT_EQ(player.Screen(), nullptr);
