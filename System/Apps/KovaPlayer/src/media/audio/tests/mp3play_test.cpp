@@ -3,7 +3,7 @@
 // the WAV sink, and compared with ffmpeg's own decode of the same stream, brought to the output's
 // rate the same way (half-rate synthesis keeps every other sample, the converter takes the
 // sample at the converter's 16.16 step).
-// KOVA_TEST_CPU_QUARTERS 2: the sound plays in real time, so part of each case waits.
+// KOVA_TEST_CPU_QUARTERS 3: the sound plays in real time, so part of each case waits.
 #include <gtest/gtest.h>
 
 #include <algorithm>

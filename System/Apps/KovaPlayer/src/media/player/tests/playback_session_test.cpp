@@ -7,7 +7,7 @@
 // play modes at the end: repeat, and next (the only entry of the list, wrapped to) play the file
 // again. The scripts wait for the sound the program has played (wait-sound), not for the host's
 // time: a busy host may starve the sound, and then the file takes longer than its length.
-// KOVA_TEST_CPU_QUARTERS 1: the sessions wait on the device's clock most of their time.
+// KOVA_TEST_CPU_QUARTERS 2: the sessions wait on the device's clock most of their time.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // The player end to end on the emulated device (KOVA_TEST_BOTH_CPUS: the player's generated
 // routines differ by CPU): tests/player_e2e_test.sh plays ffmpeg-made files through the browser
 // by scripted input and checks the snapshots, the sound capture and the state files.
-// KOVA_TEST_CPU_QUARTERS 2: about half the run waits on the device's clock.
+// KOVA_TEST_CPU_QUARTERS 3: about half the run waits on the device's clock.
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <string>

@@ -6,7 +6,7 @@
 // start (the time then reads the same on every run). Each snapshot matches its committed
 // reference at 240x320 and 480x640, upright and turned, and with the picture turned the other
 // way. KOVA_UPDATE_SNAPSHOTS=1 rewrites the references (look at them).
-// KOVA_TEST_CPU_QUARTERS 1: the sessions wait on the device's clock most of their time.
+// KOVA_TEST_CPU_QUARTERS 2: the sessions wait on the device's clock most of their time.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // screen, the fatal end without "QMT.dta", the state files written at exit in their order
 // (seen in the emulator's system-call log), the temporary folder removed, and the command-line
 // open. KOVA_UPDATE_SNAPSHOTS=1 rewrites the references (look at them).
-// KOVA_TEST_CPU_QUARTERS 1: the sessions wait on the device's clock most of their time.
+// KOVA_TEST_CPU_QUARTERS 2: the sessions wait on the device's clock most of their time.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // second is the service's error line; both screens are compared with their committed references,
 // and the settings file holds the time of the check afterwards. KOVA_UPDATE_SNAPSHOTS=1 rewrites
 // the references (look at them).
-// KOVA_TEST_CPU_QUARTERS 1: the sessions wait on the device's clock most of their time.
+// KOVA_TEST_CPU_QUARTERS 2: the sessions wait on the device's clock most of their time.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // window and an error box; each screen's snapshot is compared with its committed reference. The
 // sanitizer build runs the session too (HostileFrameworkSession): callbacks there close and
 // replace their own windows. KOVA_UPDATE_SNAPSHOTS=1 rewrites the references (look at them).
-// KOVA_TEST_CPU_QUARTERS 2: about half the session waits on the device's clock.
+// KOVA_TEST_CPU_QUARTERS 3: about half the session waits on the device's clock.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

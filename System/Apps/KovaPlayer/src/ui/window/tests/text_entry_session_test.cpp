@@ -4,7 +4,7 @@
 // screen's snapshot is compared with its committed reference, and the application's log shows the
 // accepted texts. Also the dialog as the only window: accepting and cancelling end the program.
 // KOVA_UPDATE_SNAPSHOTS=1 rewrites the references (look at them).
-// KOVA_TEST_CPU_QUARTERS 1: the sessions wait on the device's clock most of their time.
+// KOVA_TEST_CPU_QUARTERS 2: the sessions wait on the device's clock most of their time.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
