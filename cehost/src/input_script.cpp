@@ -97,6 +97,12 @@ bool WaitFor(const std::function<bool()> &condition)
     return true;
 }
 
+bool IsInput(const ScriptEvent &e)
+{
+    return e.kind == ScriptEvent::KEY_DOWN || e.kind == ScriptEvent::KEY_UP || e.kind == ScriptEvent::PEN_DOWN ||
+           e.kind == ScriptEvent::PEN_MOVE || e.kind == ScriptEvent::PEN_UP;
+}
+
 void SleepUntil(uint64_t device_ms)
 {
     for (uint64_t now = NowMs(); now < device_ms; now = NowMs())
@@ -163,14 +169,26 @@ void Run(std::vector<ScriptEvent> events)
         std::fprintf(stderr, "cehost: input script: the program never waited for input; the "
                      "script starts now\n");
     bool input = false;   // input given that the program may not have handled yet
+    bool held = false;    // timers held while the input of one time is given
     for (size_t i = 0; i < events.size(); i++) {
         const ScriptEvent &e = events[i];
         uint64_t due = base + e.at_ms;
+        bool last_of_its_time = i + 1 == events.size() || events[i + 1].at_ms > e.at_ms;
+        // The input of one time is one gesture: the program handles it with no tick between,
+        // however the host schedules this thread.
+        bool more_input = !last_of_its_time && IsInput(events[i + 1]);
         SleepUntil(due);
+        if (IsInput(e) && more_input && !held) {
+            HoldTimersForInput(true);
+            held = true;
+        }
         uint64_t settled = Perform(e, due);
+        if (held && !more_input) {
+            HoldTimersForInput(false);
+            held = false;
+        }
         bool waits_outside = e.kind == ScriptEvent::WAIT_FILE || e.kind == ScriptEvent::WAIT_SOUND;
         input = settled == 0 || (input && waits_outside);
-        bool last_of_its_time = i + 1 == events.size() || events[i + 1].at_ms > e.at_ms;
         if (!last_of_its_time || e.kind == ScriptEvent::QUIT)
             continue;
         if (input) {

@@ -22,6 +22,10 @@ void RegisterSystemClasses();
 // always due (a 10 ms tick on a slow host) does not hold it off. With quiet_ms, no timer may come
 // due within that long either (the program has stopped its periodic work).
 void RunWhenIdle(uint64_t as_of_ms, uint64_t quiet_ms, std::function<void()> work);
+// While held, the program reads only what is posted: no timer ticks and no idle work runs, so
+// input given at one moment is handled as one, whatever the host's scheduling does between its
+// messages.
+void HoldTimersForInput(bool hold);
 
 // Kernel objects behind a HANDLE. CloseHandle deletes them.
 struct HandleObject {

@@ -80,6 +80,8 @@ struct IdleWork {
     std::function<void()> run;
 };
 std::deque<IdleWork> g_idle_work;
+// Input of one moment is being given: no timer ticks and no idle work runs between its messages.
+bool g_input_batch = false;
 
 typedef std::lock_guard<std::recursive_mutex> Lock;
 
@@ -191,7 +193,7 @@ bool Take(MSG *msg, HWND hwnd, UINT lo, UINT hi, bool remove)
             }
         }
     }
-    if (InRange(WM_TIMER, lo, hi)) {
+    if (InRange(WM_TIMER, lo, hi) && !g_input_batch) {
         uint64_t now = NowMs();
         Timer *best = nullptr;
         for (auto &t : g_timers)
@@ -212,6 +214,8 @@ bool Take(MSG *msg, HWND hwnd, UINT lo, UINT hi, bool remove)
 uint64_t WaitMs()
 {
     uint64_t now = NowMs(), wait = MAX_WAIT_MS;
+    if (g_input_batch)
+        return wait;   // the rest of the input wakes the loop
     for (const auto &t : g_timers)
         wait = std::min<uint64_t>(wait, t.due > now ? t.due - now : 0);
     for (const auto &w : g_idle_work)
@@ -226,7 +230,7 @@ uint64_t WaitMs()
 // quiet_ms, no timer comes due before now + quiet_ms either.
 bool IdleAsOf(uint64_t as_of, uint64_t now, uint64_t quiet_ms)
 {
-    if (!g_posted.empty() || g_quit)
+    if (!g_posted.empty() || g_quit || g_input_batch)
         return false;
     for (HWND h : g_order) {
         Window *w = Local(h);
@@ -268,6 +272,13 @@ void RunWhenIdle(uint64_t as_of_ms, uint64_t quiet_ms, std::function<void()> wor
 {
     Lock lock(g_lock);
     g_idle_work.push_back(IdleWork{as_of_ms, quiet_ms, std::move(work)});
+    g_wake.notify_all();
+}
+
+void HoldTimersForInput(bool hold)
+{
+    Lock lock(g_lock);
+    g_input_batch = hold;
     g_wake.notify_all();
 }
 

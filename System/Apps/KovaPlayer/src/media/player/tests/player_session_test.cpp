@@ -410,8 +410,11 @@ class PlayerWindowSession : public testing::TestWithParam<S_screen_case> {};
 // dragged to the start and on by 20 pixels (seeking, then seeked), full screen and paused there,
 // the picture turned, back to the window and dragged again, a held arrow, and escape, which keeps
 // the position and ends the player; the next run asks the resume question over the window. The
-// video shows its frame number and runs an hour at one
-// picture a second, so each paused picture, time and knob is the same in every run. The picture
+// video shows its frame number and runs an hour at one picture a second. Each pause comes with
+// the input that puts the file at a known place (the slider let go at the start or 20 pixels on,
+// the way back to the window with the slider pressed), given at one time, which the program
+// handles with no tick between: each paused picture, time and knob is the same in every run,
+// however slow the host. The picture
 // is zoomed into the window and onto the whole screen (the zoomed conversion is the same on both
 // CPUs, the plain one is not bit for bit).
 TEST_P(PlayerWindowSession, PlaysInTheWindowAndSwitchesToFullScreenAndBack)
@@ -433,13 +436,13 @@ TEST_P(PlayerWindowSession, PlaysInTheWindowAndSwitchesToFullScreenAndBack)
         return "pen down " + x + " " + y + "\n+100 pen move 0 " + y + "\n+100 pen move " + std::to_string(dx) + " " + y +
                "\n";
     };
-    std::string script = "@4000 key press DOWN\n+200 key press DOWN\n+200 key press ENTER\n+1500 key press ENTER\n"
-                         "+700 snapshot " + o + "/paused.png\n+200 key press SOFT2\n+400 snapshot " + o + "/menu.png\n"
+    std::string script = "@4000 key press DOWN\n+200 key press DOWN\n+200 key press ENTER\n+1500 pen down " + x + " " +
+                         y + "\npen move 0 " + y + "\npen up 0 " + y + "\nkey press ENTER\n+700 snapshot " + o + "/paused.png\n+200 key press SOFT2\n+400 snapshot " + o + "/menu.png\n"
                          "+200 key press SOFT2\n+200 key press UP\n+200 key press UP\n+200 key press UP\n"
                          "+300 snapshot " + o + "/volume.png\n+200 " + drag(20) + "+400 snapshot " + o + "/seeking.png\n"
-                         "+100 pen up 20 " + y + "\n+1200 key press STAR\n+1300 key press ENTER\n+700 snapshot " + o +
+                         "+100 pen up 20 " + y + "\nkey press STAR\nkey press ENTER\n+700 snapshot " + o +
                          "/fullscreen.png\n+200 key press 5\n+300 key press 9\n+700 snapshot " + o + "/turned.png\n"
-                         "+200 key press ESCAPE\n+4000 " + drag(40) + "+400 snapshot " + o + "/back.png\n"
+                         "+200 key press ESCAPE\n" + drag(40) + "+400 snapshot " + o + "/back.png\n"
                          "+100 pen up 40 " + y + "\n+1000 key down RIGHT\n+700 key up RIGHT\n+1500 key press ESCAPE\n"
                          "+3000 quit\n";
     std::string log;
