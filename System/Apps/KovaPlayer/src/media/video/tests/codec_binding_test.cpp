@@ -75,7 +75,9 @@ TEST_F(CodecBinding, DecodesARealStreamLikeTheReferenceDecoder)
     const int W = 176, H = 144;
     std::string avi = test_streams::MakeAvi("binding_176x144", "176x144", 6, "-c:v mpeg4 -q:v 3 -bf 0");
     ASSERT_FALSE(avi.empty());
-    std::string yuv = avi + ".yuv";
+    // ffmpeg's decode goes into this run's own device: the run on the other processor decodes
+    // the same file at the same time, and a shared name would be rewritten under our reading.
+    std::string yuv = g_root + "/binding_176x144.yuv";
     run_command::RunCommand("ffmpeg -nostdin -v error -y -i '" + avi + "' -f rawvideo -pix_fmt yuv420p '" + yuv + "'");
     std::vector<uint8_t> reference = ReadHostFile(yuv);
     std::vector<std::vector<uint8_t>> chunks = test_streams::VideoChunks(avi);
