@@ -208,8 +208,11 @@ int32_t C_mpeg4_decoder::DecodePicture(bool skip_b, int32_t type)
         if (type == VOP_I) {
             // B-VOPs after an I-VOP predict from the reference before it. That one is the true
             // predecessor in sequential decoding; after a seek (chunks decoded with B pictures
-            // skipped) it is not, so they are dropped until the next P-VOP.
-            b_guard = skip_b ? 2 : 0;
+            // skipped) it is not, so they are dropped until the next P-VOP. The I-VOP right after
+            // such an I-VOP keeps the guard once more: a seek decodes its key frame for the
+            // picture, and when reading resumes at the sound in front of it the same frame comes
+            // again, with its own first decode as the reference before it.
+            b_guard = skip_b ? 2 : b_guard == 2 ? 1 : 0;
             stamp_base = n;
             memset(stamps, 0, size_t(stamp_bytes));
             DecodeIVop();

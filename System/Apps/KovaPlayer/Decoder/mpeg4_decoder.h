@@ -166,7 +166,7 @@ public:
     bool layer_refused;           // the latest VOL used a tool this decoder lacks
     uint32_t *vectors;            // four per macroblock of the latest P-VOP
     void *vectors_raw;
-    int32_t b_guard;
+    int32_t b_guard;              // B-VOPs are dropped while not 0 (after a seek's I-VOP)
     int32_t reference_index;
     uint8_t intra_matrix[64];
     uint8_t inter_matrix[64];

@@ -256,3 +256,66 @@ TEST(AviSeek, AFileWithoutIndexIsNotMoved)
     EXPECT_EQ(host.done, 0);
     EXPECT_EQ(screen->paused, 0);
 }
+
+namespace {
+
+// The frame of ffmpeg's decode within frames first .. last that the picture is closest to, and
+// how close (PSNR).
+std::pair<int32_t, double> ClosestFrame(const S_video_frame &frame, const std::vector<uint8_t> &reference, int w,
+                                        int h, int32_t first, int32_t last)
+{
+    const size_t picture = size_t(w) * h * 3 / 2;
+    std::pair<int32_t, double> best(-1, 0);
+    for (int32_t i = first < 0 ? 0 : first; i <= last && size_t(i + 1) * picture <= reference.size(); ++i) {
+        double p = Psnr(frame, reference.data() + size_t(i) * picture, w, h);
+        if (p > best.second)
+            best = {i, p};
+    }
+    return best;
+}
+
+}    // namespace
+
+// B frames (-bf 2, open GOPs). At 840, 1320 and 2280 ms the first video chunk behind the sound
+// where reading resumes is the key frame that the seek decoded: it is read and decoded again,
+// and the two B frames behind it must not be predicted from its first decode (they were, and
+// showed wrong pictures). Every picture shown while playing on is ffmpeg's.
+TEST(AviSeek, PlaysOnFromASeekInAStreamWithBFrames)
+{
+    InstallLibrary();
+    const std::string path = Make({"seek_bframes_audio", "176x144", "25", 3,
+                                   "-c:v mpeg4 -g 12 -bf 2 -c:a libmp3lame -b:a 64k"});
+    std::unique_ptr<C_avi_screen> screen = ParseScreen(path);
+    ASSERT_TRUE(screen);
+    const int w = screen->frame_width, h = screen->frame_height;
+    const std::vector<uint8_t> reference = Reference(path);
+    screen->video_decoder = CreateCodecBinding(u"Codec_Kova_PPC.dll", w, h, screen->fourcc);
+    ASSERT_NE(screen->video_decoder, nullptr);
+    C_test_host host;
+    host.CreateAudioDecoder(*screen);
+    for (uint32_t target : {400u, 840u, 1000u, 1320u, 2280u}) {
+        SCOPED_TRACE("target " + std::to_string(target));
+        S_video_frame frame = S_video_frame();
+        SeekAviTo(*screen, target, frame, host);
+        const int32_t due = int32_t(target / 40);
+        // Playing on, each packet decoded alone (the player keeping up).
+        int32_t shown = 0;
+        for (int guard = 0; shown < 8 && guard < 400; ++guard) {
+            if (ReadAviPacket(*screen, 0) != PACKET_READ)
+                break;
+            if (screen->packet_ring.count == 0)
+                continue;
+            S_video_frame next = S_video_frame();
+            host.DecodeVideoPacket(*screen, screen->packet_ring.At(0), next, false);
+            screen->packet_ring.PopOldest();
+            if (next.ready != 1)
+                continue;
+            std::pair<int32_t, double> closest = ClosestFrame(next, reference, w, h, due - 12, due + 12);
+            EXPECT_GE(closest.second, 45) << "picture " << shown << " after the seek (closest: frame " << closest.first
+                                          << ")";
+            ++shown;
+        }
+        EXPECT_EQ(shown, 8);
+        screen->packet_ring.Clear();
+    }
+}
