@@ -1,12 +1,14 @@
 // Scripted sessions on the emulated device: their snapshots against the committed references in
 // tests/snapshots (<prefix><name>.png). KOVA_UPDATE_SNAPSHOTS=1 copies the snapshots over the
-// references instead (look at them before committing).
+// references instead (look at them before committing). A session's work folder goes once its test
+// has passed and stays when it failed, for the snapshots and the log that the failure names.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "run_command.h"
 #include "snapshot_compare.h"
 
 namespace session_snapshots {
@@ -21,6 +23,12 @@ void CompareWithReferences(const std::string &out, const std::string &prefix, co
         std::string ref = refs + "/" + prefix + name + ".png";
         EXPECT_EQ(snapshot_compare::CompareWithReference(got, ref), "same\n") << prefix << name << ": " << got << " vs " << ref;
     }
+}
+
+inline void RemoveWhenPassed(const std::string &folder)
+{
+    if (!testing::Test::HasFailure())
+        run_command::RunCommand("rm -rf '" + folder + "'");
 }
 
 }  // namespace session_snapshots

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "run_command.h"
+#include "session_snapshots.h"
 #include "snapshot_compare.h"
 
 namespace {
@@ -113,8 +114,7 @@ TEST_P(PlayerOverlays, EachOverlayOverTheStillPictureMatchesItsReference)
     std::ifstream in(program + "/Kova/config.txt");
     config.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     EXPECT_NE(config.find("brightness=110\n"), std::string::npos) << config;
-    if (!testing::Test::HasFailure())
-        run_command::RunCommand("rm -rf '" + base + "'");
+    session_snapshots::RemoveWhenPassed(base);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PlayerOverlays, testing::ValuesIn(CASES), CaseName);

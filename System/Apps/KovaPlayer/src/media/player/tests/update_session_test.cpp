@@ -17,6 +17,7 @@
 
 #include "run_command.h"
 #include "script_server.h"
+#include "session_snapshots.h"
 #include "snapshot_compare.h"
 
 namespace {
@@ -86,7 +87,7 @@ std::string Read(const std::string &path)
 }
 
 // Runs the demo program on a fresh device whose update host is the server's port, with the
-// input script that script(out) makes; the folder of its snapshots.
+// input script that script(out) makes; its work folder (the snapshots in out/).
 std::string RunDemo(const S_mode &m, uint16_t port, const std::function<std::string(const std::string &)> &script,
                     std::string &config)
 {
@@ -106,25 +107,26 @@ std::string RunDemo(const S_mode &m, uint16_t port, const std::function<std::str
     std::string log = run_command::RunCommand(cmd.str(), &status);
     EXPECT_EQ(status, 0) << log;
     config = Read(program + "/Kova/config.txt");
-    return out;
+    return base;
 }
 
 std::string RunSession(const S_mode &m)
 {
     C_script_server server(ServerScript());
     std::string config;
-    std::string out = RunDemo(m, server.Port(), Script, config);
+    std::string base = RunDemo(m, server.Port(), Script, config);
     std::string result = server.Finish();
     EXPECT_NE(result.find("GET /internal/check_update.php?app=kova&pl=ppc HTTP/1.1"), std::string::npos) << result;
     // The check time was saved with the settings; the host setting stays.
     EXPECT_EQ(config.find("last_auto_update=-1"), std::string::npos) << config;
     EXPECT_NE(config.find("last_auto_update="), std::string::npos) << config;
     EXPECT_NE(config.find("update_host=127.0.0.1:"), std::string::npos) << config;
-    return out;
+    return base;
 }
 
-void CompareWithReferences(const S_mode &m, const std::string &out, const std::vector<const char *> &names)
+void CompareWithReferences(const S_mode &m, const std::string &base, const std::vector<const char *> &names)
 {
+    const std::string out = base + "/out";
     std::string refs = std::string(KOVA_TEST_DIR) + "/snapshots";
     for (const char *name : names) {
         std::string got = out + "/" + name + ".png";
@@ -132,6 +134,7 @@ void CompareWithReferences(const S_mode &m, const std::string &out, const std::v
         std::string verdict = snapshot_compare::CompareWithReference(got, ref);
         EXPECT_EQ(verdict, "same\n") << m.name << " " << name << ": " << got << " vs " << ref;
     }
+    session_snapshots::RemoveWhenPassed(base);
 }
 
 const S_mode MODES[] = {
@@ -156,14 +159,14 @@ TEST(UpdateSessionConnecting, BackClosesTheDialogWhileItConnects)
     const S_mode m = {"240x320", 240, 320};
     std::unique_ptr<C_script_server> server(C_script_server::NeverAccepting());
     std::string config;
-    std::string out = RunDemo(m, server->Port(), [](const std::string &out) {
+    std::string base = RunDemo(m, server->Port(), [](const std::string &out) {
         return "@2500 key press ENTER\n+1500 snapshot " + out + "/connecting.png\nkey press SOFT2\n+800 snapshot " +
                out + "/closed.png\n+300 key press SOFT2\n";
     }, config);
     server->Finish();
-    CompareWithReferences(m, out, {"connecting", "closed"});
     // No answer came: the check time is not stored.
     EXPECT_NE(config.find("last_auto_update=-1"), std::string::npos) << config;
+    CompareWithReferences(m, base, {"connecting", "closed"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, UpdateSession, testing::ValuesIn(MODES),

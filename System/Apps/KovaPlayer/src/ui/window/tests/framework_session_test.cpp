@@ -87,7 +87,7 @@ std::string Read(const std::string &path)
     return s.str();
 }
 
-// Runs the session; the folder of its snapshots.
+// Runs the session; its work folder (the snapshots in out/).
 std::string RunSession(const S_mode &m, const char *suite)
 {
     std::string base = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/kova-framework-" +
@@ -108,12 +108,13 @@ std::string RunSession(const S_mode &m, const char *suite)
     // Closing the last window quit the program, which saved its settings.
     std::string config = Read(program + "/Kova/config.txt");
     EXPECT_NE(config.find("last_scrn_px_cm="), std::string::npos) << config;
-    return out;
+    return base;
 }
 
-void CompareWithReferences(const S_mode &m, const std::string &out)
+void CompareWithReferences(const S_mode &m, const std::string &base)
 {
-    session_snapshots::CompareWithReferences(out, std::string("framework_") + m.name + "_", SNAPSHOTS);
+    session_snapshots::CompareWithReferences(base + "/out", std::string("framework_") + m.name + "_", SNAPSHOTS);
+    session_snapshots::RemoveWhenPassed(base);
 }
 
 const S_mode MODES[] = {

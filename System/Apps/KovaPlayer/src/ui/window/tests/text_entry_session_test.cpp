@@ -118,6 +118,7 @@ static void RunSession(const S_mode &m, const std::string &suite)
     EXPECT_NE(log.find("ab\ncd"), std::string::npos) << log;
     EXPECT_EQ(log.find("new"), std::string::npos) << log;
     session_snapshots::CompareWithReferences(base + "/out", std::string("text_entry_") + m.name + "_", SNAPSHOTS);
+    session_snapshots::RemoveWhenPassed(base);
 }
 
 TEST_P(TextEntrySession, TypedTextAndScreensMatch)
@@ -159,13 +160,14 @@ TEST_P(TextEntryOnlyWindow, AnswerEndsTheProgram)
 {
     const S_only_case &c = GetParam();
     int status = 0;
-    std::string log = RunDemo(MODES[0], TempBase(std::string("only-") + c.name), std::string("@2500 ") + c.keys, "only",
-                          status);
+    const std::string base = TempBase(std::string("only-") + c.name);
+    std::string log = RunDemo(MODES[0], base, std::string("@2500 ") + c.keys, "only", status);
     EXPECT_EQ(status, 0) << log;
     EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     if (std::string(c.logged) == "accepted") {
         EXPECT_NE(log.find("] x"), std::string::npos) << log;
     }
+    session_snapshots::RemoveWhenPassed(base);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, TextEntryOnlyWindow, testing::ValuesIn(ONLY_CASES),
