@@ -12,13 +12,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <vector>
 #include <unistd.h>
 
 #include "run_command.h"
 #include "script_server.h"
 #include "session_snapshots.h"
-#include "snapshot_compare.h"
 
 namespace {
 
@@ -124,16 +122,10 @@ std::string RunSession(const S_mode &m)
     return base;
 }
 
-void CompareWithReferences(const S_mode &m, const std::string &base, const std::vector<const char *> &names)
+template <size_t N>
+void CompareWithReferences(const S_mode &m, const std::string &base, const char *const (&names)[N])
 {
-    const std::string out = base + "/out";
-    std::string refs = std::string(KOVA_TEST_DIR) + "/snapshots";
-    for (const char *name : names) {
-        std::string got = out + "/" + name + ".png";
-        std::string ref = refs + "/update_" + m.name + "_" + name + ".png";
-        std::string verdict = snapshot_compare::CompareWithReference(got, ref);
-        EXPECT_EQ(verdict, "same\n") << m.name << " " << name << ": " << got << " vs " << ref;
-    }
+    session_snapshots::CompareWithReferences(base + "/out", std::string("update_") + m.name + "_", names);
     session_snapshots::RemoveWhenPassed(base);
 }
 
