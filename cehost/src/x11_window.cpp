@@ -20,6 +20,7 @@
 #include <vector>
 #include "ce_input.h"
 #include "ce_screen.h"
+#include "internal.h"
 
 namespace cehost {
 namespace {
@@ -132,6 +133,18 @@ int RequestFailed(Display *display, XErrorEvent *error)
     return 0;
 }
 
+// The window was minimised or unmapped on the desktop (the user went to another program), or
+// shown again: the program is switched away or back on its own thread, as the script's
+// deactivate and activate do.
+void SwitchAwayWhenIdle(bool away)
+{
+    RunWhenIdle(NowMs(), 0, [away] {
+        SwitchAway(away);
+        Log(away ? "screen window hidden on the desktop: the program is switched away"
+                 : "screen window shown again on the desktop: the program is back");
+    });
+}
+
 // The X server went away. Xlib ends the process when this returns, so the window's thread (the
 // only one that uses the connection) stays here for good after asking the program to close; the
 // process ends when the program does.
@@ -154,18 +167,23 @@ private:
     void Refresh(bool force);
     void FitToScreen();
     void ReleaseHeldKeys();
+    bool Iconic();
 
     Display *display_ = nullptr;
     ::Window window_ = 0;
     GC gc_ = nullptr;
     XImage *image_ = nullptr;
     Atom delete_atom_ = 0;
+    Atom state_atom_ = 0;                 // WM_STATE, set by the window manager
     int width_ = 0;
     int height_ = 0;
     bool fast_ = false;                   // 32-bit 0xRRGGBB pixels on the desktop
     std::vector<uint32_t> shown_;         // what the window shows, 0xRRGGBB
     std::map<unsigned, UINT> held_;       // desktop key code -> device key, while down
     bool pen_down_ = false;
+    bool mapped_ = true;                  // as asked at the start
+    bool iconic_ = false;
+    bool away_ = false;                   // as the program was last told
 };
 
 bool Screen_window::Open()
@@ -197,9 +215,11 @@ bool Screen_window::Open()
     XSetWMNormalHints(display_, window_, &hints);
     delete_atom_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display_, window_, &delete_atom_, 1);
+    state_atom_ = XInternAtom(display_, "WM_STATE", False);
     XSelectInput(display_, window_,
                  KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                     Button1MotionMask | ExposureMask | StructureNotifyMask | FocusChangeMask);
+                     Button1MotionMask | ExposureMask | StructureNotifyMask | FocusChangeMask |
+                     PropertyChangeMask);
     // Held keys repeat as presses only, like the device's keyboard driver.
     XkbSetDetectableAutoRepeat(display_, True, nullptr);
     gc_ = XCreateGC(display_, window_, 0, nullptr);
@@ -290,6 +310,23 @@ void Screen_window::ReleaseHeldKeys()
     }
 }
 
+// A window manager may keep a minimised window mapped: its WM_STATE says so all the same.
+bool Screen_window::Iconic()
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    bool iconic = false;
+    if (XGetWindowProperty(display_, window_, state_atom_, 0, 2, False, state_atom_, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32 && count >= 1)
+        iconic = reinterpret_cast<long *>(data)[0] == IconicState;
+    if (data)
+        XFree(data);
+    return iconic;
+}
+
 void Screen_window::Handle(XEvent &e)
 {
     switch (e.type) {
@@ -327,8 +364,18 @@ void Screen_window::Handle(XEvent &e)
         }
         break;
     case FocusOut:
-        // The key-ups go elsewhere now; the program must not see keys stuck down.
+        // The key-ups go elsewhere now; the program must not see keys stuck down. The focus
+        // alone does not switch the program away: the window still shows it.
         ReleaseHeldKeys();
+        break;
+    case MapNotify:
+    case UnmapNotify:
+        if ((e.type == MapNotify ? e.xmap.window : e.xunmap.window) == window_)
+            mapped_ = e.type == MapNotify;
+        break;
+    case PropertyNotify:
+        if (e.xproperty.atom == state_atom_)
+            iconic_ = e.xproperty.state == PropertyNewValue && Iconic();
         break;
     case Expose:
         if (e.xexpose.count == 0)
@@ -360,6 +407,13 @@ void Screen_window::Run()
         }
         if (s.window_gone)
             break;
+        // Once all that came is read: an unmap and map in one go (a window manager taking the
+        // window in) change nothing.
+        bool away = !mapped_ || iconic_;
+        if (away != away_) {
+            away_ = away;
+            SwitchAwayWhenIdle(away);
+        }
         uint64_t ticket;
         {
             std::lock_guard<std::mutex> hold(s.lock);

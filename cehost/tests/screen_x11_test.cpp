@@ -1,8 +1,9 @@
 // The screen's window on a real X server (a private Xvfb): desktop keys and mouse become the
-// device's keys and pen, closing the window closes the program, and a screenshot of the window
-// (ImageMagick's import) holds what the panel holds.
+// device's keys and pen, closing the window closes the program, hiding it switches the program
+// away, and a screenshot of the window (ImageMagick's import) holds what the panel holds.
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 #include "ce.h"
@@ -30,7 +32,8 @@ std::vector<Seen> g_seen;
 
 LRESULT Proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l)
 {
-    if (msg == WM_KEYDOWN || msg == WM_KEYUP || (msg >= WM_MOUSEMOVE && msg <= WM_LBUTTONUP) || msg == WM_CLOSE) {
+    if (msg == WM_KEYDOWN || msg == WM_KEYUP || (msg >= WM_MOUSEMOVE && msg <= WM_LBUTTONUP) || msg == WM_CLOSE ||
+        msg == WM_ACTIVATE) {
         g_seen.push_back(Seen{msg, w, l});
         if (msg == WM_CLOSE)
             return 0;
@@ -235,6 +238,43 @@ TEST_F(ScreenX11, ScreenshotOfTheWindowHoldsThePanel)
         EXPECT_EQ(got, want) << "rotation " << rotation;
     }
     SetScreenRotation(0);
+}
+
+TEST_F(ScreenX11, HidingTheWindowSwitchesTheProgramAwayAndShowingItBack)
+{
+    ::Window id = ScreenWindowId();
+    Atom state = XInternAtom(x, "WM_STATE", False);
+    auto set_state = [&](long value) {
+        long data[2] = {value, 0};
+        XChangeProperty(x, id, state, state, 32, PropModeReplace, reinterpret_cast<unsigned char *>(data), 2);
+    };
+    // What the desktop does to the window -> what the program's window is told.
+    const struct {
+        const char *what;
+        std::function<void()> act;
+        WORD activation;
+    } cases[] = {
+        {"unmapped", [&] { XUnmapWindow(x, id); }, WA_INACTIVE},
+        {"mapped again", [&] { XMapWindow(x, id); }, WA_ACTIVE},
+        {"minimised by a window manager that keeps it mapped", [&] { set_state(IconicState); }, WA_INACTIVE},
+        {"restored", [&] { set_state(NormalState); }, WA_ACTIVE},
+    };
+    // The program's loop waits in GetMessageW, where the switch comes; a tick wakes it to look.
+    SetTimer(window, 1, 10, nullptr);
+    size_t n = 0;
+    for (const auto &c : cases) {
+        c.act();
+        XFlush(x);
+        ++n;
+        MSG m;
+        for (int i = 0; i < 3000 && g_seen.size() < n && GetMessageW(&m, nullptr, 0, 0); ++i)
+            DispatchMessageW(&m);
+        ASSERT_EQ(g_seen.size(), n) << c.what;
+        EXPECT_EQ(g_seen.back().msg, UINT(WM_ACTIVATE)) << c.what;
+        EXPECT_EQ(LOWORD(g_seen.back().w), c.activation) << c.what;
+        EXPECT_EQ(GetForegroundWindow(), c.activation == WA_INACTIVE ? nullptr : window) << c.what;
+    }
+    KillTimer(window, 1);
 }
 
 namespace {

@@ -60,11 +60,12 @@ class Step:
     """Script lines, then, wait_ms later, looks until the screen shows what `until` (a snapshot
     -> bool) wants; reference: the look must equal this committed picture (rewritten when
     updating); at_once: the first look must show it (the step is about what is on the screen
-    at once, before anything else happens)."""
+    at once, before anything else happens); before: what this driver does (on the desktop)
+    before the script goes on to the step."""
 
-    def __init__(self, name, lines='', until=None, reference=None, wait_ms=0, at_once=False):
+    def __init__(self, name, lines='', until=None, reference=None, wait_ms=0, at_once=False, before=None):
         self.name, self.lines, self.until, self.reference = name, lines, until, reference
-        self.wait_ms, self.at_once = wait_ms, at_once
+        self.wait_ms, self.at_once, self.before = wait_ms, at_once, before
         self.shot = None
 
     def satisfied(self, shot, previous):
@@ -78,8 +79,8 @@ class Step:
 
 
 class Session:
-    def __init__(self, name, screen='240x320'):
-        self.screen = screen
+    def __init__(self, name, screen='240x320', display=None):
+        self.screen, self.display = screen, display
         self.base = tempfile.mkdtemp(prefix='kova-fault-%s.' % name)
         self.root = os.path.join(self.base, 'device')
         self.program = os.path.join(self.root, 'Program Files', 'Kova Player')
@@ -114,6 +115,8 @@ class Session:
         with open(script_path, 'w') as f:
             f.write(''.join(script))
         env = dict(os.environ, KOVA_AUDIO_SINK=('wav:' + sound) if sound else 'none', KOVA_SCREEN_HEADLESS='1')
+        if self.display:
+            env.update(DISPLAY=self.display, KOVA_SCREEN_HEADLESS='0')
         log = open(os.path.join(self.base, 'log.txt'), 'w')
         player = subprocess.Popen([os.path.join(ROOT, 'scripts', 'device-run'), '--device', self.root, '--screen',
                                    self.screen, '--script', script_path,
@@ -139,6 +142,8 @@ class Session:
                     print('step %s: the first look does not show it' % step.name)
                     break
                 if seen:
+                    if i + 1 < len(steps) and steps[i + 1].before:
+                        steps[i + 1].before()
                     # The rest of the step's looks go by at once.
                     for rest in range(k, LOOKS):
                         open(os.path.join(self.out, '%d_%s_%d.png.go' % (i, step.name, rest)), 'w').close()
@@ -184,6 +189,43 @@ class Session:
             shutil.rmtree(self.base, ignore_errors=True)
         else:
             print('kept %s' % self.base)
+
+    def logged(self, text):
+        """How often cehost's log of the device holds the text."""
+        path = os.path.join(self.root, '.cehost', 'messages.log')
+        return open(path, errors='replace').read().count(text) if os.path.exists(path) else 0
+
+
+class Xvfb:
+    """A private X server (Debian's Xvfb) for the device's desktop window. It picks a free display
+    number itself and tells it once it takes clients, so sessions side by side never share one."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.server = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0', '1024x768x24', '-nolisten',
+                                        'tcp'], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        self.display = ':' + number if number else None
+
+    def run(self, *command):
+        """A desktop tool on this display; its output."""
+        return subprocess.run(list(command), env=dict(os.environ, DISPLAY=self.display), stdout=subprocess.PIPE,
+                              universal_newlines=True, timeout=60).stdout
+
+    def window(self):
+        ids = self.run('xdotool', 'search', '--name', '^Kova Player device screen$').split()
+        return ids[0] if ids else '0'
+
+    def screenshot(self, path):
+        self.run('import', '-window', self.window(), 'png:' + path)
+        return os.path.exists(path)
+
+    def close(self):
+        self.server.terminate()
+        self.server.wait()
 
 
 def is_blank(shot):
@@ -247,12 +289,36 @@ def settings_over_window():
     return ok
 
 
-def away_while_playing():
+# What cehost logs when the desktop window is hidden and shown again.
+HIDDEN = 'the program is switched away'
+SHOWN = 'the program is back'
+
+
+def away_while_playing(desktop=False):
     """The user switches to another program while a file plays in the player window and comes
     back: while away no sound is taken (the capture does not grow) and the picture stands; back,
     the window shows the picture it left, paused, and on Return it plays on from there, picture
-    and sound."""
-    s = Session('away')
+    and sound. The switches are the script's, or with desktop the device's X window (under
+    Xvfb) unmapped as a desktop does when the user goes to another program, and mapped again:
+    back, that window shows the paused picture too."""
+    if desktop:
+        for tool in ('Xvfb', 'xdotool', 'import'):
+            if not shutil.which(tool):
+                print('%s is missing (scripts/setup installs it)' % tool)
+                return False
+        xvfb = Xvfb()
+        if not xvfb.display:
+            print('Xvfb did not start')
+            return False
+        try:
+            return left_while_playing(xvfb)
+        finally:
+            xvfb.close()
+    return left_while_playing(None)
+
+
+def left_while_playing(xvfb):
+    s = Session('unmapped' if xvfb else 'away', display=xvfb.display if xvfb else None)
     video = os.path.join(s.videos, 'Clip.avi')
     # Each picture in other colours than the one before, so that it is told apart from it.
     ffmpeg(video, '-f', 'lavfi', '-i', 'testsrc=size=160x120:rate=10', '-f', 'lavfi', '-i',
@@ -271,12 +337,32 @@ def away_while_playing():
     def playing_a_while(shot):
         # Playing, with a second of sound captured.
         return picture_is_shown(shot) and os.path.exists(sound) and os.path.getsize(sound) > 44 + 2 * 22050
+    if xvfb:
+        # The desktop's switch reaches the program on its own: each step waits until cehost tells
+        # it was made, and measures from there.
+        def unmap():
+            wav_size('unmapping')(None)
+            xvfb.run('xdotool', 'windowunmap', xvfb.window())
+
+        def switched(text, then):
+            return lambda shot: s.logged(text) == 1 and then(shot)
+
+        def shown_on_the_desktop(shot):
+            return xvfb.screenshot(os.path.join(s.out, 'desktop_back.png'))
+        leave = Step('left', until=switched(HIDDEN, wav_size('left')), before=unmap)
+        def back_on_the_desktop(shot):
+            return wav_size('back')(shot) and shown_on_the_desktop(shot)
+        come_back = Step('back', until=switched(SHOWN, back_on_the_desktop),
+                         before=lambda: xvfb.run('xdotool', 'windowmap', xvfb.window()))
+    else:
+        leave = Step('left', 'deactivate\n', wav_size('left'))
+        come_back = Step('back', 'activate\n', until=wav_size('back'))
     # Away for 3 s, back for 1 s, then playing for 1 s until Escape keeps the position.
     steps = [Step('start'),
              Step('playing', 'key press ENTER\n', playing_a_while),
-             Step('left', 'deactivate\n', wav_size('left')),
+             leave,
              Step('away', wait_ms=3000, until=wav_size('away')),
-             Step('back', 'activate\n', until=wav_size('back')),
+             come_back,
              Step('later', wait_ms=1000, until=wav_size('later')),
              Step('resumed', 'key press ENTER\n', wait_ms=1000, until=wav_size('resumed'))]
     ok = s.play(steps, sound=sound, end='key press ESCAPE\n')
@@ -284,6 +370,9 @@ def away_while_playing():
         left, back, later = (load(steps[i].shot) for i in (2, 4, 5))
         print('capture while away: %d -> %d bytes, back and a second later: %d -> %d bytes' %
               (sizes['left'], sizes['away'], sizes['back'], sizes['later']))
+        if xvfb:
+            # How soon the host let the program take the switch: not judged.
+            print('capture from the unmapping to the switch: %d bytes' % (sizes['left'] - sizes['unmapping']))
         # At most a buffer in flight: the sound stands while away and, paused, after coming back.
         ok = sizes['away'] - sizes['left'] < 8192 and sizes['later'] - sizes['left'] < 8192
         # The same picture (drawn again, maybe by the other conversion routine: within 22 dB;
@@ -297,6 +386,9 @@ def away_while_playing():
             ok = False
         if same(left, back):
             print('coming back did not show the paused window')
+            ok = False
+        if xvfb and not same(back, load(os.path.join(s.out, 'desktop_back.png'))):
+            print('mapped again, the desktop window does not show the paused window')
             ok = False
         # Played on for a second from the picture it left: some ten pictures on (a busy machine
         # takes the look later), not the 40 and more of a clock that ran while away; and the
@@ -430,6 +522,7 @@ def picture_is_shown_small(shot):
 CASES = {
     'settings_over_window': settings_over_window,
     'away_while_playing': away_while_playing,
+    'unmapped_while_playing': lambda: away_while_playing(desktop=True),
     'h264_window': lambda: h264_box(False),
     'h264_full_screen': lambda: h264_box(True),
     'command_line_not_avi': lambda: command_line_box('not_avi'),
