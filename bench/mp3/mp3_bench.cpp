@@ -29,7 +29,8 @@ uint32_t DecodeWithObject(const S_avi_audio &audio)
     for (int idle = 0; idle < 2;) {
         while (next < audio.chunks.size() && decoder->CanAcceptPacket()) {
             decoder->PushPacket(audio.chunks[next].data(), uint32_t(audio.chunks[next].size()));
-            next++;
+            if (++next == audio.chunks.size())
+                decoder->EndStream();
         }
         decoder->Decode(100);
         uint32_t values = (decoder->GetWrittenBytes() - taken) / 2;

@@ -54,6 +54,8 @@ int main(int argc, char **argv)
         while (next < audio.chunks.size() && decoder->CanAcceptPacket()) {
             const std::vector<uint8_t> &chunk = audio.chunks[next++];
             decoder->PushPacket(chunk.data(), uint32_t(chunk.size()));
+            if (next == audio.chunks.size())
+                decoder->EndStream();
         }
         uint32_t now = GetTickMs();
         decoder->Decode(now - last);

@@ -440,11 +440,19 @@ def read_position(path, wanted):
 def h264_box(full_screen):
     """An H.264 file under "h264" (the decoder takes the FourCC and shows nothing of the stream)
     chosen in the browser: the no-decoder box over the browser, full screen and in the window; a
-    full-screen screen shows its cleared screen from the first look, never the browser it left."""
+    full-screen screen shows its cleared screen from the first look, never the browser it left.
+    The file could not play: it is not among the recent files at the end (the one played before
+    it still is), and it keeps no resume position."""
     s = Session('h264-%s' % ('full' if full_screen else 'window'))
     ffmpeg(os.path.join(s.videos, 'Film.avi'), '-f', 'lavfi', '-i', 'testsrc2=size=160x120:rate=25', '-t', '4',
            '-c:v', 'libx264', '-g', '5', '-bf', '0', '-vtag', 'h264', '-an')
     s.config('start_in_fullscreen=%d\n' % full_screen)
+    # A file played earlier, in a folder the device scan does not enter (the browser lists Film
+    # alone).
+    earlier = '\\.kept\\Earlier.avi'
+    os.makedirs(os.path.join(s.root, '.kept'))
+    shutil.copy(os.path.join(s.videos, 'Film.avi'), os.path.join(s.root, '.kept', 'Earlier.avi'))
+    write_recent(s.state('recent.txt'), [earlier])
     box = reference('fault_h264_box.png')
 
     def black_or_box(shot):
@@ -456,8 +464,28 @@ def h264_box(full_screen):
     ok = s.play(steps)
     # Closed, the box leaves the browser.
     ok = ok and not same(load(steps[2].shot), load(steps[3].shot))
+    if ok:
+        recent = read_recent(s.state('recent.txt'))
+        print('recent files at the end: %s' % recent)
+        ok = recent == [earlier]
+        position = read_position(s.state('Kova/SaveFilePos.bin'), '\\videos\\film.avi')
+        if position != -1:
+            print('a resume position was kept: %d ms' % position)
+            ok = False
     s.close(ok)
     return ok
+
+
+def write_recent(path, entries):
+    """recent.txt: UTF-16 little-endian paths, each followed by a line feed."""
+    with open(path, 'wb') as f:
+        f.write(''.join(e + '\n' for e in entries).encode('utf-16-le'))
+
+
+def read_recent(path):
+    if not os.path.exists(path):
+        return []
+    return [line for line in open(path, 'rb').read().decode('utf-16-le').split('\n') if line]
 
 
 def command_line_box(kind):

@@ -32,4 +32,7 @@ public:
     virtual uint32_t GetUnplayedMs() { return 0; }
     // 16.16 gain (1.0 unity) for the PCM produced from now on.
     virtual void SetVolume(C_fixed gain) = 0;
+    // No packet follows those pushed so far: the stream has ended (a seek or a rewind makes a
+    // new decoder instead), and its last frame is decoded too.
+    virtual void EndStream() {}
 };

@@ -71,7 +71,7 @@ C_mp3_decoder::C_mp3_decoder(C_audio_out *output)
       sample_rate_(0), out_channels_(output ? output->GetChannels() : 0),
       out_rate_(output ? output->GetSampleRate() : 0), bit_rate_(0), state_(STATE_READY),
       pending_left_(nullptr), pending_right_(nullptr), pending_count_(0), budget_(0), decoded_frames_(0),
-      stream_identity_(0), previous_identity_(0), identity_run_(0), resuming_(0)
+      stream_identity_(0), previous_identity_(0), identity_run_(0), resuming_(0), ended_(0), guarded_(0)
 {
     output_ = output;
     for (C_buffer<uint8_t> *&p : queue_)
@@ -298,18 +298,21 @@ uint32_t C_mp3_decoder::FrameBytesAt(const unsigned char *h) const
 // successor is of its kind (a lasting change), or its successor's successor is or it goes back
 // to the kind before a single frame (alternation); the first frame of all the same way. (A
 // single frame of another kind between frames of one kind cannot be told from damage: lost.)
-C_mp3_decoder::E_take C_mp3_decoder::TakeForStream()
+// The stream's last frame has nothing behind it to confirm a change: of another kind it is
+// taken only as the stream's one frame, or going back to the kind before a single frame.
+C_mp3_decoder::E_take C_mp3_decoder::TakeForStream(bool last)
 {
     uint32_t identity = StreamIdentity(stream_.this_frame);
     if (identity == stream_identity_) {
         identity_run_++;
         return TAKE_FRAME;
     }
-    // libmad took the header only with a sync word where it puts the next frame, and with the
-    // guard bytes behind that in the buffer: the next header is there to compare with.
+    // But for the last frame, libmad took the header only with a sync word where it puts the
+    // next frame, and with the guard bytes behind that in the buffer: the next header is there
+    // to compare with.
     bool agrees = identity == StreamIdentity(stream_.next_frame) ||
-                  (identity_run_ == 1 && identity == previous_identity_);
-    if (!agrees) {
+                  (identity_run_ == 1 && identity == previous_identity_) || (last && stream_identity_ == 0);
+    if (!agrees && !last) {
         uint32_t next_bytes = FrameBytesAt(stream_.next_frame);
         if (next_bytes == 0)
             return LOSE_FRAME;
@@ -344,10 +347,42 @@ bool C_mp3_decoder::AwaitsFreeFormatSuccessor() const
 bool C_mp3_decoder::ReadAgainWithNextPacket()
 {
     stream_.next_frame = stream_.this_frame;
-    if (queued_ == 0)
+    if (queued_ == 0 && !QueueEndGuard())
         return false;
     NextPacket();
     return true;
+}
+
+// libmad reads a little beyond a frame's end (the next header's main-data pointer) and takes a
+// frame only with MAD_BUFFER_GUARD bytes behind it: the stream's last frame needs them. Zero
+// bytes hold no header, so they give that frame all of its main data and nothing more.
+bool C_mp3_decoder::QueueEndGuard()
+{
+    if (!ended_ || guarded_ || !stream_.buffer)
+        return false;
+    EnterCriticalSection(&lock_);
+    C_buffer<uint8_t> *guard = AppendPacket(MAD_BUFFER_GUARD);
+    if (guard) {
+        MemSet(guard->Data(), 0, MAD_BUFFER_GUARD);
+        queue_[queued_++] = guard;
+    }
+    LeaveCriticalSection(&lock_);
+    guarded_ = guard ? 1 : 0;
+    return guarded_ != 0;
+}
+
+// With no header behind it to check, the last frame is taken only where the frame before it
+// ended, and only when its length ends it exactly at the guard: a sync word in damaged or
+// cut-off bytes at the end of a stream seldom does both.
+bool C_mp3_decoder::AtLastFrame() const
+{
+    if (!guarded_ || queued_ != 0)
+        return false;
+    const unsigned char *h = stream_.next_frame;
+    if (!h || stream_.bufend - h < 4 + MAD_BUFFER_GUARD)
+        return false;
+    uint32_t bytes = FrameBytesAt(h);
+    return bytes != 0 && uint32_t(stream_.bufend - h) == bytes + MAD_BUFFER_GUARD;
 }
 
 // A bit-rate bit that makes a frame longer can make it span its successors exactly, and libmad's
@@ -397,7 +432,9 @@ void C_mp3_decoder::Decode(uint32_t elapsed_ms)
         // checks that whenever it is not synchronised). Without this, a sync word that random or
         // cut-off data happens to hold at a packet's end, or a header with damaged rate bits,
         // would be decoded into a burst of noise.
-        stream_.sync = 0;
+        // The last frame has no header behind it: libmad takes it as synchronised.
+        const bool last = AtLastFrame();
+        stream_.sync = last ? 1 : 0;
         const unsigned char *expected = stream_.next_frame;
         bool found = mad_header_decode(&frame_.header, &stream_) == 0;
         if (!found && AwaitsFreeFormatSuccessor()) {
@@ -416,7 +453,7 @@ void C_mp3_decoder::Decode(uint32_t elapsed_ms)
             if (MAD_RECOVERABLE(stream_.error))
                 continue;
             if (stream_.error == MAD_ERROR_BUFLEN || stream_.error == MAD_ERROR_BUFPTR) {
-                if (queued_ == 0)
+                if (queued_ == 0 && !QueueEndGuard())
                     return;
                 NextPacket();
                 continue;
@@ -424,7 +461,7 @@ void C_mp3_decoder::Decode(uint32_t elapsed_ms)
             state_ = STATE_FAILED;
             return;
         }
-        E_take take = TakeForStream();
+        E_take take = TakeForStream(last);
         if (take == WAIT_FOR_DATA) {
             if (!ReadAgainWithNextPacket())
                 return;

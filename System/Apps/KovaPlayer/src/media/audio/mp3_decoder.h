@@ -1,7 +1,9 @@
 // C_mp3_decoder: the MP3 decoder object over libmad. Packets wait in a queue of 32; Decode turns
 // them into 16-bit PCM in the output's channel layout and rate (half-rate synthesis for streams
 // at twice the output's rate or more, nearest-sample conversion for the rest) and writes it, with
-// the volume applied, into a 32 KB ring that the audio output's Mix empties.
+// the volume applied, into a 32 KB ring that the audio output's Mix empties. A frame is taken
+// when the next one's header follows it; the stream's last, once EndStream has told that no more
+// comes, when it ends where the stream does.
 //
 // Threads: push, Decode, GetPosition, Start, Stop and SetVolume on the user-interface thread, Mix
 // on the output's callback thread with the output's lock held. The decoder's own lock (Mix,
@@ -42,6 +44,7 @@ public:
     int32_t GetQueuedCount() override { return queued_; }
     uint32_t GetUnplayedMs() override;
     void SetVolume(C_fixed gain) override { volume_ = gain; }
+    void EndStream() override { ended_ = 1; }
 
     // For the developer tools and tests: frames synthesized, and PCM bytes written to the ring.
     uint32_t GetDecodedFrames() const { return decoded_frames_; }
@@ -59,11 +62,17 @@ private:
     void ForgetLostFrame();
     enum E_take { TAKE_FRAME, LOSE_FRAME, WAIT_FOR_DATA };
     // Whether the frame just found is taken, lost (a damaged header) or must wait for more bytes
-    // to tell (a change of the stream's kind that only the frames behind it confirm).
-    E_take TakeForStream();
+    // to tell (a change of the stream's kind that only the frames behind it confirm); last: the
+    // stream's last frame.
+    E_take TakeForStream(bool last);
     uint32_t FrameBytesAt(const unsigned char *h) const;
     bool AwaitsFreeFormatSuccessor() const;
     bool ReadAgainWithNextPacket();
+    // At the end of the stream, once its bytes are used up: queues the guard bytes behind them
+    // (once; false when there is nothing more to queue).
+    bool QueueEndGuard();
+    // Whether the frame at libmad's next-frame pointer is the stream's last, ending at the guard.
+    bool AtLastFrame() const;
     // Bytes of the first of the frames that the header just found spans with a damaged bit-rate
     // bit (0: it spans one).
     uint32_t FirstOfSpannedFrames() const;
@@ -108,6 +117,8 @@ private:
     uint32_t previous_identity_; // the one before it changed last
     uint32_t identity_run_;      // frames taken since then
     uint8_t resuming_;           // granules after a lost frame that only prime the filters
+    uint8_t ended_;              // EndStream was called
+    uint8_t guarded_;            // the guard bytes behind the stream's last byte are queued
 };
 
 // The decoder, registered with the output and playing, with one reference.

@@ -408,18 +408,31 @@ bool ParseAviContainer(C_avi_screen &screen)
     return true;
 }
 
+namespace {
+
+// The end of movi (or of a cut-off file) is the end of the audio stream: its decoder is told, so
+// that it decodes the last frame too.
+int32_t EndOfMovi(C_avi_screen &screen)
+{
+    if (C_audio_decoder *decoder = screen.audio_decoder.Get())
+        decoder->EndStream();
+    return PACKET_END;
+}
+
+}    // namespace
+
 int32_t ReadAviPacket(C_avi_screen &screen, int32_t audio_preroll)
 {
     C_file &f = screen.file;
     const uint64_t here = Position(f);
     if (here + 8 > screen.movi_end)
-        return PACKET_END;
+        return EndOfMovi(screen);
     S_chunk c;
     if (!ReadChunkHeader(screen, c))
         return PACKET_ERROR;
     // A chunk that runs past the movi list (a cut-off file) ends it.
     if (c.id != ID_LIST && c.body + c.size > screen.movi_end)
-        return PACKET_END;
+        return EndOfMovi(screen);
     if (c.id == ID_LIST) {
         uint32_t type;
         if (!f.ReadDword(type))

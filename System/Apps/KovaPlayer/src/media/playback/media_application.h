@@ -84,6 +84,8 @@ public:
     virtual void OnSeekDone(C_window &screen);
     // The end of the file in each play mode; 0 playback goes on (repeat), 1 the screen is gone.
     virtual int32_t OnPlaybackEnd(C_media_screen &screen, S_video_frame &frame) = 0;
+    // The screen's file showed no picture and its playback is left with the no-decoder box.
+    virtual void OnNoPicture(C_media_screen &) {}
     // The intro's end (the playback screens').
     virtual void FinishIntro() {}
 

@@ -173,8 +173,10 @@ int32_t C_media_application::AdvancePlayback(C_media_screen &screen, uint32_t el
 void C_media_application::LeavePlayback(C_media_screen &screen, int32_t result)
 {
     Cstr_w text(Text(TEXT_READ_ERROR));
-    if (result == ADVANCE_NO_PICTURE)
+    if (result == ADVANCE_NO_PICTURE) {
         NoDecoderText(screen.fourcc, text);
+        OnNoPicture(screen);
+    }
     ShowPlaybackError(text.Chars());
 }
 

@@ -149,6 +149,13 @@ void C_player_application::SaveScreenPosition(C_media_screen &screen, bool at_en
     resume_list.Update(position, screen.path);
 }
 
+// Its resume position (a stop before the box) stays: a file whose start gives no picture may
+// still play from a later key frame.
+void C_player_application::OnNoPicture(C_media_screen &screen)
+{
+    RemoveRecent(screen.path);
+}
+
 void C_player_application::OnResumeYes()
 {
     C_media_screen *screen = FindPlayingScreen();

@@ -126,6 +126,8 @@ public:
     void SaveRecentList();
     // Puts a path at the front of the recent list (at most 8 entries, each path once).
     void AddRecent(const Cstr_w &path);
+    // Takes a path off the recent list.
+    void RemoveRecent(const Cstr_w &path);
     // Plays the current entry; continuing: playback moves on by itself after a file's end.
     void PlayListEntry(bool continuing);
     // Stores the playing file's position in the resume list (at the end: drops it).
@@ -139,6 +141,8 @@ public:
     // From the top window down its parents: the first full-screen (or intro) screen.
     C_media_screen *FindFullscreenScreen();
     int32_t OnPlaybackEnd(C_media_screen &screen, S_video_frame &frame) override;
+    // A file that showed no picture could not be played: it leaves the recent list again.
+    void OnNoPicture(C_media_screen &screen) override;
     // The answers to the resume question.
     void OnResumeYes();
     void OnResumeNo();

@@ -54,3 +54,14 @@ void C_player_application::AddRecent(const Cstr_w &path)
         recent_list.Erase(recent_list.Size() - 1, 1);
     recent_list.Insert(0, entry);
 }
+
+void C_player_application::RemoveRecent(const Cstr_w &path)
+{
+    Cstr_w entry(path);   // the path may be one of the list's own entries
+    for (uint32_t i = 0; i < recent_list.Size(); i++) {
+        if (recent_list[i].Equals(entry)) {
+            recent_list.Erase(i, 1);
+            return;
+        }
+    }
+}

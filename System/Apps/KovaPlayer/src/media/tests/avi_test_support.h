@@ -149,10 +149,16 @@ public:
     }
     int32_t GetQueuedCount() override { return 0; }
     void SetVolume(C_fixed) override {}
+    void EndStream() override
+    {
+        if (ended_at < 0)
+            ended_at = int(packets.size());
+    }
 
     std::vector<std::vector<uint8_t>> packets;
     int accept = 1 << 30;
     int starts = 0, stops = 0;
+    int ended_at = -1;   // the packets it had when told that the stream ended; -1 not told
 };
 
 // A screen whose file is open at 0 (not yet parsed).

@@ -181,13 +181,16 @@ inline double Rms(const std::vector<int16_t> &pcm, size_t channel, size_t channe
 }
 
 // Feeds the packets to the decoder (at most max_queued waiting at a time) and pulls every value
-// it writes, until nothing more comes out. Decode is given elapsed_ms per round.
+// it writes, until nothing more comes out. Decode is given elapsed_ms per round. With ends, the
+// packets end the stream (told once the last is pushed), as the end of a file does; without,
+// the stream goes on with packets pushed later.
 inline std::vector<int16_t> DecodeAll(C_mp3_decoder *decoder, const std::vector<std::vector<uint8_t>> &packets,
-                                      uint32_t elapsed_ms = 100, int max_queued = C_mp3_decoder::QUEUE_SIZE)
+                                      uint32_t elapsed_ms = 100, int max_queued = C_mp3_decoder::QUEUE_SIZE,
+                                      bool ends = true)
 {
     std::vector<int16_t> pcm;
     size_t next = 0;
-    uint32_t taken = 0;
+    uint32_t taken = decoder->GetWrittenBytes();   // a run before this one took its values
     for (int idle = 0; idle < 3;) {
         bool pushed = false;
         while (next < packets.size() && decoder->CanAcceptPacket() && decoder->GetQueuedCount() < max_queued) {
@@ -195,6 +198,8 @@ inline std::vector<int16_t> DecodeAll(C_mp3_decoder *decoder, const std::vector<
             next++;
             pushed = true;
         }
+        if (ends && next == packets.size())
+            decoder->EndStream();
         decoder->Decode(elapsed_ms);
         uint32_t values = (decoder->GetWrittenBytes() - taken) / 2;
         if (values > 0) {

@@ -176,6 +176,100 @@ TEST(Mp3Decoder, FrameSplitAcrossPacketsDecodesAsWhole)
     }
 }
 
+// The Layer III frames of a file's MP3 stream, each whole.
+std::vector<std::vector<uint8_t>> StreamFrames(const std::string &avi)
+{
+    std::vector<uint8_t> stream;
+    for (const std::vector<uint8_t> &chunk : ReadAudio(avi).chunks)
+        stream.insert(stream.end(), chunk.begin(), chunk.end());
+    std::vector<std::vector<uint8_t>> frames;
+    for (size_t at = 0; at + 4 <= stream.size();) {
+        uint32_t n = FrameBytes(&stream[at]);
+        if (n == 0 || at + n > stream.size())
+            break;
+        frames.emplace_back(stream.begin() + long(at), stream.begin() + long(at + n));
+        at += n;
+    }
+    return frames;
+}
+
+// Every whole frame plays once the stream has ended, the last one too: the sound is ffmpeg's
+// decode of the same frames to the end, the last frame's stretch as well. Until the end the last
+// frame waits for the bytes behind it, so that a stream whose reading pauses plays as one read
+// in one go; a last frame cut short does not play.
+TEST(Mp3Decoder, EveryWholeFramePlaysOnceTheStreamEnds)
+{
+    struct S_case {
+        const char *name;
+        S_media media;
+        size_t frames;        // the stream's first frames (0: all of them)
+        uint32_t cut;         // bytes cut off the last frame
+        bool one_packet;      // the frames in one packet, else one a packet
+        bool in_two_parts;    // the first half decoded before the rest is pushed
+    } cases[] = {
+        {"all", {22050, STEREO, 64, TONE_BOTH, 1}, 0, 0, false, false},
+        {"all in one packet", {22050, STEREO, 64, TONE_BOTH, 1}, 0, 0, true, false},
+        {"all, mono", {22050, MONO, 0, TONE, 1}, 0, 0, false, false},
+        {"all, 44.1 kHz", {44100, JOINT, 128, TONE_BOTH, 1}, 0, 0, false, false},
+        {"first 20", {22050, STEREO, 64, TONE_BOTH, 1}, 20, 0, false, false},
+        {"first 20, 44.1 kHz", {44100, JOINT, 128, TONE_BOTH, 1}, 20, 0, true, false},
+        {"the first alone", {22050, STEREO, 64, TONE_BOTH, 1}, 1, 0, false, false},
+        {"first 20, the last cut short", {22050, STEREO, 64, TONE_BOTH, 1}, 20, 10, false, false},
+        {"first 20, the last cut to its header", {22050, STEREO, 64, TONE_BOTH, 1}, 20, 0xFFFF, true, false},
+        {"first 20 in two parts", {22050, STEREO, 64, TONE_BOTH, 1}, 20, 0, false, true},
+        {"all in two parts", {44100, JOINT, 128, TONE_BOTH, 1}, 0, 0, false, true},
+    };
+    for (const S_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const S_media &m = c.media;
+        std::string avi = MakeAvi("ends", m);
+        std::vector<std::vector<uint8_t>> frames = StreamFrames(avi);
+        const size_t n = c.frames ? c.frames : frames.size();
+        ASSERT_GE(frames.size(), n);
+        ASSERT_GT(n, 0u);
+        frames.resize(n);
+        if (c.cut)
+            frames.back().resize(c.cut < frames.back().size() ? frames.back().size() - c.cut : 4);
+        const size_t whole = c.cut ? n - 1 : n;
+        const uint32_t channels = m.mode == MONO ? 1 : 2, per_frame = m.rate >= 32000 ? 1152 : 576;
+        const size_t values = whole * per_frame * channels;
+        std::vector<int16_t> ref = ReferenceDecode(avi);
+        ASSERT_GE(ref.size(), values);
+        ref.resize(values);
+
+        std::vector<std::vector<uint8_t>> packets;
+        for (const std::vector<uint8_t> &f : frames) {
+            if (packets.empty() || !c.one_packet)
+                packets.emplace_back();
+            packets.back().insert(packets.back().end(), f.begin(), f.end());
+        }
+        C_fake_audio_out out(m.rate, channels);
+        C_mp3_decoder *decoder = CreateMp3Decoder(&out, 0);
+        std::vector<int16_t> pcm;
+        if (c.in_two_parts) {
+            // Reading pauses: the first part's last frame waits for the bytes that follow.
+            const size_t half = packets.size() / 2;
+            using t_packets = std::vector<std::vector<uint8_t>>;
+            pcm = DecodeAll(decoder, t_packets(packets.begin(), packets.begin() + long(half)), 100,
+                            C_mp3_decoder::QUEUE_SIZE, false);
+            EXPECT_EQ(decoder->GetDecodedFrames(), uint32_t(half - 1));
+            std::vector<int16_t> rest = DecodeAll(decoder, t_packets(packets.begin() + long(half), packets.end()));
+            pcm.insert(pcm.end(), rest.begin(), rest.end());
+        } else {
+            pcm = DecodeAll(decoder, packets);
+        }
+        EXPECT_EQ(decoder->GetDecodedFrames(), uint32_t(whole));
+        decoder->Release();
+        ASSERT_EQ(pcm.size(), values);
+        EXPECT_GE(Snr(pcm.data(), ref.data(), values), 60);
+        // The last frame's stretch on its own.
+        const size_t last = (whole - 1) * per_frame * channels;
+        printf("%s: %zu frames, the last frame's stretch at %.1f dB\n", c.name, whole,
+               Snr(pcm.data() + last, ref.data() + last, values - last));
+        EXPECT_GE(Snr(pcm.data() + last, ref.data() + last, values - last), 40);
+    }
+}
+
 // Conversion: 48 kHz is synthesized at 24 kHz and converted to 22050 Hz, 32 kHz converted
 // directly; the output holds as many samples as the rates say.
 TEST(Mp3Decoder, RatesAreConvertedToTheOutputs)

@@ -165,8 +165,8 @@ const S_change_case CASES[] = {
 
 class Mp3StreamChange : public testing::TestWithParam<S_change_case> {};
 
-// Every frame but the last (which waits for a following header) is decoded and played at the
-// output's rate in the output's channels; without conversion the sound is ffmpeg's.
+// Every frame, the last one too, is decoded and played at the output's rate in the output's
+// channels; without conversion the sound is ffmpeg's.
 TEST_P(Mp3StreamChange, EveryFrameIsPlayed)
 {
     const S_change_case &c = GetParam();
@@ -201,15 +201,15 @@ TEST_P(Mp3StreamChange, EveryFrameIsPlayed)
         for (int j = k; j < k + c.frames_per_packet && j < FRAMES; j++)
             packets.back().insert(packets.back().end(), frames[size_t(j)].begin(), frames[size_t(j)].end());
     }
-    // The output's samples of every frame but the last: synthesized at half its rate when that
+    // The output's samples of every frame: synthesized at half its rate when that
     // is twice the output's or more, and converted in runs of one rate, each run continuing
     // one phase (a sample at every step of in / out from the run's start).
     uint64_t want_samples = 0;
-    for (int k = 0; k < FRAMES - 1;) {
+    for (int k = 0; k < FRAMES;) {
         const bool half = rates[size_t(k)] >= 2 * c.out_rate;
         const uint64_t rate = half ? rates[size_t(k)] / 2 : rates[size_t(k)];
         uint64_t run = 0;
-        for (; k < FRAMES - 1 && rates[size_t(k)] == (half ? 2 * rate : rate); k++)
+        for (; k < FRAMES && rates[size_t(k)] == (half ? 2 * rate : rate); k++)
             run += half ? ffmpeg_frames[size_t(k)] / 2 : ffmpeg_frames[size_t(k)];
         const uint64_t step = (rate << 16) / c.out_rate;
         want_samples += rate == c.out_rate ? run : ((run << 16) + step - 1) / step;
@@ -219,7 +219,7 @@ TEST_P(Mp3StreamChange, EveryFrameIsPlayed)
         C_fake_audio_out out(c.out_rate, channels);
         C_mp3_decoder *decoder = CreateMp3Decoder(&out, 0);
         std::vector<int16_t> pcm = DecodeAll(decoder, packets);
-        EXPECT_EQ(decoder->GetDecodedFrames(), uint32_t(FRAMES - 1));
+        EXPECT_EQ(decoder->GetDecodedFrames(), uint32_t(FRAMES));
         decoder->Release();
         ASSERT_EQ(pcm.size(), want_samples * channels);
         if (!one_rate) {
@@ -231,10 +231,10 @@ TEST_P(Mp3StreamChange, EveryFrameIsPlayed)
             EXPECT_NEAR(Rms(behind, 0, channels), tone, tone * 0.15);
             continue;
         }
-        ASSERT_GE(reference.size(), (FRAMES - 1) * 576 * 2);
+        ASSERT_GE(reference.size(), FRAMES * 576 * 2);
         if (!c.same_samples) {
             // Converted: each channel at ffmpeg's level.
-            std::vector<int16_t> played(reference.begin(), reference.begin() + (FRAMES - 1) * 576 * 2);
+            std::vector<int16_t> played(reference.begin(), reference.begin() + FRAMES * 576 * 2);
             for (uint32_t ch = 0; ch < channels; ch++)
                 EXPECT_NEAR(Rms(pcm, ch, channels), Rms(played, ch, 2), Rms(played, ch, 2) * 0.03) << ch;
             continue;

@@ -77,7 +77,8 @@ TEST_P(Mp3play, MatchesFfmpegsDecode)
     const size_t buffer_values = (out_rate * channels / 16) & ~size_t(15);
     const size_t frame_values = (per_frame * out_rate + m.rate - 1) / m.rate * channels;
     ASSERT_GT(want.size(), 4 * frame_values);
-    const size_t compare = want.size() - frame_values;
+    // Every frame, the last one too.
+    const size_t compare = want.size();
 
     // Playback is real time: on a machine so loaded that the player's thread misses the ring's
     // 0.37 s the capture has gaps, and the stream is played again (at most three times).
@@ -110,11 +111,9 @@ TEST_P(Mp3play, MatchesFfmpegsDecode)
         if (best >= 40)
             break;
     }
-    // libmad needs a few bytes behind a frame before it takes it: the very last one stays.
-    EXPECT_LE(decoded, ref_frames);
-    EXPECT_GE(decoded + 1, ref_frames);
-    // Same length within one frame: sound up to the last frame, silence after it.
-    EXPECT_NEAR(double(length), double(want.size()), double(frame_values) + 200 * channels);
+    EXPECT_EQ(decoded, ref_frames);
+    // Same length: sound up to the end of the last frame, silence after it.
+    EXPECT_NEAR(double(length), double(want.size()), 200 * channels);
 
     const bool converted = m.rate / (m.rate >= 2 * out_rate ? 2 : 1) != out_rate;
     RecordProperty("snr_db", std::to_string(best));

@@ -155,6 +155,10 @@ void CheckAgainstProbe(const std::string &path, const std::string &name, int32_t
     int32_t result;
     std::vector<S_read> got = ReadAll(*screen, decoder, result);
     EXPECT_EQ(result, PACKET_END) << name;
+    // The end of movi ends the audio stream, behind its last packet.
+    if (decoder) {
+        EXPECT_EQ(decoder->ended_at, int(decoder->packets.size())) << name;
+    }
     // The first video packet carries the stream's global header in front of the chunk.
     for (S_read &r : got) {
         if (r.video) {
@@ -379,12 +383,36 @@ TEST(AviContainer, FullRingOrDecoderLeavesTheChunkForTheNextCall)
     }
     EXPECT_EQ(result, PACKET_FULL);
     EXPECT_EQ(screen->file.GetStream()->GetPosition(), at);
+    EXPECT_EQ(decoder->ended_at, -1) << "a full ring ended the audio stream";
     int32_t newest = screen->packet_ring.At(47).time;
     screen->packet_ring.PopOldest();
     EXPECT_EQ(ReadAviPacket(*screen, 0), PACKET_READ);
     EXPECT_GT(screen->packet_ring.At(47).time, newest);
     screen->packet_ring.Clear();
     EXPECT_EQ(screen->packet_ring.count, 0);
+}
+
+// A file cut off inside movi ends where its last whole chunk does, and so does its audio
+// stream: the decoder is told behind the last packet, wherever the cut falls.
+TEST(AviContainer, ACutOffFileEndsTheAudioStream)
+{
+    const std::vector<uint8_t> whole = HostFile(Make(BASE));
+    const size_t movi = size_t(std::search(whole.begin(), whole.end(), "movi", "movi" + 4) - whole.begin()) + 4;
+    for (size_t cut : {movi + 4, movi + 20000, movi + 20001, whole.size() / 2}) {
+        SCOPED_TRACE(cut);
+        std::string path = Root() + "/cut_off.avi";
+        WriteHostFile(path, std::vector<uint8_t>(whole.begin(), whole.begin() + long(cut)));
+        std::unique_ptr<C_avi_screen> screen = ParseScreen(path);
+        ASSERT_TRUE(screen);
+        ASSERT_GE(screen->chosen_audio, 0);
+        C_recording_decoder *decoder = new C_recording_decoder;
+        screen->audio_decoder = decoder;
+        decoder->Release();
+        int32_t result;
+        ReadAll(*screen, decoder, result);
+        EXPECT_EQ(result, PACKET_END);
+        EXPECT_EQ(decoder->ended_at, int(decoder->packets.size()));
+    }
 }
 
 TEST(AviContainer, GlobalHeaderGoesAheadOfTheFirstChunk)

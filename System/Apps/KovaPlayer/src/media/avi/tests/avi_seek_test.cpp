@@ -186,6 +186,8 @@ void CheckSeeks(const std::string &path, const std::string &name, bool with_audi
                 EXPECT_LE(clock, std::min(target, screen->duration) + 60);
                 // Sound and picture agree: the next frame's own time is near the clock.
                 EXPECT_NEAR(double(next) * frame_ms, double(clock), 3.0 * frame_ms);
+                // The sound goes on from the seek: its new decoder's stream has not ended.
+                EXPECT_EQ(static_cast<C_recording_decoder *>(screen->audio_decoder.Get())->ended_at, -1);
             }
         }
         screen->packet_ring.Clear();

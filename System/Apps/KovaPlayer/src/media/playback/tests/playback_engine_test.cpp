@@ -714,7 +714,8 @@ void TickScreen(C_test_player &player, C_media_screen &screen, int count)
 // A stream that gives no picture by its second key frame (by 3 s of video without an index, by
 // its end when shorter) is told with the no-decoder box over the browser, full screen and in the
 // player window alike; a full-screen screen has shown its cleared screen from the start. A stream
-// that shows its pictures is never told.
+// that shows its pictures is never told. A file told so could not play: it leaves the recent
+// files again, and the file played before it stays.
 TEST_F(PlaybackEngine, AStreamTheDecoderShowsNothingOfIsToldOverTheBrowser)
 {
     const S_no_picture_files &f = NoPictureFiles();
@@ -739,6 +740,7 @@ TEST_F(PlaybackEngine, AStreamTheDecoderShowsNothingOfIsToldOverTheBrowser)
         player.settings_record.start_in_fullscreen = c.window ? 0 : 1;
         SetFileList(player, {path.c_str()});
         player.resume_list.Update(0, Cstr_w(path.c_str()));
+        player.AddRecent(Cstr_w(u"\\earlier.avi"));
         C_memory_display &display = static_cast<C_memory_display &>(*player.display);
         for (int32_t x = 0; x < 240; x++)
             display.SetPixel(x, 100, 0xFFFF);   // what stood on the screen before
@@ -750,10 +752,15 @@ TEST_F(PlaybackEngine, AStreamTheDecoderShowsNothingOfIsToldOverTheBrowser)
             EXPECT_EQ(display.Pixel(10, 100), 0u) << "the full-screen screen was not cleared at once";
         }
         const int32_t at = TickUntilBox(player, 3500);
+        std::vector<std::u16string> recent;
+        for (uint32_t i = 0; i < player.recent_list.Size(); i++)
+            recent.push_back(player.recent_list[i].Chars());
         if (c.low < 0) {
             EXPECT_EQ(at, -1);
+            EXPECT_EQ(recent, (std::vector<std::u16string>{path, u"\\earlier.avi"}));
             continue;
         }
+        EXPECT_EQ(recent, std::vector<std::u16string>{u"\\earlier.avi"});
         ASSERT_NE(at, -1) << "no box";
         EXPECT_GE(at, c.low);
         EXPECT_LT(at, c.high);

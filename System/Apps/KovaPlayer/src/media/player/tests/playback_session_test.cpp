@@ -2,7 +2,7 @@
 // line, headless, in real time into the WAV sink. Quit half way, the resume file holds the
 // position the clock had reached, which is the sound the device played; left to play, the file
 // ends by itself (no position kept, the browser back) and the capture holds the whole
-// soundtrack, sample for sample ffmpeg's decode of the stream. The keys, by script: a pause stops
+// soundtrack to its last MP3 frame, sample for sample ffmpeg's decode of the stream. The keys, by script: a pause stops
 // the clock; the back arrow held seeks back (to the start, its step growing as it is held). The
 // play modes at the end: repeat, and next (the only entry of the list, wrapped to) play the file
 // again. The scripts wait for the sound the program has played (wait-sound), not for the host's
@@ -101,19 +101,30 @@ struct S_session {
 };
 
 const uint32_t RATE = 22050;
-const size_t WINDOW = 2000, PROBE = 4000;
-// The two decoders start the soundtrack a little apart (libmad keeps the encoder's delay).
-const size_t MAX_LEAD = 3000;
+const size_t WINDOW = 2000;
+// The two decoders start the soundtrack a little apart, and the capture's silence before the
+// sound is cut off wherever its first sample falls.
+const long MAX_LEAD = 3000;
+// The default volume (step 15 of 30) plays at the gain 31982 / 65536.
+const double GAIN = 31982.0 / 65536;
 
-// Where a stretch of the reference (from PROBE on) fits the capture's sound best.
-size_t LeadOf(const std::vector<int16_t> &reference, const std::vector<int16_t> &sound)
+// Where the reference's sample 0 stands in the capture's sound (before its start when negative):
+// the place where a stretch around the tone's onset fits best. The tone itself repeats every
+// 735 samples (330 Hz at 22050 Hz): only its onset tells the places apart.
+long LeadOf(const std::vector<int16_t> &reference, const std::vector<int16_t> &sound)
 {
-    size_t lead = 0;
+    size_t onset = 0;
+    while (onset < reference.size() && std::abs(reference[onset]) < 1000)
+        onset++;
+    const long from = long(onset) - 500;
+    long lead = 0;
     double best = -1;
-    for (size_t lag = 0; lag < MAX_LEAD && lag + PROBE + WINDOW <= sound.size(); lag++) {
+    for (long lag = -MAX_LEAD; lag < MAX_LEAD && from >= 0; lag++) {
+        if (from + lag < 0 || size_t(from + lag) + WINDOW > sound.size())
+            continue;
         double e = 0;
         for (size_t i = 0; i < WINDOW && (best < 0 || e < best); i++) {
-            double d = double(reference[PROBE + i]) - sound[lag + PROBE + i];
+            double d = reference[size_t(from) + i] * GAIN - sound[size_t(from + lag) + i];
             e += d * d;
         }
         if (best < 0 || e < best) {
@@ -180,33 +191,41 @@ TEST(PlaybackSession, PlaysTenSecondsOnTheClockAndTheSoundMatchesFfmpeg)
     took = s.Run("wait-sound 9000\nwait-idle\nquit\n", s.base + "/whole.wav");
     EXPECT_EQ(s.StoredPosition(), 0);
     std::vector<int16_t> captured = ReadCapture(s.base + "/whole.wav").sound;
-    size_t n = reference.size();
-    // All but the last MP3 frame (which libmad keeps until bytes follow it).
-    ASSERT_GE(captured.size() + 2000, n) << "the capture lacks the soundtrack's tail";
-    size_t lead = LeadOf(reference, captured);
-    n = std::min(n, captured.size() - lead);
-    // The default volume (step 15 of 30) plays at the gain 31982 / 65536.
-    const double gain = 31982.0 / 65536;
-    // The first and last half second hold the decoders' different starts and the last frame,
-    // which libmad keeps until bytes follow it; between them every sample is compared.
-    double signal = 0, noise = 0;
-    for (size_t i = 11025; i + 11025 < n; i++) {
-        double r = reference[i] * gain, c = captured[lead + i];
-        signal += r * r;
-        noise += (r - c) * (r - c);
-    }
-    double snr = 10 * std::log10(signal / std::max(noise, 1.0));
+    // The tone runs into the stream's last MP3 frame (576 samples), the encoder's padding behind it.
+    size_t end = reference.size();
+    while (end > 0 && std::abs(reference[end - 1]) < 1000)
+        end--;
+    ASSERT_GT(end + 576, reference.size()) << "the tone does not reach the last frame";
+    const long lead = LeadOf(reference, captured);
+    // Every frame was played, the last one too.
+    ASSERT_GE(long(captured.size()), lead + long(end)) << "the capture lacks the soundtrack's last frame";
+    const size_t n = std::min(reference.size(), size_t(long(captured.size()) - lead));
+    auto played = [&](size_t i) { return double(captured[size_t(long(i) + lead)]); };
+    auto snr_of = [&](size_t from, size_t to) {
+        double signal = 0, noise = 0;
+        for (size_t i = from; i < to; i++) {
+            double r = reference[i] * GAIN, c = played(i);
+            signal += r * r;
+            noise += (r - c) * (r - c);
+        }
+        return 10 * std::log10(signal / std::max(noise, 1.0));
+    };
+    // The first half second holds the decoders' different starts; from there to the tone's end
+    // every sample is compared, and the last frame's stretch on its own.
+    const double snr = snr_of(11025, end), last_frame = snr_of(reference.size() - 576, end);
     // The tail was played, not cut: the capture's last half second before the soundtrack's end
     // is as loud as the reference's.
     double tail_ref = 0, tail_got = 0;
     for (size_t i = n - 11025 - 2000; i < n - 2000; i++) {
-        tail_ref += double(reference[i]) * reference[i] * gain * gain;
-        tail_got += double(captured[lead + i]) * captured[lead + i];
+        tail_ref += double(reference[i]) * reference[i] * GAIN * GAIN;
+        tail_got += played(i) * played(i);
     }
     EXPECT_NEAR(std::sqrt(tail_got / 11025), std::sqrt(tail_ref / 11025), std::sqrt(tail_ref / 11025) * 0.05);
-    printf("whole run %u ms; capture %zu samples after a lead of %zu, reference %zu: SNR %.1f dB\n", took,
-           captured.size() - lead, lead, n, snr);
+    printf("whole run %u ms; capture %zu samples, the reference's start at %ld of them, reference %zu: SNR %.1f dB, "
+           "%.1f dB in the last frame\n",
+           took, captured.size(), lead, reference.size(), snr, last_frame);
     EXPECT_GT(snr, 40.0);
+    EXPECT_GT(last_frame, 40.0);
 }
 
 TEST(PlaybackSession, PauseAndHeldSeekByScript)
