@@ -121,7 +121,7 @@ TEST_P(PlayerStart, FirstWindowShowsTheScannedVideos)
 INSTANTIATE_TEST_SUITE_P(Screens, PlayerStart, testing::Values("240x320", "480x640"));
 
 // At exit: "FileList.ini", "recent.txt" and "config.txt" in that order, each through its
-// temporary file, then the temporary folder emptied and removed; the resume list was never
+// temporary file (the old one moved aside first), then the temporary folder emptied and removed; the resume list was never
 // read, so "SaveFilePos.bin" is not written. A wide screen starts with the rotation 0.
 TEST(PlayerExit, WritesTheStateFilesInOrderAndRemovesTheTemporaryFolder)
 {
@@ -141,7 +141,11 @@ TEST(PlayerExit, WritesTheStateFilesInOrderAndRemovesTheTemporaryFolder)
             continue;
         if (line.find(" rename(") != std::string::npos) {
             size_t to = line.rfind("/");
-            order.push_back("write " + line.substr(to + 1, line.find('"', to) - to - 1));
+            std::string name = line.substr(to + 1, line.find('"', to) - to - 1);
+            // The old file moved aside for the new one belongs to the same write.
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".old") == 0)
+                continue;
+            order.push_back("write " + name);
         } else if (line.find(" unlink(") != std::string::npos && line.find("/Kova/tmp/") != std::string::npos) {
             order.push_back("delete tmp file");
         } else if (line.find(" rmdir(") != std::string::npos) {
