@@ -641,6 +641,28 @@ TEST(File, SafeWriteStoppedAnywhereReadsTheOldOrTheNewFile)
     }
 }
 
+// A write that finds a replacement stopped between its renames finishes it before it writes its
+// own temporary file: stopped in turn before its close, it leaves the stopped one's new data.
+TEST(File, SafeWriteFinishesAStoppedReplacementFirst)
+{
+    Put("again.bin.old", "old");
+    Put("again.bin.tmp", "new");
+    EXPECT_EXIT(
+        {
+            C_file g;
+            g.Open(u"\\again.bin", FILE_WRITE | FILE_WRITE_SAFE);
+            g.Write("third", 5);
+            g.Flush();
+            kill(getpid(), SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    C_file f;
+    ASSERT_TRUE(f.Open(u"\\again.bin", FILE_READ | FILE_READ_SAFE));
+    f.Close();
+    EXPECT_EQ(Get("again.bin"), "new");
+    EXPECT_FALSE(HostExists("again.bin.old"));
+}
+
 // A temporary copy is taken only with the old file beside it, and only by a state file's read:
 // an ordinary read of the missing file finds nothing and changes nothing.
 TEST(File, OnlyAStateFileReadFinishesAStoppedReplacement)
