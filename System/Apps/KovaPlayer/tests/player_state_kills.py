@@ -152,7 +152,7 @@ class Check:
         return seen
 
     def next_start(self, device):
-        """Starts the player again and lets it end; the faults of what it read (None: none)."""
+        """Starts the player again and lets it end; the faults found in what it kept (none: empty)."""
         player = device.start('quit\n')
         status = device.finish(player)
         faults = []
