@@ -116,6 +116,9 @@ C_disk_file_writer::~C_disk_file_writer()
         return;
     int32_t error = Flush();
     if (target_.Length()) {
+        // The data is on the medium before any name changes.
+        if (error == FILE_OK && !FlushFileBuffers(handle_))
+            error = FILE_ERROR;
         CloseHandle(handle_);
         ReplaceTarget(error);
         return;
@@ -126,10 +129,17 @@ C_disk_file_writer::~C_disk_file_writer()
 }
 
 // The temporary file beside the target takes the write. The checks that creating the target
-// itself would have made (read-only, a folder there) are made on the target now.
+// itself would have made (read-only, a folder there) are made on the target now. A replacement
+// that was stopped is finished first, and an old file left aside by a finished one goes: from
+// here on an old file beside the target always means a whole temporary one.
 bool C_disk_file_writer::OpenSafe(const Cstr_w &full, uint32_t mode, Cstr_w &opened)
 {
     if ((mode & FILE_WRITE_OVER) || !full.Length())
+        return false;
+    RecoverStateFile(full);
+    Cstr_w old;
+    StateFileSideName(full, STATE_FILE_OLD, old);
+    if (GetFileAttributesW(old.Chars()) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(old.Chars()))
         return false;
     DWORD now = GetFileAttributesW(full.Chars());
     if (now != INVALID_FILE_ATTRIBUTES) {
@@ -144,24 +154,34 @@ bool C_disk_file_writer::OpenSafe(const Cstr_w &full, uint32_t mode, Cstr_w &ope
         }
     }
     target_ = full;
-    temporary_ = full;
-    temporary_.AddWideTextParam(u".tmp");
+    StateFileSideName(full, STATE_FILE_TEMPORARY, temporary_);
     opened = temporary_;
     return true;
 }
 
 // The temporary file is closed. Written whole, it takes the target's place; otherwise it goes
-// and the target stays as it was. Either failure is the fatal write error.
+// and the target stays as it was. Either failure is the fatal write error. The platform cannot
+// replace a file in one step: the old one is moved aside, the new one put in its place, and only
+// then the old one deleted, so that at every moment a reader finds a whole file (file.h).
 void C_disk_file_writer::ReplaceTarget(int32_t flush_error)
 {
     const char16_t *target = target_.Chars(), *temporary = temporary_.Chars();
     if (flush_error == FILE_OK) {
-        bool old_gone = DeleteFileW(target) || GetFileAttributesW(target) == INVALID_FILE_ATTRIBUTES;
-        if (old_gone && MoveFileW(temporary, target))
-            return;
-        // With the old file gone the temporary one is the only whole copy: it stays.
-        if (old_gone)
-            FatalError("Write error", 0);
+        if (GetFileAttributesW(target) == INVALID_FILE_ATTRIBUTES) {
+            if (MoveFileW(temporary, target))
+                return;
+        } else {
+            Cstr_w old;
+            StateFileSideName(target_, STATE_FILE_OLD, old);
+            if (MoveFileW(target, old.Chars())) {
+                if (MoveFileW(temporary, target)) {
+                    DeleteFileW(old.Chars());   // left behind, the next write removes it
+                    return;
+                }
+                // Both whole copies stay: the next read takes the new one.
+                FatalError("Write error", 0);
+            }
+        }
     }
     DeleteFileW(temporary);
     FatalError("Write error", 0);

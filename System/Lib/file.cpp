@@ -61,6 +61,11 @@ bool C_file::Open(const char16_t *name, uint32_t mode)
     bool ok;
     switch (mode & 0xFF) {
     case FILE_READ: {
+        if (!registry && (mode & FILE_READ_SAFE)) {
+            Cstr_w full;
+            GetFullPath(name, full);
+            RecoverStateFile(full);
+        }
         C_file_reader *reader = registry ? static_cast<C_file_reader *>(new C_registry_file_reader)
                                          : new C_disk_file_reader;
         stream_ = reader;

@@ -22,18 +22,23 @@ enum {
     FILE_WRITE_OVER = 0x400,             // existing file, written over from 0, not truncated
     FILE_REGISTRY = 0x800,               // the name is a registry name (":HKLM\", ":HKCU\", ":HKCR\")
     FILE_WRITE_SAFE = 0x1000,            // a state file: replaced only once written whole (below)
+    FILE_READ_SAFE = 0x1000,             // a state file: a stopped replacement is finished first
 };
 
 // FILE_WRITE_SAFE, for the files that hold the user's state (settings, file list, recent files,
 // resume positions): the data goes to a temporary file beside the target (its full path +
-// ".tmp"), and only when every byte of it was written and it was closed does it take the
-// target's place. A write that fails (a full disk) removes the temporary file and leaves the
-// old file as it was; the close then ends the program with the fatal "Write error" as for any
-// failed final flush, so every state file on the device is still whole. The file is always
-// written anew (with FILE_WRITE_OVER the open fails); a read-only target opens only with
-// FILE_WRITE_CLEAR_READONLY, a folder in the target's place never. The platform cannot replace
-// a file in one step: the old one is deleted just before the rename, so an end of power between
-// the two leaves the new data whole in the temporary file.
+// ".tmp"), and only when every byte of it was written, flushed to the medium and closed does it
+// take the target's place. A write that fails (a full disk) removes the temporary file and
+// leaves the old file as it was; the close then ends the program with the fatal "Write error"
+// as for any failed final flush, so every state file on the device is still whole. The file is
+// always written anew (with FILE_WRITE_OVER the open fails); a read-only target opens only with
+// FILE_WRITE_CLEAR_READONLY, a folder in the target's place never.
+// The platform cannot replace a file in one step: the old file is moved aside (full path +
+// ".old"), the temporary one renamed to the target, then the old one deleted. An end of power
+// between the two renames leaves no target but both whole copies beside it; FILE_READ_SAFE on
+// the reading side (and every safe write's open) then puts the temporary one in place. The old
+// file's presence is what tells a whole temporary file from one cut short: a temporary file
+// without it (a first write stopped) is never taken, and the stored data stays as it is.
 
 // Error codes of Write and Flush.
 enum {

@@ -119,6 +119,18 @@ private:
     char16_t value_name_[260];
 };
 
+// State files (FILE_WRITE_SAFE, FILE_READ_SAFE): the temporary file that takes a write, and the
+// old file that a replacement keeps aside until the new one is in place; full path + ".tmp" or
+// ".old".
+enum E_state_file_side {
+    STATE_FILE_TEMPORARY,
+    STATE_FILE_OLD,
+};
+void StateFileSideName(const Cstr_w &full, E_state_file_side side, Cstr_w &out);
+// A state file (full path) that a stopped replacement left missing is put in place from its
+// whole temporary copy; anything else is left as it is.
+void RecoverStateFile(const Cstr_w &full);
+
 // ":" + "HKLM\" | "HKCU\" | "HKCR\" + key path + '\' + value name, split at the last '\'.
 // Key path and value name stay below 260 units; anything else is refused.
 bool ParseRegistryName(const char16_t *name, HKEY &root, char16_t (&key_path)[260],

@@ -1,9 +1,13 @@
 // Files of the device: open with the platform's access, sharing and disposition rules, read,
 // write (the disk-full fault makes writes fail), seek, times, delete, move, copy, attributes.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 #include "internal.h"
@@ -147,6 +151,41 @@ bool WriteAll(int fd, const void *data, size_t n, DWORD &written)
         written += (DWORD)r;
     }
     return true;
+}
+
+// Before each delete and move, the switches that stop the program there (file-step-stop: the
+// end of power at that moment) or hold it there (file-step-pause), so that a test can end the
+// program between two steps of a replacement without racing it. The marker .cehost/file-step
+// names the step while the program waits: "delete" or "move", then the device name, or the two
+// names, a line each.
+void BeforeFileStep(const char *step, LPCWSTR name, LPCWSTR new_name)
+{
+    const char *stop = Fault("file-step-stop");
+    const char *pause = Fault("file-step-pause");
+    if (!stop && !pause)
+        return;
+    std::string first = Utf8(Text(name));
+    if (stop && *stop && first.size() >= std::strlen(stop) &&
+        first.compare(first.size() - std::strlen(stop), std::string::npos, stop) == 0)
+        kill(getpid(), SIGKILL);
+    if (!pause)
+        return;
+    std::string marker = StateFolder() + "/file-step", part = marker + ".part";
+    std::string line = std::string(step) + "\n" + first + "\n" + (new_name ? Utf8(Text(new_name)) + "\n" : "");
+    FILE *f = std::fopen(part.c_str(), "w");
+    if (!f)
+        return;
+    std::fputs(line.c_str(), f);
+    std::fclose(f);
+    std::rename(part.c_str(), marker.c_str());   // seen whole or not at all
+    if (std::strcmp(pause, "hold") == 0) {
+        // Until the test takes the marker away (or ends the program).
+        while (access(marker.c_str(), F_OK) == 0)
+            usleep(1000);
+        return;
+    }
+    usleep(useconds_t(std::strtoul(pause, nullptr, 10)) * 1000);
+    unlink(marker.c_str());
 }
 
 }  // namespace
@@ -394,6 +433,7 @@ BOOL SetFileTime(HANDLE file, const FILETIME *creation, const FILETIME *last_acc
 
 BOOL DeleteFileW(LPCWSTR name)
 {
+    BeforeFileStep("delete", name, nullptr);
     std::string host;
     struct stat st;
     if (!ResolveExisting(name, host, st))
@@ -416,6 +456,7 @@ BOOL DeleteFileW(LPCWSTR name)
 
 BOOL MoveFileW(LPCWSTR existing, LPCWSTR new_name)
 {
+    BeforeFileStep("move", existing, new_name);
     std::string from, to;
     struct stat st, st_to;
     bool exists, to_exists;

@@ -1,6 +1,8 @@
 // C_file over disk files and registry values on the emulated device.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <csignal>
 #include <cstdio>
 #include <algorithm>
 #include <fstream>
@@ -570,6 +572,111 @@ TEST(File, SafeWriteOnAFullDiskKeepsTheOldFile)
         ::testing::ExitedWithCode(1), "Fatal error\\] Write error");
     EXPECT_FALSE(HostExists("never.bin"));
     EXPECT_FALSE(HostExists("never.bin.tmp"));
+}
+
+// A state file written by the safe write and stopped (the end of power) at each of its steps,
+// or found with what such stops and cut writes leave beside it: the next read through
+// FILE_READ_SAFE gets the old file or the new one whole, and a copy cut short is never taken.
+// Whatever the read got is then the file itself, with nothing left beside it that a later read
+// could take.
+TEST(File, SafeWriteStoppedAnywhereReadsTheOldOrTheNewFile)
+{
+    const std::string old_bytes = Bytes(9000, 5), new_bytes = Bytes(11000, 6);
+    const std::string cut = new_bytes.substr(0, 4000);
+    enum E_layout { STOPPED, CUT_BESIDE_FILE, CUT_ALONE, NEITHER };
+    struct {
+        E_layout layout;
+        bool old_file;         // the file is there before the write
+        const char *stop_at;   // STOPPED: the step the writer is stopped before
+        const char *expected;  // "old", "new" or "" (no file)
+    } cases[] = {
+        {STOPPED, true, "state.bin", "old"},        // the old file not yet moved aside
+        {STOPPED, true, "state.bin.tmp", "new"},    // no file: the old one aside, the new one not in place
+        {STOPPED, true, "state.bin.old", "new"},    // the new one in place, the old one not deleted
+        {STOPPED, false, "state.bin.tmp", ""},      // a first write before its rename
+        {CUT_BESIDE_FILE, true, nullptr, "old"},
+        {CUT_ALONE, false, nullptr, ""},
+        {NEITHER, false, nullptr, ""},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.layout << " " << (c.stop_at ? c.stop_at : "") << " " << c.old_file);
+        for (const char *name : {"state.bin", "state.bin.tmp", "state.bin.old"})
+            std::remove(Host(name).c_str());
+        if (c.old_file)
+            Put("state.bin", old_bytes);
+        if (c.layout == STOPPED) {
+            EXPECT_EXIT(
+                {
+                    cehost::SetFault("file-step-stop", c.stop_at);
+                    C_file g;
+                    g.Open(u"\\state.bin", FILE_WRITE | FILE_WRITE_SAFE);
+                    g.Write(new_bytes.data(), (uint32_t)new_bytes.size());
+                    g.Close();
+                    _exit(0);   // (no exit handlers: they would remove the device)
+                },
+                ::testing::KilledBySignal(SIGKILL), "");
+        } else if (c.layout != NEITHER) {
+            Put("state.bin.tmp", cut);
+        }
+        const std::string expected = std::string(c.expected) == "old" ? old_bytes
+                                     : std::string(c.expected) == "new" ? new_bytes : "";
+        C_file f;
+        std::string read;
+        if (f.Open(u"\\state.bin", FILE_READ | FILE_READ_SAFE)) {
+            read.resize(f.GetSize());
+            EXPECT_TRUE(f.Read(&read[0], (uint32_t)read.size()));
+            f.Close();
+        }
+        EXPECT_EQ(read.size(), expected.size());
+        EXPECT_TRUE(read == expected);
+        EXPECT_EQ(HostExists("state.bin"), !expected.empty());
+        EXPECT_TRUE(Get("state.bin") == expected);
+        // The next write and read go the ordinary way and leave the file alone.
+        ASSERT_TRUE(f.Open(u"\\state.bin", FILE_WRITE | FILE_WRITE_SAFE));
+        f.Write("next", 4);
+        f.Close();
+        EXPECT_EQ(Get("state.bin"), "next");
+        EXPECT_FALSE(HostExists("state.bin.tmp"));
+        EXPECT_FALSE(HostExists("state.bin.old"));
+    }
+}
+
+// A write that finds a replacement stopped between its renames finishes it before it writes its
+// own temporary file: stopped in turn before its close, it leaves the stopped one's new data.
+TEST(File, SafeWriteFinishesAStoppedReplacementFirst)
+{
+    Put("again.bin.old", "old");
+    Put("again.bin.tmp", "new");
+    EXPECT_EXIT(
+        {
+            C_file g;
+            g.Open(u"\\again.bin", FILE_WRITE | FILE_WRITE_SAFE);
+            g.Write("third", 5);
+            g.Flush();
+            kill(getpid(), SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    C_file f;
+    ASSERT_TRUE(f.Open(u"\\again.bin", FILE_READ | FILE_READ_SAFE));
+    f.Close();
+    EXPECT_EQ(Get("again.bin"), "new");
+    EXPECT_FALSE(HostExists("again.bin.old"));
+}
+
+// A temporary copy is taken only with the old file beside it, and only by a state file's read:
+// an ordinary read of the missing file finds nothing and changes nothing.
+TEST(File, OnlyAStateFileReadFinishesAStoppedReplacement)
+{
+    Put("plain.bin.tmp", "new");
+    Put("plain.bin.old", "old");
+    C_file f;
+    EXPECT_FALSE(f.Open(u"\\plain.bin", FILE_READ));
+    EXPECT_FALSE(HostExists("plain.bin"));
+    ASSERT_TRUE(f.Open(u"\\plain.bin", FILE_READ | FILE_READ_SAFE));
+    f.Close();
+    EXPECT_EQ(Get("plain.bin"), "new");
+    EXPECT_FALSE(HostExists("plain.bin.tmp"));
+    EXPECT_FALSE(HostExists("plain.bin.old"));
 }
 
 TEST(File, LineOfSizeZeroReadsNothing)

@@ -54,7 +54,7 @@ bool C_media_application::LoadFileList()
     GetFileListPath(list_path);
     C_file file;
     uint16_t mark = 0;
-    if (!file.Open(list_path.Chars(), FILE_READ) || !file.ReadWord(mark) || mark != BYTE_ORDER_MARK)
+    if (!file.Open(list_path.Chars(), FILE_READ | FILE_READ_SAFE) || !file.ReadWord(mark) || mark != BYTE_ORDER_MARK)
         return false;
     uint32_t stored = 0;
     // A file cut inside the index keeps none.

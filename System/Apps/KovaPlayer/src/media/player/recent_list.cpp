@@ -14,7 +14,7 @@ void C_player_application::LoadRecentList()
 {
     recent_list.Clear();
     C_file file;
-    if (!file.Open(RECENT_FILE, FILE_READ))
+    if (!file.Open(RECENT_FILE, FILE_READ | FILE_READ_SAFE))
         return;
     char16_t line[RECENT_LINE_UNITS];
     while (ReadListLine(file, line, RECENT_LINE_UNITS)) {

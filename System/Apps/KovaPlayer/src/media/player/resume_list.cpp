@@ -44,7 +44,7 @@ void S_resume_list::Load()
     valid = 0;
     C_file file;
     uint32_t version = 0, count = 0;
-    if (!file.Open(RESUME_FILE, FILE_READ) || !file.ReadDword(version) || version != RESUME_VERSION ||
+    if (!file.Open(RESUME_FILE, FILE_READ | FILE_READ_SAFE) || !file.ReadDword(version) || version != RESUME_VERSION ||
         !file.ReadDword(count) || count > RESUME_MAX_ENTRIES)
         return;
     // The writer stores at most 10 entries: a larger count is damage, and the file is not used.

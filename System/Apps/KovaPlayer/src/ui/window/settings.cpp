@@ -164,7 +164,7 @@ static const uint32_t SETTINGS_LINE_SIZE = 1024;
 
 bool ReadSettingsFile(const char16_t *path, const S_setting_desc *table, void *record) {
     C_file file;
-    if (!file.Open(path, FILE_READ))
+    if (!file.Open(path, FILE_READ | FILE_READ_SAFE))
         return false;
     char *line = static_cast<char *>(MemAlloc(SETTINGS_LINE_SIZE));
     const S_setting_desc *last = table;

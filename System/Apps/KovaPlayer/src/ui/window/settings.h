@@ -75,7 +75,8 @@ void GetSettingsPath(const char16_t *data_folder, Cstr_w &out);
 // Reads "config.txt" at path into the record through the chain; keys the chain does not know
 // and malformed lines are skipped, numbers with a range are clamped into it. Reading stops at
 // the end, or where a line brings no progress (a read that fails, a file that shrank). False
-// when the file cannot be opened.
+// when the file cannot be opened. A state file: a replacement stopped between its renames is
+// finished first (FILE_READ_SAFE).
 bool ReadSettingsFile(const char16_t *path, const S_setting_desc *table, void *record);
 
 // Writes every setting of the chain to path, one "key=value" line each; a text value ends

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -608,6 +609,127 @@ TEST_F(PlayerApplication, StateFilesReadBackByTheNextRunEachDamagedOneAlone)
     S_resume_list list;
     EXPECT_EQ(list.Find(Cstr_w(u"\\v\\b.avi")), 4500);
     list.entries.Clear();
+}
+
+namespace {
+
+// The four state files as the next start reads them: the file list, the recent files, the volume
+// setting and the resume positions of b and a; "+tmp" after each whose temporary copy is still
+// beside it once read (not taken).
+const char *const STATE_FILES[] = {"Prog/Kova/FileList.ini", "Prog/recent.txt", "Prog/Kova/config.txt",
+                                   "Prog/Kova/SaveFilePos.bin"};
+
+std::string StartSees()
+{
+    C_test_player player;
+    std::string seen[4];
+    seen[0] = player.LoadFileList() ? cehost::Utf8(Paths(player)) : "none";
+    player.LoadRecentList();
+    seen[1] = cehost::Utf8(Recent(player));
+    seen[2] = player.LoadSettings() ? std::to_string(player.settings_record.media.volume) : "none";
+    seen[3] = std::to_string(player.resume_list.Find(Cstr_w(u"\\v\\b.avi"))) + "," +
+              std::to_string(player.resume_list.Find(Cstr_w(u"\\v\\a.avi")));
+    std::string all;
+    for (int i = 0; i < 4; i++) {
+        all += (i ? " / " : "") + seen[i];
+        if (Exists(std::string(STATE_FILES[i]) + ".tmp"))
+            all += " +tmp";
+    }
+    return all;
+}
+
+}  // namespace
+
+// A run's exit stopped (the end of power) inside the replacement of each state file in turn, or
+// a state file found with a temporary copy cut short beside it or alone: the next start reads
+// every file as the old run or the new run left it, never none, and takes no copy cut short.
+TEST_F(PlayerApplication, StateFilesSurviveAnExitStoppedInTheirReplacement)
+{
+    mkdir(Host("v").c_str(), 0777);
+    for (const char *name : {"v/a.avi", "v/b.avi"})
+        Touch(name);
+    const char *const *files = STATE_FILES;   // in the order the exit writes them
+    const char *old_seen[] = {"\\v\\a.avi|", "\\v\\a.avi|", "5", "0,1000"};
+    const char *new_seen[] = {"\\v\\b.avi|\\v\\a.avi|", "\\v\\b.avi|\\v\\a.avi|", "9", "2000,1000"};
+    const char *none_seen[] = {"none", "", "none", "0,0"};
+    auto clean = [&] {
+        for (const char *file : STATE_FILES)
+            for (const char *side : {"", ".tmp", ".old"})
+                unlink(Host(std::string(file) + side).c_str());
+    };
+    auto old_run = [] {
+        C_test_player player;
+        S_file_entry entry;
+        entry.path = u"\\v\\a.avi";
+        player.file_list.PushBack(entry);
+        player.current_index = 0;
+        player.AddRecent(Cstr_w(u"\\v\\a.avi"));
+        player.settings_record.media.volume = 5;
+        player.resume_list.Update(1000, Cstr_w(u"\\v\\a.avi"));
+    };
+    auto new_run = [] {
+        C_test_player player;
+        for (const char16_t *path : {u"\\v\\b.avi", u"\\v\\a.avi"}) {
+            S_file_entry entry;
+            entry.path = path;
+            player.file_list.PushBack(entry);
+        }
+        player.current_index = 1;
+        player.AddRecent(Cstr_w(u"\\v\\a.avi"));
+        player.AddRecent(Cstr_w(u"\\v\\b.avi"));
+        player.settings_record.media.volume = 9;
+        player.resume_list.Update(2000, Cstr_w(u"\\v\\b.avi"));
+    };
+    auto expect = [&](const char *const (&which)[4], int with_copy) {
+        std::string all;
+        for (int i = 0; i < 4; i++)
+            all += std::string(i ? " / " : "") + which[i] + (i == with_copy ? " +tmp" : "");
+        return all;
+    };
+    // The new run's files as a whole exit leaves them, for the copies cut short.
+    clean();
+    new_run();
+    std::string new_bytes[4];
+    for (int i = 0; i < 4; i++)
+        new_bytes[i] = ReadHost(files[i]);
+
+    enum E_layout { STOPPED, CUT_BESIDE_FILE, CUT_ALONE, NEITHER };
+    for (E_layout layout : {STOPPED, CUT_BESIDE_FILE, CUT_ALONE, NEITHER}) {
+        for (int k = 0; k < 4; k++) {
+            SCOPED_TRACE(testing::Message() << "layout " << layout << ", " << files[k]);
+            clean();
+            old_run();
+            const char *seen[4];
+            for (int i = 0; i < 4; i++)
+                seen[i] = old_seen[i];
+            if (layout == STOPPED) {
+                // Stopped with the old file aside and the new one not yet in its place; the files
+                // before it are new, those after it old.
+                std::string name = files[k];
+                std::string stop = name.substr(name.rfind('/') + 1) + ".tmp";
+                EXPECT_EXIT(
+                    {
+                        cehost::SetFault("file-step-stop", stop.c_str());
+                        new_run();
+                        _exit(0);   // (no exit handlers: they would remove the device)
+                    },
+                    ::testing::KilledBySignal(SIGKILL), "");
+                for (int i = 0; i <= k; i++)
+                    seen[i] = new_seen[i];
+            } else {
+                if (layout != CUT_BESIDE_FILE) {
+                    unlink(Host(files[k]).c_str());
+                    seen[k] = none_seen[k];
+                }
+                if (layout != NEITHER) {
+                    const std::string &bytes = new_bytes[k];
+                    std::ofstream(Host(std::string(files[k]) + ".tmp"), std::ios::binary)
+                        << bytes.substr(0, bytes.size() - 3);
+                }
+            }
+            EXPECT_EQ(StartSees(), expect(seen, layout == CUT_BESIDE_FILE || layout == CUT_ALONE ? k : -1));
+        }
+    }
 }
 
 TEST_F(PlayerApplication, SortingAnEmptyListKeepsNoIndex)

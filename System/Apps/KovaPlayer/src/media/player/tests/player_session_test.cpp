@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -121,7 +123,7 @@ TEST_P(PlayerStart, FirstWindowShowsTheScannedVideos)
 INSTANTIATE_TEST_SUITE_P(Screens, PlayerStart, testing::Values("240x320", "480x640"));
 
 // At exit: "FileList.ini", "recent.txt" and "config.txt" in that order, each through its
-// temporary file, then the temporary folder emptied and removed; the resume list was never
+// temporary file (flushed to the medium, the old one moved aside first), then the temporary folder emptied and removed; the resume list was never
 // read, so "SaveFilePos.bin" is not written. A wide screen starts with the rotation 0.
 TEST(PlayerExit, WritesTheStateFilesInOrderAndRemovesTheTemporaryFolder)
 {
@@ -136,12 +138,36 @@ TEST(PlayerExit, WritesTheStateFilesInOrderAndRemovesTheTemporaryFolder)
     ASSERT_EQ(device.Run("@3000 key press ESCAPE\n+3000 quit\n", "320x240", "", "QEMU_STRACE=1", &log), 0);
     std::vector<std::string> order;
     std::istringstream lines(log);
+    // The temporary files by descriptor, and those whose data was flushed to the medium.
+    std::map<std::string, std::string> temporary;
+    std::set<std::string> flushed;
     for (std::string line; std::getline(lines, line);) {
+        size_t result = line.rfind(" = ");
+        if (line.find(" openat(") != std::string::npos && line.find(PROGRAM_FOLDER) != std::string::npos &&
+            line.find(".tmp\"") != std::string::npos && result != std::string::npos) {
+            size_t end = line.find(".tmp\"") + 4;
+            temporary[line.substr(result + 3)] = line.substr(line.rfind('/', end) + 1, end - line.rfind('/', end) - 1);
+        } else if (line.find(" fsync(") != std::string::npos && line.find("= 0") != std::string::npos) {
+            size_t at = line.find(" fsync(") + 7;
+            auto t = temporary.find(line.substr(at, line.find(')', at) - at));
+            if (t != temporary.end())
+                flushed.insert(t->second);
+        } else if (line.find(" close(") != std::string::npos) {
+            size_t at = line.find(" close(") + 7;
+            temporary.erase(line.substr(at, line.find(')', at) - at));
+        }
         if (line.find(PROGRAM_FOLDER) == std::string::npos || line.find("= 0") == std::string::npos)
             continue;
         if (line.find(" rename(") != std::string::npos) {
             size_t to = line.rfind("/");
-            order.push_back("write " + line.substr(to + 1, line.find('"', to) - to - 1));
+            std::string name = line.substr(to + 1, line.find('"', to) - to - 1);
+            // A new file takes the old one's place only once its data is on the medium.
+            if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".old") != 0)
+                EXPECT_EQ(flushed.count(name + ".tmp"), 1u) << name;
+            // The old file moved aside for the new one belongs to the same write.
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".old") == 0)
+                continue;
+            order.push_back("write " + name);
         } else if (line.find(" unlink(") != std::string::npos && line.find("/Kova/tmp/") != std::string::npos) {
             order.push_back("delete tmp file");
         } else if (line.find(" rmdir(") != std::string::npos) {

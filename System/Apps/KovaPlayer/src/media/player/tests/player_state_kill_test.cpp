@@ -1,0 +1,16 @@
+// The real player killed inside its exit's writes of the state files, at chosen steps: between
+// the two renames of each file, before the first one, and before the old file's deletion
+// (tests/player_state_kills.py holds the program at each delete and move and kills it at the
+// chosen one). Every file is then the old run's or the new run's, and the next start keeps the
+// settings. "player_state_kills.py random BUILD_DIR RUNS" gives the figures of random kills.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+TEST(PlayerStateKills, EveryStateFileIsTheOldOrTheNewOneAndTheSettingsAreKept)
+{
+    std::string command = std::string("/usr/bin/python3 ") + KOVA_SOURCE_DIR +
+                          "/System/Apps/KovaPlayer/tests/player_state_kills.py chosen " + KOVA_BUILD_DIR;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
