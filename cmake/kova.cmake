@@ -27,6 +27,11 @@ set(KOVA_TEST_CPUS pxa270 arm926)
 function(kova_add_tests module)
   cmake_parse_arguments(ARG "ONE_CPU" "" "LIBS;SOURCES;INCLUDES" ${ARGN})
   file(GLOB test_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  # Every test of the folder has the module's label and the folder's (ctest -L avi). Labels of a
+  # folder are kept by ctest for the cases that the discovery adds at test time too.
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  string(TOLOWER "${folder}" folder)
+  set_property(DIRECTORY APPEND PROPERTY LABELS ${module} ${folder})
   foreach(file ${test_files})
     get_filename_component(name ${file} NAME_WE)
     set(target ${module}_${name})
@@ -63,13 +68,22 @@ function(kova_add_tests module)
       # Long waits started first leave the short cases to fill the end of the run.
       set(cost 1000)
     endif()
+    # "quick": the files that run no session or end-to-end program and take no measured time
+    # (ctest -L quick). A file that is slow for another reason names "KOVA_TEST_NOT_QUICK".
+    set(quick)
+    if(NOT share AND NOT serial)
+      file(STRINGS ${file} slow REGEX "KOVA_TEST_NOT_QUICK" LIMIT_COUNT 1)
+      if(NOT slow)
+        set(quick LABELS quick)
+      endif()
+    endif()
     foreach(cpu ${cpus})
       gtest_discover_tests(${target}
         TEST_SUFFIX .${cpu}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "KOVA_CPU=${cpu}" TIMEOUT 600 RUN_SERIAL ${run_serial}
-          RESOURCE_GROUPS "cpu:${quarters}" COST ${cost})
+          RESOURCE_GROUPS "cpu:${quarters}" COST ${cost} ${quick})
     endforeach()
   endforeach()
 endfunction()
