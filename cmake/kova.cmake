@@ -77,12 +77,13 @@ function(kova_add_tests module)
         set(quick LABELS quick)
       endif()
     endif()
+    # TIMEOUT only ends a hang: sessions play in the device's real time, longer on a busy host.
     foreach(cpu ${cpus})
       gtest_discover_tests(${target}
         TEST_SUFFIX .${cpu}
         DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "KOVA_CPU=${cpu}" TIMEOUT 600 RUN_SERIAL ${run_serial}
+        DISCOVERY_TIMEOUT 300
+        PROPERTIES ENVIRONMENT "KOVA_CPU=${cpu}" TIMEOUT 1800 RUN_SERIAL ${run_serial}
           RESOURCE_GROUPS "cpu:${quarters}" COST ${cost} ${quick})
     endforeach()
   endforeach()

@@ -2,6 +2,7 @@
 // selections, control for the clipboard and undo), the limit, number-only and multi-line controls,
 // password controls that hide their text and refuse cut and copy, the selection messages and the
 // change notices to the parent; also the dialog templates and the shell's menu bar and input panel.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 
 #include <sstream>

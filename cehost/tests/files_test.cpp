@@ -1,4 +1,5 @@
 // Device paths, files, folders, find and attributes of the emulated device.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <cstdio>

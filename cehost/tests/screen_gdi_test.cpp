@@ -1,5 +1,6 @@
 // GDI over the emulated screen: DIB sections, blits onto windows at every orientation, format
 // conversion, lines, text, metrics, the orientation query and the raw frame-buffer escape.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,6 @@
 // The emulated panel: modes, the geometry the raw frame-buffer query reports, orientation, colour
 // values and PNG snapshots (read back with Pillow).
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 #include <zlib.h>
 #include <cstdio>

@@ -1,6 +1,7 @@
 // The screen's window on a real X server (a private Xvfb): desktop keys and mouse become the
 // device's keys and pen, closing the window closes the program, hiding it switches the program
 // away, and a screenshot of the window (ImageMagick's import) holds what the panel holds.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -1,4 +1,5 @@
 // Wave-out: buffer life and callbacks, real-time consumption, the sinks, the fault switches.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <algorithm>

@@ -1,6 +1,7 @@
 // Winsock over the host's sockets and the secure extension over OpenSSL, against the scripted
 // server on 127.0.0.1: Winsock error codes, select over socket sets, the certificate hook's chain
 // and verification flags.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // KOVA_TEST_BOTH_CPUS: runs generated code (or asks for the CPU), so it runs with and without Wireless MMX.
 // The instruction list: where hoisted words land, what they may not pass, the one-shot state,
 // labels and data, and Assemble's placement and failures.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 
 #include <cstdio>

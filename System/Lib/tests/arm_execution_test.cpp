@@ -2,6 +2,7 @@
 // Assembled routines really run: arithmetic, loads and stores, branches and loops, PC-relative
 // data, jump tables, multiplication by constants, framed routines with several exits and hoisted
 // words, each compared with the same computation in C. Runs on every CPU (no Wireless MMX here).
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 
 #include <cstring>

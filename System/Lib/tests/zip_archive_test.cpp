@@ -1,5 +1,6 @@
 // The ZIP reader against Python's zipfile: tests/zip_fixtures.py writes the archives and, for
 // every member the reader must list, the bytes zipfile reads from it.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

@@ -1,6 +1,7 @@
 // The audio output over the emulated wave-out device: buffer sizes, what reaches the device,
 // volume, sources that come and go (also from inside Mix), and teardown with devices that
 // misbehave.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

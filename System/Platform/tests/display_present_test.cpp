@@ -1,6 +1,7 @@
 // Presenting: a coordinate-coded back buffer reaches the emulated screen pixel for pixel through
 // the raw frame buffer (every rotation, both memory layouts), GAPI (upright, landscape, turned
 // screens) and GDI, at 12, 16 and 32 bits, never writing beside the frame buffer.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <cstring>
 
 #include "display_test_support.h"

@@ -1,5 +1,6 @@
 // The display window: placement by mode flags, title and class, metrics, orientation, resizes,
 // flag changes, the input panel, activation, focus, closing.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include "display_test_support.h"
 #include "app_host.h"
 #include "display_keys.h"

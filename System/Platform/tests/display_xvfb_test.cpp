@@ -1,5 +1,6 @@
 // The display on a real X server: display_xvfb_test.sh runs the demo program under Xvfb with an
 // input script and compares screenshots of its window with the frame buffer.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <string>

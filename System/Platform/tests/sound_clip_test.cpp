@@ -1,4 +1,5 @@
 // Sound clips (WAV and ISND files, damaged ones too) and the voices that mix them.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 
 #include <atomic>

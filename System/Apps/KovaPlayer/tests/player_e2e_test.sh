@@ -63,7 +63,7 @@ run() {  # NAME SCREEN ROTATION SCRIPT
   local dir=$work/$1
   printf '%s\n' "$4" >"$dir/script.txt"
   KOVA_SCREEN_HEADLESS=1 KOVA_AUDIO_SINK="wav:$dir/out/sound.wav" KOVA_SCREEN_ROTATION=$3 \
-    timeout 300 "$root/scripts/device-run" --cpu "$cpu" --device "$dir/device" --screen "$2" \
+    timeout 1200 "$root/scripts/device-run" --cpu "$cpu" --device "$dir/device" --screen "$2" \
     --script "$dir/script.txt" "$dir/device/Program Files/Kova Player/KovaPlayer.exe" >"$dir/log.txt" 2>&1
   local status=$?
   [ "$status" -eq 0 ] || { fail "$1: the player ended with $status"; tail -20 "$dir/log.txt"; }

@@ -158,7 +158,7 @@ class Session:
         if not ok:
             player.kill()
         try:
-            status = player.wait(timeout=120)
+            status = player.wait(timeout=1200)  # a guard against a hang only: a slow host must finish
         except subprocess.TimeoutExpired:
             player.kill()
             status = -1

@@ -2,6 +2,7 @@
 // Wireless MMX hold ARMv4 instructions only. GNU objdump decodes; the link map says which code
 // is the library's (its objects and the linker's stubs) and which came with the platform
 // stand-in and the toolchain (reported, not checked).
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>

@@ -1,6 +1,7 @@
 // Headers and the control of one chunk, read from synthetic chunks: which headers are seen, which
 // state a refused VOP leaves alone, chunks longer than 32-bit bit counts.
 // KOVA_TEST_BOTH_CPUS: the decoder object generates its routines.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>

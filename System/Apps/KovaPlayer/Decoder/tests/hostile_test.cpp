@@ -2,6 +2,7 @@
 // chunks, random bytes, flipped bits, damaged headers. The decoder must neither crash, hang nor
 // touch memory outside its buffers (the sanitizer build checks the last), and must still decode
 // the intact stream afterwards.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>

@@ -1,5 +1,6 @@
 // The library as the player sees it: its exports, what InitCodec accepts, which chunks DecodeFrame
 // refuses, and the pictures it lends.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>

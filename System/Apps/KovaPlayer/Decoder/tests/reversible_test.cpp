@@ -3,6 +3,7 @@
 // normal codes and once with the reversible ones, which must give the same pictures (this decoder,
 // both builds loaded by name; ffmpeg's decoder as an independent reader of the codes).
 // KOVA_TEST_BOTH_CPUS: the decoder object generates its routines.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

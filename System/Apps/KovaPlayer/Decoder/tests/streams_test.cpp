@@ -1,5 +1,6 @@
 // Real streams from two independent encoders (ffmpeg's mpeg4 and libxvid), decoded with m4vdec
 // through both library builds and on both processors, against ffmpeg's own decode.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 
 #include <cmath>

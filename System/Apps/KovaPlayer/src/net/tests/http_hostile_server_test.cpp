@@ -3,6 +3,7 @@
 // time-out for what never comes, the line and header bounds for what never ends), with no file
 // and with a bounded queue; the good ones next to them still succeed. The connection time-out is
 // short here, so that the time-outs are reached at once.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include "http_test_support.h"
 
 #include <memory>

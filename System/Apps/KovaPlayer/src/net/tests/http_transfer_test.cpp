@@ -1,5 +1,6 @@
 // Downloads through the HTTP client from the scripted server and from Python's http.server, all on
 // 127.0.0.1, driven through the platform's message loop.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include "http_transfer.h"
 
 #include <signal.h>

@@ -1,5 +1,6 @@
 // Secure connections against Python's ssl server, with certificates made by openssl at test time
 // and the test CA as the device's trust store.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include "net_test_support.h"
 
 using namespace net_test;

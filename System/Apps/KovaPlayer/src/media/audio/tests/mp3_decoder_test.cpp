@@ -1,6 +1,7 @@
 // The MP3 decoder object on an output that only records: channel mapping, volume and clipping,
 // frames split across packets, rate conversion, registration and the packet queue. The streams
 // are made by ffmpeg with libmp3lame; ffmpeg's own decode is the oracle.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 // build): random bytes, truncated frames, mutated headers and payloads, empty packets and a
 // packet larger than the ring. Nothing may crash, and what comes out is never louder than the
 // material the packets were made from.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 // JUNK and strn, video first, MP3 formats without a bit rate or too short). The packets the
 // reader hands out (stream, size, position) and the index walks (position, size, key flag)
 // equal ffprobe's list; the header fields, A/V offset and index kind follow the file.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 
 #include <cstring>

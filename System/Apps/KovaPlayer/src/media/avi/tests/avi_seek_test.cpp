@@ -3,6 +3,7 @@
 // library equals ffmpeg's decode of the same frame (PSNR as in the decoder's tests), reading
 // resumes with the next frame at its time, and the audio restarts at the chunk whose time is the
 // clock. KOVA_TEST_BOTH_CPUS: the decoder library generates its routines at InitCodec.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -4,6 +4,7 @@
 // sliding out (the knob and time kept) and paused (caption).
 // Each snapshot must equal its reference in tests/snapshots/ pixel for pixel (bitmap fonts only);
 // KOVA_UPDATE_SNAPSHOTS=1 rewrites them (look at each before committing it).
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

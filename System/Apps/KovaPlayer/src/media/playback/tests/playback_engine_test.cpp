@@ -3,6 +3,7 @@
 // not before its sound has played out), pause inside and outside a player window, the end in
 // each play mode, resume positions, re-activation of a paused screen, and the failure cases (no
 // audio, a dead or stuck audio device, no index, a decoder that fails).
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include "playback_engine_fixture.h"
 #include "playback_rules.h"
 

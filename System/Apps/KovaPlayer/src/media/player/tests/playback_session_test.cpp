@@ -62,7 +62,7 @@ struct S_session {
         unlink((program + "/Kova/SaveFilePos.bin").c_str());
         uint32_t start = GetTickMs();
         run_command::RunCommand("cd '" + base + "' && KOVA_SCREEN_HEADLESS=1 KOVA_AUDIO_SINK='wav:" + wav +
-                                "' timeout 120 '" KOVA_SOURCE_DIR "/scripts/device-run' --device '" + root +
+                                "' " + run_command::DEVICE_RUN_GUARD + "'" KOVA_SOURCE_DIR "/scripts/device-run' --device '" + root +
                                 "' --script script.txt '" + program + "/KovaPlayer.exe' '\\Videos\\ten.avi' 2>&1");
         return GetTickMs() - start;
     }

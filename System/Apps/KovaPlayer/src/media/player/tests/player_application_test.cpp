@@ -2,6 +2,7 @@
 // other folder ever emptied, the recent commands, the colour scheme, the soft keys in the three
 // rotations, the ease curve, and a decoder that cannot be bound: the error box names the
 // FourCC over a fresh first window and the program goes on.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -7,6 +7,7 @@
 // line that cannot play shows its box in the first snapshot; settings files that ask for fonts
 // the system font cannot give start the player (also in the sanitizer build).
 // KOVA_UPDATE_SNAPSHOTS=1 rewrites the references in snapshots/ (look at them).
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

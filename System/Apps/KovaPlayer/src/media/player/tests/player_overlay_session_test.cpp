@@ -100,7 +100,7 @@ TEST_P(PlayerOverlays, EachOverlayOverTheStillPictureMatchesItsReference)
     std::ofstream(base + "/script.txt") << script;
     int status = 0;
     std::string log = run_command::RunCommand(
-        "cd '" + base + "' && KOVA_AUDIO_SINK=none KOVA_SCREEN_ROTATION=" + c.system_rotation + " timeout 120 '" +
+        "cd '" + base + "' && KOVA_AUDIO_SINK=none KOVA_SCREEN_ROTATION=" + c.system_rotation + " " + run_command::DEVICE_RUN_GUARD + "'" +
             std::string(KOVA_SOURCE_DIR) + "/scripts/device-run' --device '" + root + "' --screen " + c.screen +
             " --script script.txt '" + program + "/KovaPlayer.exe' 2>&1",
         &status);

@@ -74,7 +74,7 @@ struct S_device {
             const std::string &env = "", std::string *log = nullptr)
     {
         std::ofstream(base + "/script.txt") << script;
-        std::string cmd = "cd '" + base + "' && " + env + " timeout 120 '" + std::string(KOVA_SOURCE_DIR) +
+        std::string cmd = "cd '" + base + "' && " + env + " " + run_command::DEVICE_RUN_GUARD + "'" + std::string(KOVA_SOURCE_DIR) +
                           "/scripts/device-run' --device '" + root + "' --screen " + screen +
                           " --script script.txt '" + program + "/KovaPlayer.exe' " + args + " 2>&1";
         int status = 0;

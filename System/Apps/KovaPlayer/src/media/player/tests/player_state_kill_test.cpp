@@ -3,6 +3,7 @@
 // (tests/player_state_kills.py holds the program at each delete and move and kills it at the
 // chosen one). Every file is then the old run's or the new run's, and the next start keeps the
 // settings. "player_state_kills.py random BUILD_DIR RUNS" gives the figures of random kills.
+// KOVA_TEST_NOT_QUICK: it runs the real player many times.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

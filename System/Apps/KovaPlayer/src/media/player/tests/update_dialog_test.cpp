@@ -3,6 +3,7 @@
 // long line, control bytes in the server's text, status and connection failures, a server that
 // never answers), the check time in the saved settings, and that no answer file or connection is
 // left behind. Runs on both CPUs with the rest of the module.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 
 #include <memory>

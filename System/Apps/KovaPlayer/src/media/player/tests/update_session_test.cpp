@@ -99,7 +99,7 @@ std::string RunDemo(const S_mode &m, uint16_t port, const std::function<std::str
     std::ofstream(program + "/Kova/config.txt") << "update_host=127.0.0.1:" << port << "\n";
     std::ofstream(base + "/script.txt") << script(out);
     std::ostringstream cmd;
-    cmd << "cd '" << base << "' && timeout 120 '" << source << "/scripts/device-run' --device '" << device
+    cmd << "cd '" << base << "' && " << run_command::DEVICE_RUN_GUARD << "'" << source << "/scripts/device-run' --device '" << device
         << "' --screen " << m.width << "x" << m.height << "x16 --script script.txt '" << program << "/demo.exe' 2>&1";
     int status = 0;
     std::string log = run_command::RunCommand(cmd.str(), &status);

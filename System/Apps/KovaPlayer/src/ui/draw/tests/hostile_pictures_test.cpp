@@ -3,6 +3,7 @@
 // must end as a load or a failed load, never a crash or a stop of the program, and never touch
 // memory outside its buffers (the sanitizer build checks that); an intact picture still loads
 // afterwards.
+// KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>
 
 #include <random>

@@ -99,7 +99,7 @@ std::string RunSession(const S_mode &m, const char *suite)
                             build + "/System/Apps/KovaPlayer/QMT.dta' '" + program + "/'");
     std::ofstream(base + "/script.txt") << Script(m, out);
     std::ostringstream cmd;
-    cmd << "cd '" << base << "' && KOVA_SCREEN_ROTATION=" << m.rotation << " timeout 120 '" << source
+    cmd << "cd '" << base << "' && KOVA_SCREEN_ROTATION=" << m.rotation << " " << run_command::DEVICE_RUN_GUARD << "'" << source
         << "/scripts/device-run' --device '" << device << "' --screen " << m.width << "x" << m.height << "x" << m.bits
         << " --script script.txt '" << program << "/demo.exe' 2>&1";
     int status = 0;

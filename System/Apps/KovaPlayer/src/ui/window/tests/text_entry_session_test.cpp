@@ -89,7 +89,7 @@ std::string RunDemo(const S_mode &m, const std::string &base, const std::string 
                             build + "/System/Apps/KovaPlayer/QMT.dta' '" + program + "/'");
     std::ofstream(base + "/script.txt") << script;
     std::ostringstream cmd;
-    cmd << "cd '" << base << "' && timeout 120 '" << source << "/scripts/device-run' --device '" << device
+    cmd << "cd '" << base << "' && " << run_command::DEVICE_RUN_GUARD << "'" << source << "/scripts/device-run' --device '" << device
         << "' --screen " << m.width << "x" << m.height << "x" << m.bits << " --script script.txt '" << program
         << "/demo.exe' " << args << " 2>&1";
     return run_command::RunCommand(cmd.str(), &status);
