@@ -98,8 +98,8 @@ TEST_P(PlayerOverlays, EachOverlayOverTheStillPictureMatchesItsReference)
                          "+1500 snapshot " + o + "/fps.png\n"
                          "+200 " + Pen("down", W - 2, H - 2) + Pen("up", W - 2, H - 2) +
                          "+1500 key press ENTER\n+800 " + DragToStart(c) + "+500 snapshot " + o + "/seek_paused.png\n" +
-                         // Let go at the start and paused there at once (no tick between: the clock
-                         // stays at 0), then brighter five times while paused.
+                         // Let go at the start and paused there at once (no tick between: the time
+                         // reads where the seek left it), then brighter five times while paused.
                          "+200 " + Pen("up", 5, 5) + "key press ENTER\n" +
                          "+800 key press 3\nkey press 3\nkey press 3\nkey press 3\nkey press 3\n"
                          "+500 snapshot " + o + "/paused_brightness.png\n+200 quit\n";
