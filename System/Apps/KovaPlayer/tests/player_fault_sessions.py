@@ -249,7 +249,8 @@ def changed_box(a, b):
 def settings_over_window():
     """Brightness raised in the settings opened with '0' over a paused player window: back in
     the window, its picture is ffmpeg's picture with that brightness (and was the plain one
-    before), and nothing else of the window changed."""
+    before), bit for bit the committed conversion at that brightness, and nothing else of the
+    window changed."""
     s = Session('brightness')
     video = os.path.join(s.videos, 'Still.avi')
     ffmpeg(video, '-f', 'lavfi', '-i', 'smptebars=size=176x144:rate=1', '-t', '60', '-c:v', 'mpeg4', '-vtag', 'XVID',
@@ -283,6 +284,15 @@ def settings_over_window():
         outside = ImageChops.difference(before, after)
         outside.paste((0, 0, 0), box)
         ok = ok and outside.getbbox() is None
+    if ok:
+        # The picture is the player's conversion at 150 %, bit for bit.
+        x, y, w, h = e2e_check.video_rect(WINDOW_PICTURE_AREA, (176, 144), 0, True)[:4]
+        picture, kept = after.crop((x, y, x + w, y + h)), reference('fault_settings_brighter_picture.png')
+        if UPDATING:
+            picture.save(kept)
+        ok = os.path.exists(kept) and same(picture, load(kept))
+        if not ok:
+            print('the picture after the settings is not the conversion at 150 %')
     config = open(s.state('Kova/config.txt')).read()
     ok = ok and '\nbrightness=150\n' in config
     s.close(ok)

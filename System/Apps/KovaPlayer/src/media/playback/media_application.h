@@ -70,8 +70,10 @@ public:
     virtual int32_t ReadPacket(C_window &screen) = 0;
     virtual int32_t GetIndexKind(C_window &screen) = 0;
     virtual void SeekTo(C_window &screen, uint32_t position_ms, S_video_frame &frame) = 0;
-    // The picture on the canvas (the renderer's); the engine keeps it as the screen's shown frame.
-    virtual void RenderFrame(C_media_screen &screen, S_video_frame &frame);
+    // The picture on the canvas (the renderer's): the video output set up, or its colour tables
+    // built again, where it does not fit the screen and the settings; full screen with the
+    // overlays, then shown. The engine keeps it as the screen's shown frame.
+    virtual void ShowFrame(C_media_screen &screen, S_video_frame &frame);
     // The overlays at a position (-1: the clock's), drawn by the player level.
     virtual void DrawOverlays(C_media_screen &screen, int32_t position_ms) = 0;
     // The overlays' pictures for the canvas and rotation, made while the video output is set up.

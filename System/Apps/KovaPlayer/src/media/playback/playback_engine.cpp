@@ -87,8 +87,6 @@ bool C_media_application::OpenMedia(C_window &window, const char16_t *path, C_ar
             screen.audio_out = nullptr;
         }
     }
-    // The video output's colour tables and conversion are set up here once they are built
-    // (BuildColourTables, SetUpVideoOutput).
     return true;
 }
 
@@ -210,7 +208,7 @@ bool C_media_application::IsScreenPaused(C_window &window)
     return AsScreen(window).paused != 0;
 }
 
-// RenderFrame: playback_render.cpp.
+// ShowFrame: playback_render.cpp.
 
 void C_media_application::RedrawPausedFrame(C_media_screen &screen, int32_t caption)
 {
@@ -219,7 +217,7 @@ void C_media_application::RedrawPausedFrame(C_media_screen &screen, int32_t capt
         return;
     }
     S_video_frame frame = screen.shown_frame;
-    RenderFrame(screen, frame);
+    ShowFrame(screen, frame);
     if (caption != int32_t(TEXT_NONE))
         DrawCaption(screen, caption);
     InvalidateAll();
@@ -263,7 +261,7 @@ void C_media_application::FinishSeek(C_media_screen &screen)
     S_video_frame frame = S_video_frame();
     SeekTo(screen, uint32_t(screen.seek_target), frame);
     screen.frame_drop.Reset();
-    RenderFrame(screen, frame);
+    ShowFrame(screen, frame);
     InvalidateAll();
     Flush();
 }
@@ -317,7 +315,7 @@ void C_media_application::OnPlaybackTick(C_media_screen &screen, uint32_t elapse
     CountDownOverlays(screen, elapsed);
     if (!frame.ready)
         return;
-    RenderFrame(screen, frame);
+    ShowFrame(screen, frame);
     if (screen.fps_shown) {
         const int32_t now = int32_t(GetTickMs());
         screen.fps_meter.AddInterval(now - screen.last_frame_tick);

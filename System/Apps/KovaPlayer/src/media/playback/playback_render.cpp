@@ -1,7 +1,8 @@
 // The playback screen's picture: its video output (colour tables, destination rectangle and the
 // generated routines) is set up on the first picture and again whenever the screen's rotation,
-// area, the picture's size or the display changes; then each picture is converted into the back
-// buffer with the borders cleared and shown.
+// area, the picture's size or the display changes; its colour tables and routines are built again
+// when the picture settings differ from those they were built for. Then each picture is
+// converted into the back buffer with the borders cleared and shown.
 #include "media_application.h"
 
 #include "display.h"
@@ -27,7 +28,7 @@ bool OutputFits(const C_media_screen &screen, const S_video_output &out, const S
 
 }  // namespace
 
-void C_media_application::RenderFrame(C_media_screen &screen, S_video_frame &frame)
+void C_media_application::ShowFrame(C_media_screen &screen, S_video_frame &frame)
 {
     screen.shown_frame = frame;
     C_display *shown = C_application::display;
@@ -61,6 +62,13 @@ void C_media_application::RenderFrame(C_media_screen &screen, S_video_frame &fra
         screen.frame_drop.Reset();
         if (!screen.output_ready)
             return;
+    } else if (out.tables_for != PictureSettingsOf(*media_settings)) {
+        // New brightness, contrast or saturation: the rectangle and the overlays stay as laid out.
+        BuildColourTables(out, *media_settings, canvas.format);
+        screen.output_ready = GenerateYuvConverters(out, canvas);
+        screen.frame_drop.Reset();
+        if (!screen.output_ready)
+            return;
     }
     S_frame_view view = {frame.y, frame.u, frame.v, frame.stride, screen.frame_width, screen.frame_height, 1,
                          frame.decode_calls};
@@ -79,7 +87,7 @@ void C_media_application::RenderFrame(C_media_screen &screen, S_video_frame &fra
                                 C_overlay_painter::DrawFps(*static_cast<S_render_context *>(c)->app, text);
                             },
                             &context};
-    ::RenderFrame(out, canvas, view, screen.frame_drop, screen.fps_shown ? &screen.fps_meter : nullptr, hooks);
+    ComposeFrame(out, canvas, view, screen.frame_drop, screen.fps_shown ? &screen.fps_meter : nullptr, hooks);
     InvalidateAll();
     Flush();
 }

@@ -58,7 +58,7 @@ void C_avi_reader::ShowPausedFrame(C_window &window, bool restart_audio, bool up
     ring.PopOldest();
     if (frame.ready) {
         screen.frame_drop.Reset();
-        RenderFrame(screen, frame);
+        ShowFrame(screen, frame);
         if (caption != int32_t(TEXT_NONE))
             DrawCaption(screen, caption);
         if (update_display) {

@@ -69,7 +69,10 @@ bool C_player_application::HandlePlaybackSettingKey(C_media_screen &screen, int3
         s.brightness = key == '3' ? Clamp(s.brightness + BRIGHTNESS_STEP, MEDIA_PICTURE_MIN, BRIGHTNESS_MAX)
                                   : Clamp(s.brightness - BRIGHTNESS_STEP, MEDIA_PICTURE_MIN, BRIGHTNESS_MAX);
         screen.brightness_overlay_time = BRIGHTNESS_OVERLAY_MS;
-        ApplyPictureSettings(screen);
+        // No tick draws a paused screen: its picture is converted again at once, with the
+        // overlay. A seek drag's picture comes with its end.
+        if (screen.paused && screen.drag_state != DRAG_SEEK)
+            RedrawPausedFrame(screen, TEXT_PAUSED);
         break;
     case '2':
         s.always_show_seek = !s.always_show_seek;

@@ -176,7 +176,7 @@ void C_player_application::OnResumeYes()
         w->needs_full_repaint = 1;
         return;
     }
-    RenderFrame(*screen, frame);
+    ShowFrame(*screen, frame);
 }
 
 void C_player_application::OnResumeNo()

@@ -91,12 +91,11 @@ public:
     void SettingsRowText(int32_t id, Cstr_w &out);
     // Select (0), left (-1) or right (1) on the item; true when its setting changed.
     bool ChangeSetting(int32_t id, int32_t direction);
-    // What follows a change: saved at once (the language reloads its texts instead), and the
-    // playing screen takes picture settings and the rotation.
+    // What follows a change: saved at once (the language reloads its texts instead), and a
+    // full-screen screen under the settings takes the rotation. The picture settings reach the
+    // playing screen with its next picture, which is converted with tables built for them.
     void ApplySetting(C_settings_screen &screen, int32_t id);
     void SetSettingsDescription(C_settings_screen &screen);
-    // The playing screen rebuilds its colour tables and conversion routines.
-    void ApplyPictureSettings(C_media_screen &screen);
 
     // The file browser (file_browser.cpp, thumbnail.cpp).
     void OpenBrowser();

@@ -143,7 +143,7 @@ void C_player_application::PaintPlayerWindow(C_player_window &w)
     C_media_screen *screen = w.screen.Get();
     // A first picture sets the output up (which may clear the canvas) before anything is drawn.
     if (screen && w.frame.ready && !screen->output_ready)
-        RenderFrame(*screen, w.frame);
+        ShowFrame(*screen, w.frame);
     DrawScreenBackground(&w, false);
     const int32_t W = GetWidth(), H = GetHeight();
     if (screen) {
@@ -151,7 +151,7 @@ void C_player_application::PaintPlayerWindow(C_player_window &w)
         if (screen->output_ready && out.dst_width > 0 && out.dst_height > 0)
             DrawFrame({out.dst_x, out.dst_y, out.dst_width, out.dst_height}, DARK, LIGHT);
         if (w.frame.ready)
-            RenderFrame(*screen, w.frame);
+            ShowFrame(*screen, w.frame);
         const bool seeking = screen->seek_repeat_time != 0 || screen->drag_state == DRAG_SEEK;
         const int32_t p = seeking ? screen->seek_target : -1;
         if (screen->paused)

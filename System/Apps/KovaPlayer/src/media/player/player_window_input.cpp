@@ -133,7 +133,7 @@ void C_player_application::OnPlayerWindowTick(C_player_window &w, uint32_t elaps
     if (frame.ready) {
         w.frame = frame;
         if (w.menu.IsNull() && !w.needs_full_repaint && screen->output_ready) {
-            RenderFrame(*screen, w.frame);
+            ShowFrame(*screen, w.frame);
             DrawPlayerWindowVolume(w);
             DrawPlayerWindowTime(w, -1);
             DrawPlayerWindowSlider(w, -1);

@@ -320,12 +320,7 @@ void C_player_application::ApplySetting(C_settings_screen &screen, int32_t id)
         return;
     }
     SaveSettings();
-    if (item->kind == ITEM_PERCENT) {
-        // The playing screen lies somewhere under the settings, full screen or in a player
-        // window (where '0' opens the settings).
-        if (C_media_screen *playing = FindPlaybackScreen())
-            ApplyPictureSettings(*playing);
-    } else if (item->kind == ITEM_ROTATION) {
+    if (item->kind == ITEM_ROTATION) {
         C_window *under = screen.parent.Get();
         if (under && under->kind == WINDOW_FULL_SCREEN_PLAYBACK) {
             static_cast<C_media_screen *>(under)->rotation = settings_record.media.play_rotation;
@@ -397,13 +392,6 @@ int32_t C_player_application::OnSettingsInput(C_settings_screen &screen, S_input
     default:
         return 0;
     }
-}
-
-// The colour tables and the conversion routines are rebuilt for the new picture settings with
-// the screen's next picture (playback_render.cpp).
-void C_player_application::ApplyPictureSettings(C_media_screen &screen)
-{
-    screen.output_ready = 0;
 }
 
 void C_player_application::PaintInfoWindow(C_info_window &window)

@@ -49,9 +49,9 @@ public:
     }
     ~C_test_player() override { top_window = nullptr; }
 
-    void RenderFrame(C_media_screen &screen, S_video_frame &frame) override
+    void ShowFrame(C_media_screen &screen, S_video_frame &frame) override
     {
-        C_player_application::RenderFrame(screen, frame);
+        C_player_application::ShowFrame(screen, frame);
         rendered++;
         if (on_render)
             on_render(frame);

@@ -114,9 +114,14 @@ S_display_layout DisplayLayoutOf(const S_pixel_format &format)
     return d;
 }
 
+S_picture_settings PictureSettingsOf(const S_media_settings &settings)
+{
+    return {settings.brightness, settings.contrast, settings.saturation};
+}
+
 void BuildColourTables(S_video_output &out, const S_media_settings &settings, const S_pixel_format &format)
 {
-    out.brightness = settings.brightness;
+    out.tables_for = PictureSettingsOf(settings);
     S_colour_coefficients k = {104595, 132252, -25624, -53280, 76284, 16, settings.brightness};
     if (settings.saturation != 100) {
         int64_t s = 655 * int64_t(settings.saturation);

@@ -101,6 +101,19 @@ struct S_video_canvas {
     uint8_t *back_buffer;
 };
 
+// The picture settings the colour tables are built from (percent, 100 = neutral).
+struct S_picture_settings {
+    int32_t brightness, contrast, saturation;
+
+    bool operator==(const S_picture_settings &o) const
+    {
+        return brightness == o.brightness && contrast == o.contrast && saturation == o.saturation;
+    }
+    bool operator!=(const S_picture_settings &o) const { return !(*this == o); }
+};
+
+S_picture_settings PictureSettingsOf(const S_media_settings &settings);
+
 struct S_video_output {
     int32_t rotation;            // 0, 1, -1, 2
     S_rect area;                 // x and y both 0: the whole canvas
@@ -109,7 +122,9 @@ struct S_video_output {
     int32_t x_step, y_step, diagonal_step;   // 16.16, when zoomed
     int32_t crop_x, crop_y;
     int32_t frame_width, frame_height;       // of the decoded picture
-    int32_t brightness;          // of the last BuildColourTables (the Wireless MMX routine's offsets)
+    // What the last BuildColourTables built the tables for (the Wireless MMX routine takes its
+    // brightness): a renderer compares it with the settings to know when to build them again.
+    S_picture_settings tables_for;
     S_colour_table_set tables[2];
     S_zoom_tables zoom_tables;
     C_arm_emitter *emitter;      // created on first use, kept for the screen's life

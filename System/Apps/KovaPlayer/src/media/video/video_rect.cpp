@@ -16,7 +16,7 @@ int32_t DownTo4(int32_t v) { return v & ~3; }
 
 S_video_output::S_video_output()
     : rotation(0), area{0, 0, 0, 0}, zoom(0), dst_x(0), dst_y(0), dst_width(0), dst_height(0), x_step(0),
-      y_step(0), diagonal_step(0), crop_x(0), crop_y(0), frame_width(0), frame_height(0), brightness(100), emitter(nullptr),
+      y_step(0), diagonal_step(0), crop_x(0), crop_y(0), frame_width(0), frame_height(0), tables_for{100, 100, 100}, emitter(nullptr),
       wmmx_in_use(0), has_wmmx(0), routines_ready(0), routines_rotation(0), routines_zoomed(0), routines_bytes_per_pixel(0), routines{nullptr, nullptr}
 {
     MemSet(tables, 0, sizeof tables);

@@ -15,8 +15,8 @@ bool SetUpVideoOutput(S_video_output &out, const S_video_canvas &canvas, const S
     return GenerateYuvConverters(out, canvas);
 }
 
-bool RenderFrame(S_video_output &out, const S_video_canvas &canvas, const S_frame_view &frame, S_frame_drop &drop,
-                 const S_fps_meter *shown_fps, const S_render_hooks &hooks)
+bool ComposeFrame(S_video_output &out, const S_video_canvas &canvas, const S_frame_view &frame, S_frame_drop &drop,
+                  const S_fps_meter *shown_fps, const S_render_hooks &hooks)
 {
     bool drawn = BlitFrame(out, canvas, frame, drop);
     if (drawn)
@@ -32,10 +32,11 @@ bool RenderFrame(S_video_output &out, const S_video_canvas &canvas, const S_fram
     return drawn;
 }
 
-bool RenderPlayerFrame(S_video_output &out, const S_video_canvas &canvas, const S_frame_view &frame, S_frame_drop &drop,
-                       const S_fps_meter *shown_fps, const S_render_hooks &hooks, const S_bitmap_subtitle &subtitle)
+bool ComposePlayerFrame(S_video_output &out, const S_video_canvas &canvas, const S_frame_view &frame,
+                        S_frame_drop &drop, const S_fps_meter *shown_fps, const S_render_hooks &hooks,
+                        const S_bitmap_subtitle &subtitle)
 {
-    bool drawn = RenderFrame(out, canvas, frame, drop, shown_fps, hooks);
+    bool drawn = ComposeFrame(out, canvas, frame, drop, shown_fps, hooks);
     if (subtitle.coded.Count() && canvas.format.bytes_per_pixel == 2 && out.rotation == 0)
         DrawBitmapSubtitle(subtitle, canvas.back_buffer, canvas.width, canvas.height);
     return drawn;

@@ -25,11 +25,13 @@ struct S_render_hooks {
     void *context;
 };
 
-// BlitFrame, the borders cleared, the overlays, and the frame rate when shown.
-bool RenderFrame(S_video_output &out, const S_video_canvas &canvas, const S_frame_view &frame, S_frame_drop &drop,
-                 const S_fps_meter *shown_fps, const S_render_hooks &hooks);
+// The screen's picture composed in the back buffer: BlitFrame, the borders cleared, the overlays,
+// and the frame rate when shown. Nothing is presented.
+bool ComposeFrame(S_video_output &out, const S_video_canvas &canvas, const S_frame_view &frame, S_frame_drop &drop,
+                  const S_fps_meter *shown_fps, const S_render_hooks &hooks);
 
 // The player's level: the media level's, then the bitmap subtitle when one is set (2-byte pixels,
 // no rotation).
-bool RenderPlayerFrame(S_video_output &out, const S_video_canvas &canvas, const S_frame_view &frame, S_frame_drop &drop,
-                       const S_fps_meter *shown_fps, const S_render_hooks &hooks, const S_bitmap_subtitle &subtitle);
+bool ComposePlayerFrame(S_video_output &out, const S_video_canvas &canvas, const S_frame_view &frame,
+                        S_frame_drop &drop, const S_fps_meter *shown_fps, const S_render_hooks &hooks,
+                        const S_bitmap_subtitle &subtitle);

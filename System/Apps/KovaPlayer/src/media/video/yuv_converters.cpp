@@ -54,7 +54,7 @@ bool GenerateYuvConverters(S_video_output &out, const S_video_canvas &canvas)
             EmitZoomedYuvRoutine(out.emitter, spec, routine, out.tables[spec.carry]);
         }
     } else if (UsesWirelessMmx(out, d)) {
-        EmitWirelessMmxYuvRoutine(out.emitter, spec, out.brightness);
+        EmitWirelessMmxYuvRoutine(out.emitter, spec, out.tables_for.brightness);
         out.wmmx_in_use = 1;
         count = 1;
     } else {

@@ -121,7 +121,7 @@ private:
         S_bitmap_subtitle subtitle;
         if (!paused_)
             MakeSubtitle(subtitle);
-        RenderPlayerFrame(out_, video_canvas_, frame, drop, paused_ ? nullptr : &meter, hooks, subtitle);
+        ComposePlayerFrame(out_, video_canvas_, frame, drop, paused_ ? nullptr : &meter, hooks, subtitle);
         if (paused_)
             painter_.DrawCaption(canvas_, u"Paused", rotation_);
         meter.Free();

@@ -114,7 +114,7 @@ struct S_hook_log {
     int setups = 0;
 };
 
-TEST(RenderFrame, BordersOverlaysAndFrameRate)
+TEST(ComposeFrame, BordersOverlaysAndFrameRate)
 {
     C_yuv_fixture f(100, 60, 16, 120, 80);
     f.out.has_wmmx = 0;
@@ -135,7 +135,7 @@ TEST(RenderFrame, BordersOverlaysAndFrameRate)
     S_render_hooks hooks = {[](void *c, int32_t p) { static_cast<S_hook_log *>(c)->overlays += p == -1; },
                             [](void *c, const char *t) { static_cast<S_hook_log *>(c)->fps = t; }, &log};
     S_frame_drop d = {0, 0};
-    ASSERT_TRUE(RenderFrame(f.out, f.canvas, f.Frame(), d, &meter, hooks));
+    ASSERT_TRUE(ComposeFrame(f.out, f.canvas, f.Frame(), d, &meter, hooks));
     EXPECT_EQ(log.overlays, 1);
     EXPECT_EQ(log.fps, "Fps: 25.0  (1)");
     // Everything outside the rectangle is zero, inside converted.

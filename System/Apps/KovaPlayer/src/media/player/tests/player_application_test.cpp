@@ -26,6 +26,7 @@
 #include "run_command.h"
 #include "settings_screen.h"
 #include "text_tokens.h"
+#include "video_setup.h"
 #include "zip_archive.h"
 #include "framework_fakes.h"
 #include "memory_display.h"
@@ -769,6 +770,65 @@ TEST_F(PlayerApplication, TheDurationOrderProbesTheAviHeaders)
 namespace {
 
 // Presses a key on the settings screen with the item of that id selected.
+// A made-up 32x16 picture in colour (the hue runs across, the lightness down) for a screen to show.
+struct S_test_picture {
+    static const int32_t W = 32, H = 16;
+    uint8_t y[W * H], u[W * H / 4], v[W * H / 4];
+
+    S_test_picture()
+    {
+        for (int32_t r = 0; r < H; r++)
+            for (int32_t c = 0; c < W; c++)
+                y[r * W + c] = uint8_t(40 + 10 * r + c);
+        for (int32_t i = 0; i < W * H / 4; i++) {
+            u[i] = uint8_t(60 + 8 * (i % (W / 2)));
+            v[i] = uint8_t(200 - 8 * (i % (W / 2)));
+        }
+    }
+    S_video_frame Frame() { return {y, u, v, W, 1, 1}; }
+};
+
+// The bytes of the destination rectangle of an output, row by row.
+std::vector<uint8_t> RectBytes(const S_video_output &out, const uint8_t *buffer, int32_t canvas_width,
+                               int32_t bytes_per_pixel)
+{
+    std::vector<uint8_t> bytes;
+    for (int32_t row = out.dst_y; row < out.dst_y + out.dst_height; row++) {
+        const uint8_t *at = buffer + (row * canvas_width + out.dst_x) * bytes_per_pixel;
+        bytes.insert(bytes.end(), at, at + out.dst_width * bytes_per_pixel);
+    }
+    return bytes;
+}
+
+// The screen's picture as the back buffer holds it.
+std::vector<uint8_t> ShownPicture(C_test_player &player, const C_media_screen &screen)
+{
+    return RectBytes(screen.video_output, static_cast<const uint8_t *>(player.fake_display->GetBackBuffer()),
+                     player.GetWidth(), int32_t(player.fake_display->GetPixelFormat().bytes_per_pixel));
+}
+
+// What the conversion gives for the picture at the player's settings: an output of its own, set
+// up for the screen's rotation and area, converting into a canvas of its own.
+std::vector<uint8_t> ConvertedPicture(C_test_player &player, const C_media_screen &screen, S_video_frame frame)
+{
+    const S_media_settings &settings = player.settings_record.media;
+    S_video_output out;
+    out.rotation = screen.rotation;
+    out.frame_width = screen.frame_width;
+    out.frame_height = screen.frame_height;
+    out.has_wmmx = player.wireless_mmx;
+    out.area = screen.video_area;
+    const S_pixel_format format = player.fake_display->GetPixelFormat();
+    std::vector<uint8_t> buffer(size_t(player.GetWidth() * player.GetHeight()) * format.bytes_per_pixel);
+    const S_video_canvas canvas = {format, player.GetWidth(), player.GetHeight(), buffer.data()};
+    BuildColourTables(out, settings, format);
+    EXPECT_TRUE(SetUpVideoOutput(out, canvas, settings, nullptr, nullptr, 0));
+    S_frame_view view = {frame.y, frame.u, frame.v, frame.stride, screen.frame_width, screen.frame_height, 1, 1};
+    S_frame_drop drop = {0, 0};
+    EXPECT_TRUE(BlitFrame(out, canvas, view, drop));
+    return RectBytes(out, buffer.data(), player.GetWidth(), int32_t(format.bytes_per_pixel));
+}
+
 void PressOn(C_test_player &player, C_settings_screen &screen, int32_t id, int32_t key)
 {
     for (uint32_t i = 0; i < screen.items.Size(); i++)
@@ -902,15 +962,19 @@ TEST_F(PlayerApplication, ARotationChangeLaysOutTheFullScreenScreenUnderTheSetti
 
 // Brightness, contrast and saturation changed in the settings reach the playing screen under
 // them: full screen, in the player window (where '0' opens them) and in the window that waits
-// under the browser. Its picture is set up again with them; other settings leave it.
+// under the browser. Its next picture is converted with them (as a conversion of its own at the
+// new settings gives it); other settings leave the picture as it was.
 TEST_F(PlayerApplication, PictureSettingsReachThePlayingScreenUnderTheSettings)
 {
+    S_test_picture picture;
     for (const char *place : {"full screen", "player window", "window under the browser"}) {
         SCOPED_TRACE(place);
         C_test_player player;
         C_playback_screen *playing = new C_playback_screen(nullptr, WINDOW_FULL_SCREEN_PLAYBACK, nullptr, nullptr);
         C_smart_ptr<C_window> hold(playing);
         playing->Release();
+        playing->frame_width = S_test_picture::W;
+        playing->frame_height = S_test_picture::H;
         if (place[0] == 'f') {
             player.SetTopWindow(playing);
         } else {
@@ -928,9 +992,15 @@ TEST_F(PlayerApplication, PictureSettingsReachThePlayingScreenUnderTheSettings)
             bool rebuilds;
         } presses[] = {{26, KEY_RIGHT, true}, {28, KEY_LEFT, true}, {30, KEY_ENTER, true}, {18, KEY_ENTER, false}};
         for (const auto &p : presses) {
-            playing->output_ready = 1;
+            S_video_frame frame = picture.Frame();
+            player.ShowFrame(*playing, frame);
+            ASSERT_TRUE(playing->output_ready);
+            const std::vector<uint8_t> before = ShownPicture(player, *playing);
             PressOn(player, screen, p.id, p.key);
-            EXPECT_EQ(playing->output_ready, p.rebuilds ? 0 : 1) << p.id;
+            player.ShowFrame(*playing, frame);
+            const std::vector<uint8_t> after = ShownPicture(player, *playing);
+            EXPECT_EQ(after != before, p.rebuilds) << p.id;
+            EXPECT_TRUE(after == ConvertedPicture(player, *playing, frame)) << p.id;
         }
     }
 }
@@ -1271,6 +1341,37 @@ int32_t Pen(C_test_player &player, C_media_screen &screen, uint32_t flags, int32
 }
 
 }  // namespace
+
+// '3' and '1' on a paused full-screen screen: no tick draws it, so its picture is converted
+// again at once, as a conversion of its own at the new brightness gives it, and the brightness
+// overlay is on (drawn over it: the overlay sessions' snapshots).
+TEST_F(PlayerApplication, BrightnessKeysOnAPausedScreenShowTheirPictureAtOnce)
+{
+    S_test_picture picture;
+    struct {
+        int32_t key, presses, brightness;
+    } cases[] = {{'3', 1, 110}, {'1', 1, 90}, {'3', 5, 150}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << char(c.key) << " x" << c.presses);
+        C_test_player player;
+        player.settings_record.media.brightness = 100;
+        C_playback_screen &screen = FullScreen(player);
+        screen.frame_width = S_test_picture::W;
+        screen.frame_height = S_test_picture::H;
+        S_video_frame frame = picture.Frame();
+        player.ShowFrame(screen, frame);
+        ASSERT_TRUE(screen.output_ready);
+        screen.paused = 1;
+        const std::vector<uint8_t> before = ShownPicture(player, screen);
+        for (int32_t i = 0; i < c.presses; i++)
+            EXPECT_EQ(Press(player, screen, c.key), 1);
+        EXPECT_EQ(player.settings_record.media.brightness, c.brightness);
+        EXPECT_EQ(screen.brightness_overlay_time, 2000);
+        const std::vector<uint8_t> shown = ShownPicture(player, screen);
+        EXPECT_TRUE(shown != before);
+        EXPECT_TRUE(shown == ConvertedPicture(player, screen, frame));
+    }
+}
 
 TEST_F(PlayerApplication, TheFullScreenKeysChangeTheirSettingsAndSaveThemAtOnce)
 {

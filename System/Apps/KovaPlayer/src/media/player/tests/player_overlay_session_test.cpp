@@ -3,9 +3,11 @@
 // picture is the same and no frame is ever late) and shows, one at a time, the volume bar (the
 // first press of a volume key), the brightness ('3'), the frame rate (a tap in the bottom-right
 // corner), and, paused, the caption with the control panel while the seek knob is dragged to the
-// start (the time then reads the same on every run). Each snapshot matches its committed
-// reference at 240x320 and 480x640, upright and turned, and with the picture turned the other
-// way. KOVA_UPDATE_SNAPSHOTS=1 rewrites the references (look at them).
+// start (the time then reads the same on every run); then, paused again at the start, '3'
+// pressed five times: the paused picture is converted again at the new brightness with its
+// overlay over it at once. Each snapshot matches its committed reference at 240x320 and 480x640,
+// upright and turned, and with the picture turned the other way. KOVA_UPDATE_SNAPSHOTS=1
+// rewrites the references (look at them).
 // KOVA_TEST_CPU_QUARTERS 2: the sessions wait on the device's clock most of their time.
 #include <gtest/gtest.h>
 
@@ -96,7 +98,11 @@ TEST_P(PlayerOverlays, EachOverlayOverTheStillPictureMatchesItsReference)
                          "+1500 snapshot " + o + "/fps.png\n"
                          "+200 " + Pen("down", W - 2, H - 2) + Pen("up", W - 2, H - 2) +
                          "+1500 key press ENTER\n+800 " + DragToStart(c) + "+500 snapshot " + o + "/seek_paused.png\n" +
-                         "+200 " + Pen("up", 5, 5) + "+500 quit\n";
+                         // Let go at the start and paused there at once (no tick between: the time
+                         // reads where the seek left it), then brighter five times while paused.
+                         "+200 " + Pen("up", 5, 5) + "key press ENTER\n" +
+                         "+800 key press 3\nkey press 3\nkey press 3\nkey press 3\nkey press 3\n"
+                         "+500 snapshot " + o + "/paused_brightness.png\n+200 quit\n";
     std::ofstream(base + "/script.txt") << script;
     int status = 0;
     std::string log = run_command::RunCommand(
@@ -106,14 +112,14 @@ TEST_P(PlayerOverlays, EachOverlayOverTheStillPictureMatchesItsReference)
         &status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
     const std::string refs = std::string(KOVA_TEST_DIR) + "/snapshots/";
-    for (const char *shot : {"volume", "brightness", "fps", "seek_paused"}) {
+    for (const char *shot : {"volume", "brightness", "fps", "seek_paused", "paused_brightness"}) {
         std::string got = o + "/" + shot + ".png", ref = refs + "playing_" + c.name + "_" + shot + ".png";
         EXPECT_EQ(snapshot_compare::CompareWithReference(got, ref), "same\n") << got << " vs " << ref;
     }
     std::string config;
     std::ifstream in(program + "/Kova/config.txt");
     config.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    EXPECT_NE(config.find("brightness=110\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("brightness=160\n"), std::string::npos) << config;
     session_snapshots::RemoveWhenPassed(base);
 }
 
