@@ -21,6 +21,9 @@ enum E_key {
     KEY_UP = 21,
     KEY_RIGHT = 22,
     KEY_DOWN = 23,
+    // No key of the device makes it (KeyCodeOfKey gives none): the menu turns a pen press
+    // outside itself into it, and closes. Windows take it as their way out, as they do escape.
+    KEY_END = 27,
     KEY_ESCAPE = 31,
     KEY_SPACE = 32,
     KEY_HASH = 35,         // F9

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "mem_alloc.h"
+#include "media_time.h"
 
 namespace {
 
@@ -233,8 +234,8 @@ bool ParseChunkIn(C_avi_screen &screen, uint32_t *stream_type, S_walk &walk)
         uint32_t *h = &screen.main_header.microseconds_per_frame;
         for (int i = 0; i < 14; ++i)
             h[i] = Le32(p + 4 * i);
-        screen.frame_time = Clamp32((uint64_t(screen.main_header.microseconds_per_frame) * 16 + 500) / 1000);
-        screen.duration = Clamp32((uint64_t(screen.main_header.total_frames) * screen.frame_time) >> 4);
+        screen.frame_time = Clamp32(MicrosecondsToSixteenths(screen.main_header.microseconds_per_frame));
+        screen.duration = Clamp32(SixteenthsToMs(uint64_t(screen.main_header.total_frames) * screen.frame_time));
     } else if (id == ID_STRH) {
         uint8_t b[56];
         if (!f.Read(b, 56))
@@ -247,7 +248,7 @@ bool ParseChunkIn(C_avi_screen &screen, uint32_t *stream_type, S_walk &walk)
             screen.fourcc = Le32(b + 4);
             uint32_t scale = Le32(b + 20), length = Le32(b + 32);
             if (length && scale == 1)
-                screen.duration = Clamp32((uint64_t(length) * screen.frame_time) >> 4);
+                screen.duration = Clamp32(SixteenthsToMs(uint64_t(length) * screen.frame_time));
         }
     } else if (id == ID_STRF && stream_type) {
         if (*stream_type == ID_VIDS && !ReadVideoFormat(screen, walk, body))
@@ -312,7 +313,7 @@ void MeasureAvOffset(C_avi_screen &screen)
             break;
     }
     SeekTo(f, screen.movi_start);
-    int64_t offset = v != 0 ? (v >> 4) : -int64_t(AudioBytesToMs(screen, uint64_t(a < 0 ? 0 : a)));
+    int64_t offset = v != 0 ? SixteenthsToMs(v) : -int64_t(AudioBytesToMs(screen, uint64_t(a < 0 ? 0 : a)));
     screen.av_offset = int32_t(offset + 250);
 }
 
@@ -408,6 +409,18 @@ bool ParseAviContainer(C_avi_screen &screen)
     return true;
 }
 
+bool ReadVideoPacket(C_avi_screen &screen, uint32_t size, S_packet &packet)
+{
+    const uint32_t header = screen.video_header_pending ? screen.video_header.Count() : 0;
+    packet.data.Resize(header + size + VIDEO_PACKET_PADDING);
+    if (header)
+        memcpy(packet.data.Data(), screen.video_header.Data(), header);
+    if (!screen.file.Read(packet.data.Data() + header, size))
+        return false;
+    memset(packet.data.Data() + header + size, 0, VIDEO_PACKET_PADDING);
+    return true;
+}
+
 namespace {
 
 // The end of movi (or of a cut-off file) is the end of the audio stream: its decoder is told, so
@@ -447,15 +460,11 @@ int32_t ReadAviPacket(C_avi_screen &screen, int32_t audio_preroll)
             return PACKET_FULL;
         }
         S_packet &p = screen.packet_ring.PushNew();
-        uint32_t header = screen.video_header_pending ? screen.video_header.Count() : 0;
-        p.data.Resize(header + c.size + 8);
-        if (header)
-            memcpy(p.data.Data(), screen.video_header.Data(), header);
+        const bool read = ReadVideoPacket(screen, c.size, p);
         screen.video_header_pending = 0;
-        if (!f.Read(p.data.Data() + header, c.size))
+        if (!read)
             return PACKET_ERROR;
-        memset(p.data.Data() + header + c.size, 0, 8);
-        int64_t t = screen.video_clock / 16;
+        int64_t t = SixteenthsToMs(screen.video_clock);
         if (!screen.audio_decoder.IsNull())
             t += int64_t(audio_preroll) + screen.av_offset;
         if (t > int64_t(screen.duration))
@@ -511,9 +520,9 @@ int32_t ReadAviPacket(C_avi_screen &screen, int32_t audio_preroll)
         }
         if (HasAudioBitRate(screen)) {
             int64_t d = int64_t(screen.audio_start_time) + AudioBytesToMs(screen, screen.audio_byte_count) -
-                        int64_t(screen.video_clock / 16);
+                        int64_t(SixteenthsToMs(screen.video_clock));
             d = d < -50 ? -50 : d > 50 ? 50 : d;
-            int64_t clock = int64_t(screen.video_clock) + d * 16;
+            int64_t clock = int64_t(screen.video_clock) + MsToSixteenths(d);
             screen.video_clock = uint32_t(clock < 0 ? 0 : clock);
         }
         screen.audio_byte_count += uint32_t(total);
@@ -525,8 +534,8 @@ int32_t ReadAviPacket(C_avi_screen &screen, int32_t audio_preroll)
 int32_t GetAviIndexKind(const C_avi_screen &screen)
 {
     if (screen.idx1_position)
-        return 1;
+        return INDEX_IDX1;
     if (screen.video_index_pages.Count() && (screen.chosen_audio < 0 || screen.audio_index_pages.Count()))
-        return 2;
-    return 0;
+        return INDEX_OPENDML;
+    return INDEX_NONE;
 }

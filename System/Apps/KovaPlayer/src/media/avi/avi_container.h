@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "media_container.h"
 #include "media_screen.h"
 
 // FourCCs as little-endian words ("movi" is 0x69766F6D).
@@ -37,13 +38,18 @@ bool NextMoviChunk(C_avi_screen &screen, uint32_t &id, uint32_t &size);
 // movi list was reached).
 bool ParseAviChunk(C_avi_screen &screen, uint32_t *stream_type);
 
-enum E_read_packet { PACKET_READ = 0, PACKET_FULL = 1, PACKET_END = 2, PACKET_ERROR = 3 };
+// A video chunk's body of size bytes, read at the file's position, as the decoder takes it: the
+// stream's decoder header in front while it is pending, VIDEO_PACKET_PADDING zero bytes behind.
+// False when the read fails. The pending header is the caller's to clear (a thumbnail leaves it
+// for playback).
+bool ReadVideoPacket(C_avi_screen &screen, uint32_t size, S_packet &packet);
 
-// The next chunk of the movi list: a video chunk into the ring, audio of the chosen stream to
-// the audio decoder, anything else passed over. audio_preroll is the setting in ms.
+// The next chunk of the movi list (E_read_packet): a video chunk into the ring, audio of the
+// chosen stream to the audio decoder, anything else passed over. audio_preroll is the setting
+// in ms.
 int32_t ReadAviPacket(C_avi_screen &screen, int32_t audio_preroll);
 
-// 1 idx1, 2 OpenDML (video pages, and audio pages when there is audio), 0 none.
+// E_index_kind: idx1 when the file has one, else OpenDML when its pages cover the streams.
 int32_t GetAviIndexKind(const C_avi_screen &screen);
 
 // A video chunk's id ends in "dc" or "db"; an audio chunk's in "wb". The stream number is the

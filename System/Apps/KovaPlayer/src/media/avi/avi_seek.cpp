@@ -1,14 +1,15 @@
 #include "avi_seek.h"
 
-#include <cstring>
 #include <memory>
 
 #include "avi_container.h"
 #include "avi_index.h"
+#include "language_text_ids.h"
+#include "media_time.h"
 
 std::unique_ptr<C_avi_index> MakeIndexWalk(C_avi_screen &screen, int32_t kind, bool audio)
 {
-    if (kind == 2)
+    if (kind == INDEX_OPENDML)
         return std::unique_ptr<C_avi_index>(
             new C_odml_index(screen.file, audio ? screen.audio_index_pages : screen.video_index_pages));
     return std::unique_ptr<C_avi_index>(new C_idx1_index(screen.file, screen.movi_start, screen.idx1_position,
@@ -22,7 +23,7 @@ namespace {
 void WalkVideoToTarget(C_avi_screen &screen, C_avi_index &v, uint32_t target, uint32_t &clock, int32_t &key)
 {
     for (; !v.AtEnd(); v.Next()) {
-        uint32_t t = uint32_t((uint64_t(uint32_t(v.entry_number)) * screen.frame_time) >> 4);
+        uint32_t t = uint32_t(SixteenthsToMs(uint64_t(uint32_t(v.entry_number)) * screen.frame_time));
         if (target <= t) {
             clock = t;
             return;
@@ -43,14 +44,9 @@ bool DecodeChunk(C_avi_screen &screen, C_avi_index &v, S_packet &packet, S_video
         return false;
     if (uint64_t(size) > f.GetSize() - at - 8)
         return false;
-    uint32_t header = screen.video_header_pending ? screen.video_header.Count() : 0;
-    packet.data.Resize(header + size + 8);
-    if (header)
-        memcpy(packet.data.Data(), screen.video_header.Data(), header);
-    if (!f.Read(packet.data.Data() + header, size))
+    if (!ReadVideoPacket(screen, size, packet))
         return false;
     screen.video_header_pending = 0;
-    memset(packet.data.Data() + header + size, 0, 8);
     uint8_t pad;
     if ((size & 1) && !f.AtEnd())
         f.ReadByte(pad);
@@ -63,7 +59,7 @@ bool DecodeChunk(C_avi_screen &screen, C_avi_index &v, S_packet &packet, S_video
 void SeekAviTo(C_avi_screen &screen, uint32_t target, S_video_frame &frame, C_avi_seek_host &host)
 {
     const int32_t kind = GetAviIndexKind(screen);
-    if (kind == 0)
+    if (kind == INDEX_NONE)
         return;
     std::unique_ptr<C_avi_index> v = MakeIndexWalk(screen, kind, false);
     if (v->AtEnd())
@@ -133,7 +129,7 @@ void SeekAviTo(C_avi_screen &screen, uint32_t target, S_video_frame &frame, C_av
     while (v->entry_number > key && !v->AtFirst())
         v->Previous();
     screen.decode_counter = uint32_t(key);
-    screen.video_clock = clock * 16;
+    screen.video_clock = MsToSixteenths(clock);
     const int32_t end = decode_current ? n + 1 : n;
     S_packet packet;
     int32_t last = key;
@@ -146,9 +142,11 @@ void SeekAviTo(C_avi_screen &screen, uint32_t target, S_video_frame &frame, C_av
         }
     }
     // Without audio reading goes on behind the last decoded chunk: when that is the due frame
-    // itself (a key frame at the very start), the clock is the next frame's time.
-    if (!with_audio && last == n)
-        screen.video_clock = uint32_t((uint64_t(uint32_t(n + 1)) * screen.frame_time) & 0xFFFFFFF0u);
+    // itself (a key frame at the very start), the clock is the next frame's time, in whole ms.
+    if (!with_audio && last == n) {
+        const uint64_t next = uint64_t(uint32_t(n + 1)) * screen.frame_time;
+        screen.video_clock = uint32_t(MsToSixteenths(SixteenthsToMs(next)));
+    }
     packet.data.Resize(0);
     if (with_audio) {
         screen.audio_decoder = nullptr;
@@ -160,5 +158,5 @@ void SeekAviTo(C_avi_screen &screen, uint32_t target, S_video_frame &frame, C_av
     }
     v.reset();
     host.OnSeekDone(screen);
-    host.SetPaused(screen, false, true, 4);
+    host.SetPaused(screen, false, true, TEXT_PAUSED);
 }

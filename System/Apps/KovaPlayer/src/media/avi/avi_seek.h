@@ -12,7 +12,8 @@
 
 class C_avi_seek_host {
 public:
-    // Decodes the packet (body + 8 zero bytes) into the frame; adds 1 to the decode counter.
+    // Decodes the packet (body + VIDEO_PACKET_PADDING zero bytes) into the frame; adds 1 to the
+    // decode counter.
     virtual void DecodeVideoPacket(C_media_screen &screen, S_packet &packet, S_video_frame &frame, bool skip_b) = 0;
     // A new audio decoder for the chosen stream (or none).
     virtual void CreateAudioDecoder(C_media_screen &screen) = 0;
@@ -23,8 +24,8 @@ protected:
     ~C_avi_seek_host() {}
 };
 
-// A walk over the video (or audio) stream's entries of the file's index of that kind (1 idx1,
-// 2 OpenDML), at its first entry.
+// A walk over the video (or audio) stream's entries of the file's index of that kind
+// (INDEX_IDX1 or INDEX_OPENDML), at its first entry.
 std::unique_ptr<C_avi_index> MakeIndexWalk(C_avi_screen &screen, int32_t kind, bool audio);
 
 // Restarts playback at target ms; nothing happens when the file has no index (or the index

@@ -4,14 +4,12 @@
 
 #include "arm_wireless_mmx.h"
 #include "file.h"
+#include "language_text_ids.h"
 #include "media_screen.h"
 #include "playback_rules.h"
 #include "text_tokens.h"
 
 namespace {
-
-const int32_t TEXT_ERROR_TITLE = 61;
-const int32_t TEXT_NO_DECODER = 65;
 
 // 1/3 as a 16.16 factor.
 const int32_t ONE_THIRD = 21845;
@@ -54,9 +52,9 @@ void C_media_application::Activate(bool is_active)
     C_smart_ptr<C_window> top = top_window;
     if (!top.IsNull() && top->kind == WINDOW_FULL_SCREEN_PLAYBACK) {
         if (!is_active)
-            SetPaused(*top.Get(), true, false, 4);
+            SetPaused(*top.Get(), true, false, TEXT_PAUSED);
         else if (IsScreenPaused(*top.Get()))
-            RedrawPausedFrame(static_cast<C_media_screen &>(*top.Get()), 4);
+            RedrawPausedFrame(static_cast<C_media_screen &>(*top.Get()), TEXT_PAUSED);
     }
     C_ui_application::Activate(is_active);
 }
@@ -108,7 +106,7 @@ void C_media_application::ShowPlaybackError(const char16_t *text)
 {
     top_window = nullptr;
     ShowBrowser();
-    ShowMessageOfType(TEXT_ERROR_TITLE, text, MESSAGE_ERROR, box_background);
+    ShowMessageOfType(TEXT_ERROR, text, MESSAGE_ERROR, box_background);
 }
 
 C_window *C_media_application::CreateShownPlaybackScreen()

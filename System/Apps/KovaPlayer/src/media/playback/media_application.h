@@ -8,6 +8,7 @@
 
 #include "codec_binding.h"
 #include "fixed.h"
+#include "media_container.h"
 #include "player_settings.h"
 #include "ui_application.h"
 #include "vector.h"
@@ -64,8 +65,8 @@ public:
     virtual void ShowBrowser() = 0;
 
     // The container's operations (the AVI level): opening (false: not playable; told unless
-    // quiet), the next chunk (E_read_packet), the index kind (0 none, 1 idx1, 2 OpenDML) and
-    // seeking (paused on its way, resumed at its end).
+    // quiet), the next chunk (E_read_packet), the index kind (E_index_kind) and seeking (paused
+    // on its way, resumed at its end).
     virtual bool OpenContainer(C_window &screen, bool quiet) = 0;
     virtual int32_t ReadPacket(C_window &screen) = 0;
     virtual int32_t GetIndexKind(C_window &screen) = 0;
@@ -121,9 +122,9 @@ public:
     // picture only, the screens are released, the browser shown and the user told which FourCC
     // could not be decoded.
     S_codec_library *BindVideoDecoder(int32_t width, int32_t height, uint32_t fourcc, bool video_only);
-    // The no-decoder text: language text 65 and the FourCC's four characters in double quotes.
+    // The no-decoder text: TEXT_NO_DECODER and the FourCC's four characters in double quotes.
     void NoDecoderText(uint32_t fourcc, Cstr_w &out);
-    // The screens released, the browser shown and an error box (title 61) over it.
+    // The screens released, the browser shown and an error box (titled TEXT_ERROR) over it.
     void ShowPlaybackError(const char16_t *text);
 
     // The pause state of a playback screen (the playback engine's).

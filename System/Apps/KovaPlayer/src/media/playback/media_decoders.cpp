@@ -8,12 +8,12 @@ void C_media_application::DecodeVideoPacket(C_window &window, S_packet &packet, 
 {
     C_media_screen &screen = static_cast<C_media_screen &>(window);
     ++screen.decode_counter;
-    if (!screen.video_decoder || packet.data.Count() < 8)
+    if (!screen.video_decoder || packet.data.Count() < VIDEO_PACKET_PADDING)
         return;
     // A packet that gives no picture (a skipped B frame) keeps the one an earlier packet of the
     // same step gave.
-    if (int32_t ready = DecodeVideoFrame(screen.video_decoder, packet.data.Data(), int32_t(packet.data.Count() - 8),
-                                         &frame, skip_b ? 1 : 0)) {
+    const int32_t body = int32_t(packet.data.Count() - VIDEO_PACKET_PADDING);
+    if (int32_t ready = DecodeVideoFrame(screen.video_decoder, packet.data.Data(), body, &frame, skip_b ? 1 : 0)) {
         frame.ready = ready;
         screen.picture_watch = 0;   // the decoder shows this stream
     }
@@ -28,7 +28,7 @@ void C_media_application::CreateAudioDecoder(C_window &window)
     if (screen.chosen_audio < 0 || uint32_t(screen.chosen_audio) >= screen.audio_streams.Count() ||
         screen.audio_out.IsNull())
         return;
-    if (screen.audio_streams[uint32_t(screen.chosen_audio)].format_tag != 85)
+    if (screen.audio_streams[uint32_t(screen.chosen_audio)].format_tag != AUDIO_FORMAT_MP3)
         return;
     C_mp3_decoder *decoder = CreateMp3Decoder(screen.audio_out.Get(), 0);
     screen.audio_decoder = decoder;

@@ -4,20 +4,19 @@
 #include "media_application.h"
 
 #include "audio_out.h"
+#include "language_text_ids.h"
 #include "language_texts.h"
 #include "media_screen.h"
 #include "charset.h"
 #include "message_box.h"
 #include "playback_rules.h"
 #include "playback_stats.h"
+#include "rich_text_codes.h"
 #include "tick.h"
 
 namespace {
 
 const uint32_t MAX_AUDIO_RATE = 22050;
-const int32_t TEXT_CANNOT_OPEN = 63;
-const int32_t TEXT_READ_ERROR = 68;
-const int32_t TEXT_SEEKING = 5;
 const uint32_t WHITE = 0xFFFFFFFF;
 
 C_media_screen &AsScreen(C_window &window)
@@ -57,7 +56,7 @@ bool C_media_application::OpenMedia(C_window &window, const char16_t *path, C_ar
     if (!screen.file.Open(path, archive, 0)) {
         if (!video_only) {
             Cstr_w text;
-            text.AddWideTextParam(Text(TEXT_CANNOT_OPEN)).AddWideTextParam(FileNameOf(path));
+            text.AddWideTextParam(Text(TEXT_CANNOT_OPEN_FILE)).AddWideTextParam(FileNameOf(path));
             ShowPlaybackError(text.Chars());
         }
         return false;
@@ -130,11 +129,11 @@ int32_t C_media_application::AdvancePlayback(C_media_screen &screen, uint32_t el
     }
     for (;;) {
         int32_t result = ReadPacket(screen);
-        if (result == 0)
+        if (result == PACKET_READ)
             continue;
-        if (result == 3)
+        if (result == PACKET_ERROR)
             return ADVANCE_READ_ERROR;
-        if (result == 2) {
+        if (result == PACKET_END) {
             // The end of the movi list: the file has ended once the queued pictures are shown and
             // the sound has played out.
             bool holds_sound = audio && audio->GetUnplayedMs() > 0;
@@ -151,7 +150,7 @@ int32_t C_media_application::AdvancePlayback(C_media_screen &screen, uint32_t el
     frame.ready = 0;
     int32_t bodies = 0;   // packets that gave the decoder something (not dropped frames)
     for (int32_t i = 0; i < due; i++) {
-        bodies += ring.At(0).data.Count() > 8 ? 1 : 0;
+        bodies += ring.At(0).data.Count() > VIDEO_PACKET_PADDING ? 1 : 0;
         DecodeVideoPacket(screen, ring.At(0), frame, due > 1);
         NotePlaybackEvent(PLAYBACK_VIDEO_PACKET);
         if (due > 1)
@@ -170,7 +169,7 @@ int32_t C_media_application::AdvancePlayback(C_media_screen &screen, uint32_t el
 
 void C_media_application::LeavePlayback(C_media_screen &screen, int32_t result)
 {
-    Cstr_w text(Text(TEXT_READ_ERROR));
+    Cstr_w text(Text(TEXT_FILE_CANNOT_BE_READ));
     if (result == ADVANCE_NO_PICTURE) {
         NoDecoderText(screen.fourcc, text);
         OnNoPicture(screen);
@@ -229,10 +228,10 @@ void C_media_application::DrawCentredCaption(C_media_screen &screen, int32_t tex
     int32_t w = GetWidth(), h = GetHeight();
     int32_t x = 0, y = 0;
     CaptionCentre(w, h, screen.rotation, x, y);
-    uint32_t flags = uint32_t(screen.rotation) << 30 | 0xFFu << 16 | 1u;
+    const int32_t flags = TextDrawFlags(TEXT_CENTRE, 0xFF, screen.rotation);
     bool odd = (screen.rotation & 1) != 0;
     int32_t font = h == w || (h < w) != odd ? 1 : 0;
-    DrawText(Text(text_id), true, x, y, CHARSET_UNKNOWN, font, int32_t(flags), WHITE, 0);
+    DrawText(Text(text_id), true, x, y, CHARSET_UNKNOWN, font, flags, WHITE, 0);
     if (present) {
         InvalidateAll();
         Flush();

@@ -2,6 +2,7 @@
 #include "playback_rules.h"
 
 #include "display_keys.h"
+#include "media_time.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ uint32_t AudioPlaybackClock(uint32_t decoder_position, int32_t audio_start, uint
 
 int32_t PacketsOfVideo(uint32_t ms, uint32_t frame_time)
 {
-    const uint64_t per_frame = frame_time ? frame_time : 40 * 16;
-    const uint64_t n = (uint64_t(ms) * 16 + per_frame - 1) / per_frame;
+    const uint64_t per_frame = frame_time ? frame_time : MsToSixteenths(40u);
+    const uint64_t n = (MsToSixteenths(uint64_t(ms)) + per_frame - 1) / per_frame;
     return n > 0x7FFFFFFF ? 0x7FFFFFFF : n < 1 ? 1 : int32_t(n);
 }
 

@@ -5,6 +5,7 @@
 #include "ce_kernel.h"
 #include "language_texts.h"
 #include "media_screen.h"
+#include "media_time.h"
 #include "tick.h"
 
 namespace {
@@ -44,7 +45,7 @@ void C_avi_reader::ShowPausedFrame(C_window &window, bool restart_audio, bool up
     C_audio_decoder *audio = restart_audio ? screen.audio_decoder.Get() : nullptr;
     if (audio) {
         audio->Start();
-        audio->Decode(screen.frame_time / 16);
+        audio->Decode(SixteenthsToMs(screen.frame_time));
     }
     while (ReadPacket(screen) == PACKET_READ) {
     }
@@ -70,7 +71,7 @@ void C_avi_reader::ShowPausedFrame(C_window &window, bool restart_audio, bool up
         return;
     uint32_t wanted = uint32_t(time < 0 ? 0 : time) + PAUSED_SOUND_MARGIN_MS;
     uint32_t start = GetTickMs();
-    uint32_t limit = screen.frame_time / 16 + PAUSED_SOUND_WAIT_MS;
+    uint32_t limit = SixteenthsToMs(screen.frame_time) + PAUSED_SOUND_WAIT_MS;
     while (GetPlaybackClock(screen) < wanted && GetTickMs() - start < limit) {
         audio->Decode(5);
         Sleep(5);

@@ -2,7 +2,9 @@
 
 #include "avi_container.h"
 #include "avi_seek.h"
+#include "language_text_ids.h"
 #include "media_screen.h"
+#include "media_time.h"
 
 namespace {
 
@@ -42,11 +44,11 @@ bool C_avi_reader::OpenContainer(C_window &window, bool quiet)
         if (*p == '\\')
             name = p + 1;
     Cstr_w text;
-    text.Format(u"% %").AddWideTextParam(Text(64)).AddWideTextParam(name);
+    text.Format(u"% %").AddWideTextParam(Text(TEXT_NOT_PLAYABLE_AVI)).AddWideTextParam(name);
     Cstr_w shown(text.Chars());
     top_window = nullptr;
     ShowBrowser();
-    ShowError(61, shown.Chars());
+    ShowError(TEXT_ERROR, shown.Chars());
     return false;
 }
 
@@ -67,11 +69,11 @@ void C_avi_reader::SeekTo(C_window &screen, uint32_t position_ms, S_video_frame 
 {
     C_app_seek_host host(*this);
     C_avi_screen &avi = Avi(screen);
-    if (GetAviIndexKind(avi) == 0)
+    if (GetAviIndexKind(avi) == INDEX_NONE)
         return;
     SeekAviTo(avi, position_ms, frame, host);
     // The screen's own clock (a file without sound) goes on from the sought time, as the video
     // clock does; the end-of-file and stall watches start again there.
-    avi.clock = avi.video_clock / 16;
+    avi.clock = SixteenthsToMs(avi.video_clock);
     avi.end_drained_ms = avi.end_stalled_ms = 0;
 }

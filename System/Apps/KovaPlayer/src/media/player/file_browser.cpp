@@ -8,31 +8,14 @@
 #include "display_format.h"
 #include "display_keys.h"
 #include "file.h"
+#include "language_text_ids.h"
 #include "player_application.h"
 #include "rich_text_codes.h"
 #include "skin.h"
 
 namespace {
 
-enum {
-    T_EXIT = 7,
-    T_BACK = 8,
-    T_MENU = 9,
-    T_VIDEOS = 77,
-    T_NO_VIDEOS = 78,
-    T_DELETE_QUESTION = 79,
-    T_REFRESH = 80,
-    T_SORT_BY = 81,
-    T_SORT_FIRST = 82,   // 82-86: name, size, recent, duration, date
-    T_SORT_LAST = 86,
-    T_PLAY = 87,
-    T_DELETE = 88,
-    T_CANNOT_DELETE = 89,
-    T_SEPARATOR = 118,
-};
-
 const int32_t BROWSER_TICK_MS = 50;
-const int32_t KEY_END = 27;
 const int32_t KEY_MENU = 132;
 const uint32_t SORT_SHIFT = 16, SORT_MASK = 7u << 16;
 const uint32_t DISPLAY_FLAG_TOGGLED = 0x80;
@@ -140,11 +123,11 @@ void C_player_application::PaintBrowser(C_file_browser &b)
     DrawSkinPanel(*this, area, true, false);
     const int32_t centre = area.x + area.width / 2;
     if (!count) {
-        DrawUiText(Text(T_VIDEOS), centre, area.y + 2, 1, TEXT_CENTRE | TEXT_BOLD, c, 0);
-        DrawUiText(Text(T_NO_VIDEOS), centre, area.y + 2 * lh, 1, TEXT_CENTRE, c, 0);
+        DrawUiText(Text(TEXT_VIDEOS), centre, area.y + 2, 1, TEXT_CENTRE | TEXT_BOLD, c, 0);
+        DrawUiText(Text(TEXT_NO_VIDEOS_FOUND), centre, area.y + 2 * lh, 1, TEXT_CENTRE, c, 0);
     } else {
         Cstr_w title;
-        title.Format(u"% (%/%)").AddWideTextParam(Text(T_VIDEOS)) << int32_t(b.view.selected + 1) << count;
+        title.Format(u"% (%/%)").AddWideTextParam(Text(TEXT_VIDEOS)) << int32_t(b.view.selected + 1) << count;
         DrawUiText(title.Chars(), centre, area.y, 1, TEXT_CENTRE | TEXT_BOLD, c, 0);
         for (int32_t i = 0; i < bar.page && bar.position + i < count; i++) {
             const int32_t k = bar.position + i;
@@ -184,7 +167,7 @@ void C_player_application::PaintBrowser(C_file_browser &b)
         }
     }
     DrawScrollBar(bar);
-    DrawSoftKeys(b, T_PLAY, T_MENU);
+    DrawSoftKeys(b, TEXT_PLAY, TEXT_MENU);
     InvalidateAll();
 }
 
@@ -232,21 +215,22 @@ void C_player_application::PlayBrowserSelection(C_file_browser &b)
 void C_player_application::AskDeleteSelection(C_file_browser &b)
 {
     const Cstr_w &path = file_list[uint32_t(b.view.selected)].path;
-    AskQuestion(T_DELETE_QUESTION, NameOf(path), [this] { DeleteSelectedFile(); }, nullptr, 1, 2, box_background);
+    AskQuestion(TEXT_DELETE_FILE, NameOf(path), [this] { DeleteSelectedFile(); }, nullptr, TEXT_YES, TEXT_NO,
+                box_background);
 }
 
 void C_player_application::OpenBrowserMenu(C_file_browser &b)
 {
     C_menu *menu = CreateMenu(b.menu, nullptr);
     if (file_list.Size()) {
-        menu->AddItem(T_PLAY, 0, "[OK]", -1);
-        menu->AddItem(T_DELETE, 0, "[Del]", -1);
+        menu->AddItem(TEXT_PLAY, 0, "[OK]", -1);
+        menu->AddItem(TEXT_DELETE, 0, "[Del]", -1);
     }
-    menu->AddItem(T_REFRESH, 0, nullptr, -1);
-    menu->AddItem(T_SORT_BY, MENU_ITEM_SUBMENU, nullptr, -1);
-    menu->AddItem(T_SEPARATOR, 0, nullptr, -1);
+    menu->AddItem(TEXT_REFRESH, 0, nullptr, -1);
+    menu->AddItem(TEXT_SORT_BY, MENU_ITEM_SUBMENU, nullptr, -1);
+    menu->AddItem(TEXT_NONE, 0, nullptr, -1);   // a separator
     AddCommonMenuItems(*menu);
-    menu->AddItem(b.parent.IsNull() ? int32_t(T_EXIT) : int32_t(T_BACK), 0, nullptr, -1);
+    menu->AddItem(b.parent.IsNull() ? int32_t(TEXT_EXIT) : int32_t(TEXT_BACK), 0, nullptr, -1);
     LayoutMenu(*menu, 0, true);
 }
 
@@ -255,35 +239,35 @@ void C_player_application::OnBrowserCommand(C_file_browser &b, int32_t command)
     C_smart_ptr<C_window> hold(&b);
     Paint();
     switch (command) {
-    case T_EXIT:
-    case T_BACK:
+    case TEXT_EXIT:
+    case TEXT_BACK:
         CloseWindow(&b, true);
         return;
-    case T_REFRESH:
+    case TEXT_REFRESH:
         RefreshBrowserList(b);
         Paint();
         return;
-    case T_SORT_BY: {
+    case TEXT_SORT_BY: {
         C_menu *sub = CreateMenu(b.menu, b.menu.Get());
         uint32_t mode = (uint32_t(settings->flags) & SORT_MASK) >> SORT_SHIFT;
-        for (int32_t id = T_SORT_FIRST; id <= T_SORT_LAST; id++)
-            sub->AddItem(id, uint32_t(id - T_SORT_FIRST) == mode ? uint32_t(MENU_ITEM_CHECKED) : 0u, nullptr, -1);
+        for (int32_t id = TEXT_BY_NAME; id <= TEXT_BY_DATE; id++)
+            sub->AddItem(id, uint32_t(id - TEXT_BY_NAME) == mode ? uint32_t(MENU_ITEM_CHECKED) : 0u, nullptr, -1);
         LayoutMenu(*sub, int32_t(mode <= 4 ? mode : 0), true);
         return;
     }
-    case T_PLAY:
+    case TEXT_PLAY:
         if (file_list.Size())
             PlayBrowserSelection(b);
         return;
-    case T_DELETE:
+    case TEXT_DELETE:
         if (file_list.Size())
             AskDeleteSelection(b);
         return;
     default:
         break;
     }
-    if (command >= T_SORT_FIRST && command <= T_SORT_LAST) {
-        settings->flags = int32_t((uint32_t(settings->flags) & ~SORT_MASK) | uint32_t(command - T_SORT_FIRST) << SORT_SHIFT);
+    if (command >= TEXT_BY_NAME && command <= TEXT_BY_DATE) {
+        settings->flags = int32_t((uint32_t(settings->flags) & ~SORT_MASK) | uint32_t(command - TEXT_BY_NAME) << SORT_SHIFT);
         SortFileList();
         b.view.First() = 0;
         b.view.selected = 0;
@@ -387,7 +371,7 @@ void C_player_application::DeleteSelectedFile()
     Cstr_w path = file_list[uint32_t(selected)].path;
     if (!C_file::Delete(path.Chars())) {
         RefreshBrowserList(b);
-        ShowError(T_CANNOT_DELETE, NameOf(path));
+        ShowError(TEXT_CANNOT_DELETE_FILE, NameOf(path));
         return;
     }
     if (current_index >= selected)

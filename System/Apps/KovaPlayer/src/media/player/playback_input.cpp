@@ -4,18 +4,16 @@
 
 #include "display_keys.h"
 #include "image.h"
+#include "language_text_ids.h"
 #include "media_screen.h"
 #include "playback_overlays.h"
 #include "playback_rules.h"
 
 namespace {
 
-const int32_t TEXT_PAUSED = 4;
-const int32_t KEY_END_PROGRAM = 27;
 const int32_t VOLUME_OVERLAY_MS = 4000;
 const int32_t BRIGHTNESS_OVERLAY_MS = 2000;
 const int32_t BRIGHTNESS_STEP = 10;
-const int32_t BRIGHTNESS_MAX = 300;
 const int32_t DRAG_NONE = 0, DRAG_SEEK = 1, DRAG_VOLUME = 2;
 
 int32_t Clamp(int32_t v, int32_t low, int32_t high)
@@ -66,8 +64,8 @@ bool C_player_application::HandlePlaybackSettingKey(C_media_screen &screen, int3
     switch (key) {
     case '3':
     case '1':
-        s.brightness = key == '3' ? Clamp(s.brightness + BRIGHTNESS_STEP, MEDIA_PICTURE_MIN, BRIGHTNESS_MAX)
-                                  : Clamp(s.brightness - BRIGHTNESS_STEP, MEDIA_PICTURE_MIN, BRIGHTNESS_MAX);
+        s.brightness = key == '3' ? Clamp(s.brightness + BRIGHTNESS_STEP, MEDIA_PICTURE_MIN, MEDIA_PICTURE_MAX)
+                                  : Clamp(s.brightness - BRIGHTNESS_STEP, MEDIA_PICTURE_MIN, MEDIA_PICTURE_MAX);
         screen.brightness_overlay_time = BRIGHTNESS_OVERLAY_MS;
         // No tick draws a paused screen: its picture is converted again at once, with the
         // overlay. A seek drag's picture comes with its end.
@@ -110,7 +108,7 @@ void C_player_application::OnPlaybackPenDown(C_media_screen &screen, const S_inp
     switch (PlaybackPenArea({W, H, l.panel_w, l.panel_h, l.bar_w, l.bar_h}, screen.rotation, event.x, event.y)) {
     case PEN_AREA_PANEL:
         // A file without an index cannot seek: nothing to drag, playback goes on.
-        if (GetIndexKind(screen) == 0)
+        if (GetIndexKind(screen) == INDEX_NONE)
             return;
         screen.drag_state = DRAG_SEEK;
         BeginSeek(screen);
@@ -180,14 +178,14 @@ int32_t C_player_application::OnPlaybackInput(C_media_screen &screen, S_input_ev
             LeaveFullScreen(screen);
             return 1;
         }
-        if (event.key == KEY_END_PROGRAM) {
+        if (event.key == KEY_END) {
             Exit();
             return 1;
         }
     }
     S_seek_arrows arrows = SeekArrows(screen.rotation);
     if (screen.seek_repeat_time == 0 && (event.key_state & (arrows.forward | arrows.back)) &&
-        GetIndexKind(screen) != 0) {
+        GetIndexKind(screen) != INDEX_NONE) {
         screen.info_overlay_time = INFO_OVERLAY_MS;
         BeginSeek(screen);
         screen.seek_step = SEEK_STEP_START;

@@ -4,13 +4,8 @@
 #include "player_application.h"
 
 #include "archive.h"
+#include "language_text_ids.h"
 #include "media_screen.h"
-
-namespace {
-
-const int32_t TEXT_BRIGHTNESS = 26;
-
-}  // namespace
 
 void C_player_application::LayOutControls(C_media_screen &screen)
 {

@@ -26,7 +26,7 @@ int32_t C_player_application::FirstPicturePacketLimit(C_media_screen &media_scre
     const int32_t most = C_avi_reader::FirstPicturePacketLimit(screen);
     const int32_t kind = GetIndexKind(screen);
     C_file_stream *stream = screen.file.GetStream();
-    if (kind == 0 || !stream)
+    if (kind == INDEX_NONE || !stream)
         return most;
     // The walk reads the index: playback goes on reading where it stood.
     const uint32_t at = stream->GetPosition();

@@ -4,15 +4,12 @@
 #include "player_application.h"
 
 #include "display_keys.h"
+#include "language_text_ids.h"
 #include "media_screen.h"
 #include "playback_rules.h"
 #include "player_window.h"
 
 namespace {
-
-const int32_t TEXT_PAUSED = 4;
-const int32_t TEXT_RESUME_TITLE = 93;
-const int32_t TEXT_RESUME_QUESTION = 94;
 
 enum E_play_mode { PLAY_MODE_BROWSER = 0, PLAY_MODE_NEXT = 1, PLAY_MODE_REPEAT = 2 };
 
@@ -108,8 +105,8 @@ void C_player_application::PlayListEntry(bool continuing)
         if (C_player_window *w = TopPlayerWindow())
             w->frame = playing->shown_frame;
         AskQuestion(
-            TEXT_RESUME_TITLE, Text(TEXT_RESUME_QUESTION), [this] { OnResumeYes(); }, [this] { OnResumeNo(); }, 1, 2,
-            box_background);
+            TEXT_RESUME_PLAYBACK, Text(TEXT_CONTINUE_WHERE_STOPPED), [this] { OnResumeYes(); }, [this] { OnResumeNo(); },
+            TEXT_YES, TEXT_NO, box_background);
     }
 }
 
@@ -118,7 +115,7 @@ int32_t C_player_application::OnPlaybackEnd(C_media_screen &screen, S_video_fram
     SavePlayPosition(true);
     if (settings_record.play_mode == PLAY_MODE_REPEAT) {
         // A file without an index cannot seek: it starts again from its first chunk.
-        if (GetIndexKind(screen) != 0)
+        if (GetIndexKind(screen) != INDEX_NONE)
             SeekTo(screen, 0, frame);
         else
             RewindToStart(screen);
@@ -145,7 +142,7 @@ void C_player_application::SaveScreenPosition(C_media_screen &screen, bool at_en
     if (screen.path.Length() == 0)
         return;
     // A file that cannot seek could never resume there: it keeps no position.
-    int32_t position = at_end || GetIndexKind(screen) == 0 ? 0 : int32_t(GetPlaybackClock(screen));
+    int32_t position = at_end || GetIndexKind(screen) == INDEX_NONE ? 0 : int32_t(GetPlaybackClock(screen));
     resume_list.Update(position, screen.path);
 }
 

@@ -7,6 +7,7 @@
 #include "fatal_error.h"
 #include "file.h"
 #include "image.h"
+#include "language_text_ids.h"
 #include "player_window.h"
 #include "skin.h"
 #include "zip_archive.h"
@@ -91,7 +92,7 @@ void C_player_application::Activate(bool is_active)
 {
     C_smart_ptr<C_window> top = top_window;
     if (!top.IsNull() && top->kind == WINDOW_INTRO_PLAYBACK)
-        SetPaused(*top.Get(), !is_active, is_active, 4);
+        SetPaused(*top.Get(), !is_active, is_active, TEXT_PAUSED);
     if (C_player_window *w = TopPlayerWindow()) {
         // Left: the clock and the sound stop where they are; back: the paused window again.
         if (!is_active) {

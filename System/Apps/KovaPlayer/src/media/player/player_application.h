@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "avi_reader.h"
+#include "language_text_ids.h"
 #include "overlay_painter.h"
 #include "playback_overlays.h"
 #include "resume_list.h"
@@ -41,10 +42,10 @@ struct S_change_hook {
 struct S_browser_state {
 };
 
-// Commands of the browser's and the player window's menus.
+// Commands of the browser's and the player window's menus (an item's command is its text).
 enum {
-    COMMAND_SETTINGS = 12,
-    COMMAND_ABOUT = 13,
+    COMMAND_SETTINGS = TEXT_SETTINGS,
+    COMMAND_ABOUT = TEXT_ABOUT,
     COMMAND_RECENT = 0x10000,   // + the recent entry's index
 };
 

@@ -3,6 +3,7 @@
 #include "player_window.h"
 
 #include "display.h"
+#include "language_text_ids.h"
 #include "image.h"
 #include "player_application.h"
 #include "playback_overlays.h"
@@ -10,14 +11,10 @@
 
 namespace {
 
-const int32_t TEXT_PAUSED = 4;
-const int32_t TEXT_SEEKING = 5;
-const int32_t TEXT_MENU = 9;
-const int32_t TEXT_BROWSER = 10;
 const int32_t WINDOW_TICK_MS = 10;
 const uint32_t WHITE = 0xFFFFFFFFu;
 const uint32_t DARK = 0x80000000u, LIGHT = 0x80FFFFFFu;
-const int32_t TIME_TEXT_FLAGS = 0xC00000;   // a shadow under the digits
+const int32_t TIME_TEXT_FLAGS = TextDrawFlags(0, 0xC0, 0);   // a shadow under the digits
 const int32_t DRAG_SEEK = 1;
 
 // The rectangle cut to the canvas.
@@ -162,7 +159,7 @@ void C_player_application::PaintPlayerWindow(C_player_window &w)
         DrawPlayerWindowTime(w, p);
         DrawPlayerWindowSlider(w, p);
     }
-    DrawSoftKeys(w, TEXT_BROWSER, TEXT_MENU);
+    DrawSoftKeys(w, TEXT_FILE_LIST, TEXT_MENU);
     InvalidateAll();
 }
 

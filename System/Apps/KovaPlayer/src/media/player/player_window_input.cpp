@@ -5,6 +5,7 @@
 
 #include "display_keys.h"
 #include "image.h"
+#include "language_text_ids.h"
 #include "message_box.h"
 #include "player_application.h"
 #include "playback_rules.h"
@@ -12,11 +13,6 @@
 
 namespace {
 
-const int32_t TEXT_MENU_EXIT = 7;
-const int32_t TEXT_BROWSER = 10;
-const int32_t TEXT_EXIT = 17;
-const int32_t TEXT_FULL_SCREEN = 92;
-const int32_t KEY_END_PROGRAM = 27;
 const int32_t VOLUME_OVERLAY_MS = 4000;
 const int32_t WINDOW_TICK_MS = 10;
 const int32_t DRAG_NONE = 0, DRAG_SEEK = 1, DRAG_VOLUME = 2;
@@ -162,7 +158,7 @@ void C_player_application::OnPlayerWindowPen(C_player_window &w, S_input_event &
         screen.drag_origin_y = event.y;
         if (PointInRect(event, w.slider_area)) {
             // A file without an index cannot seek: the slider only shows where it plays.
-            if (GetIndexKind(screen) == 0)
+            if (GetIndexKind(screen) == INDEX_NONE)
                 return;
             screen.drag_state = DRAG_SEEK;
             screen.seek_target = int32_t(GetPlaybackClock(screen));
@@ -209,10 +205,10 @@ void C_player_application::OnPlayerWindowPen(C_player_window &w, S_input_event &
 void C_player_application::OpenPlayerWindowMenu(C_player_window &w)
 {
     C_menu *menu = CreateMenu(w.menu, nullptr);
-    menu->AddItem(TEXT_BROWSER, 0, nullptr, -1);
+    menu->AddItem(TEXT_FILE_LIST, 0, nullptr, -1);
     menu->AddItem(TEXT_FULL_SCREEN, 0, "[*]", -1);
     AddCommonMenuItems(*menu);
-    menu->AddItem(TEXT_EXIT, 0, nullptr, -1);
+    menu->AddItem(TEXT_PLAYER_EXIT, 0, nullptr, -1);
     LayoutMenu(*menu, 0, true);
 }
 
@@ -239,7 +235,7 @@ int32_t C_player_application::OnPlayerWindowInput(C_player_window &w, S_input_ev
         SetPlayerWindowPaused(w, !screen->paused);
         redraw = 1;
         return 1;
-    case KEY_END_PROGRAM:
+    case KEY_END:
     case KEY_ESCAPE:
         SavePlayPosition(false);
         Exit();
@@ -254,7 +250,8 @@ int32_t C_player_application::OnPlayerWindowInput(C_player_window &w, S_input_ev
     default:
         break;
     }
-    if (screen->seek_repeat_time == 0 && (event.key_state & (FORWARD_KEY | BACK_KEY)) && GetIndexKind(*screen) != 0) {
+    if (screen->seek_repeat_time == 0 && (event.key_state & (FORWARD_KEY | BACK_KEY)) &&
+        GetIndexKind(*screen) != INDEX_NONE) {
         screen->info_overlay_time = INFO_OVERLAY_MS;
         screen->seek_target = int32_t(GetPlaybackClock(*screen));
         screen->seek_step = SEEK_STEP_START;
@@ -273,12 +270,12 @@ void C_player_application::OnPlayerWindowMenu(C_player_window &w, int32_t comman
 {
     C_smart_ptr<C_window> hold(&w);
     switch (command) {
-    case TEXT_MENU_EXIT:
     case TEXT_EXIT:
+    case TEXT_PLAYER_EXIT:
         SavePlayPosition(false);
         Exit();
         return;
-    case TEXT_BROWSER:
+    case TEXT_FILE_LIST:
         // As with the soft key: the file waits, paused, under the browser.
         SetPlayerWindowPaused(w, true);
         OpenBrowser();

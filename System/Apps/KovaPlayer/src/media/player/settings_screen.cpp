@@ -8,6 +8,7 @@
 
 #include "archive.h"
 #include "display_keys.h"
+#include "language_text_ids.h"
 #include "media_screen.h"
 #include "player_application.h"
 #include "rich_text_codes.h"
@@ -32,27 +33,20 @@ struct S_settings_item {
 };
 
 const S_settings_item SETTINGS_ITEMS[] = {
-    {56, ITEM_CHECK, offsetof(S_player_settings, show_thumbnails)},
-    {18, ITEM_CHECK, offsetof(S_player_settings, media.always_show_time)},
-    {20, ITEM_CHECK, offsetof(S_player_settings, media.always_show_seek)},
-    {22, ITEM_TIME, offsetof(S_player_settings, media.time_remaining)},
-    {24, ITEM_ROTATION, offsetof(S_player_settings, media.play_rotation)},
-    {54, ITEM_CHECK, offsetof(S_player_settings, start_in_fullscreen)},
-    {52, ITEM_PLAY_MODE, offsetof(S_player_settings, play_mode)},
-    {50, ITEM_LANGUAGE, offsetof(S_player_settings, media.app.app_language)},
-    {26, ITEM_PERCENT, offsetof(S_player_settings, media.brightness)},
-    {28, ITEM_PERCENT, offsetof(S_player_settings, media.contrast)},
-    {30, ITEM_PERCENT, offsetof(S_player_settings, media.saturation)},
-    {46, ITEM_PREROLL, offsetof(S_player_settings, media.audio_preroll)},
+    {TEXT_SHOW_THUMBNAILS, ITEM_CHECK, offsetof(S_player_settings, show_thumbnails)},
+    {TEXT_ALWAYS_SHOW_TIME, ITEM_CHECK, offsetof(S_player_settings, media.always_show_time)},
+    {TEXT_ALWAYS_SHOW_POSITION, ITEM_CHECK, offsetof(S_player_settings, media.always_show_seek)},
+    {TEXT_TIME, ITEM_TIME, offsetof(S_player_settings, media.time_remaining)},
+    {TEXT_ROTATION, ITEM_ROTATION, offsetof(S_player_settings, media.play_rotation)},
+    {TEXT_START_IN_FULL_SCREEN, ITEM_CHECK, offsetof(S_player_settings, start_in_fullscreen)},
+    {TEXT_AFTER_PLAYING, ITEM_PLAY_MODE, offsetof(S_player_settings, play_mode)},
+    {TEXT_LANGUAGE, ITEM_LANGUAGE, offsetof(S_player_settings, media.app.app_language)},
+    {TEXT_BRIGHTNESS, ITEM_PERCENT, offsetof(S_player_settings, media.brightness)},
+    {TEXT_CONTRAST, ITEM_PERCENT, offsetof(S_player_settings, media.contrast)},
+    {TEXT_SATURATION, ITEM_PERCENT, offsetof(S_player_settings, media.saturation)},
+    {TEXT_AUDIO_SHIFT, ITEM_PREROLL, offsetof(S_player_settings, media.audio_preroll)},
 };
 
-const int32_t TEXT_BACK = 8;
-const int32_t TEXT_SETTINGS_TITLE = 11;
-const int32_t TEXT_ABOUT_TITLE = 13;
-const int32_t TEXT_REMAINING = 71, TEXT_ELAPSED = 72;
-const int32_t TEXT_ROTATION_NONE = 74;   // 75 left (1), 76 right (-1)
-const int32_t TEXT_PLAY_MODE = 58;       // + play_mode
-const int32_t KEY_END = 27;
 const uint32_t ARROW_COLOUR = 0x80000000;
 
 const S_settings_item *FindItem(int32_t id)
@@ -173,12 +167,12 @@ void C_player_application::SettingsRowText(int32_t id, Cstr_w &out)
     case ITEM_ROTATION: {
         int8_t r = int8_t(Byte(s, *item));
         if (r == 0 || r == 1 || r == -1)
-            blank_and(r == 0 ? TEXT_ROTATION_NONE : (r == 1 ? TEXT_ROTATION_NONE + 1 : TEXT_ROTATION_NONE + 2));
+            blank_and(r == 0 ? TEXT_ROTATION_NONE : (r == 1 ? TEXT_ROTATION_LEFT : TEXT_ROTATION_RIGHT));
         break;
     }
     case ITEM_PLAY_MODE:
         if (Byte(s, *item) <= 2)
-            blank_and(TEXT_PLAY_MODE + Byte(s, *item));
+            blank_and(TEXT_BACK_TO_LIST + Byte(s, *item));
         break;
     case ITEM_LANGUAGE: {
         char name[33] = {};
@@ -399,7 +393,7 @@ void C_player_application::PaintInfoWindow(C_info_window &window)
     const S_font_metrics &f1 = GetMetrics(1);
     DrawScreenBackground(&window, false);
     DrawSkinPanel(*this, window.panel, true, true);
-    DrawUiText(Text(TEXT_ABOUT_TITLE), window.panel.x + window.panel.width / 2, window.panel.y + 2, 1, TEXT_CENTRE,
+    DrawUiText(Text(TEXT_ABOUT), window.panel.x + window.panel.width / 2, window.panel.y + 2, 1, TEXT_CENTRE,
                0xff000000, 0);
     S_rect framed = window.text.area;
     if (window.bar.shown) {

@@ -1,13 +1,14 @@
 // A video's thumbnail: the key frame in the first half whose size times its closeness to a
 // quarter of the playing time is largest, decoded in a temporary screen that is never shown,
 // converted into the back buffer at the thumbnail's size and copied out as an image.
-#include <cstring>
 #include <memory>
 
+#include "avi_container.h"
 #include "avi_seek.h"
 #include "display.h"
 #include "frame_blit.h"
 #include "media_screen.h"
+#include "media_time.h"
 #include "player_application.h"
 #include "video_setup.h"
 
@@ -23,7 +24,7 @@ uint32_t ChooseThumbnailFrame(C_avi_index &index, uint32_t duration_ms, uint32_t
     uint32_t best = index.GetOffset();
     uint64_t best_score = 0;
     for (; !index.AtEnd(); index.Next()) {
-        uint32_t t = uint32_t((uint64_t(uint32_t(index.entry_number)) * frame_time) >> 4);
+        uint32_t t = uint32_t(SixteenthsToMs(uint64_t(uint32_t(index.entry_number)) * frame_time));
         if (uint64_t(t) >= 2 * uint64_t(d))
             break;
         if (!index.IsKeyFrame())
@@ -42,7 +43,7 @@ uint32_t ChooseThumbnailFrame(C_avi_index &index, uint32_t duration_ms, uint32_t
 C_image *C_player_application::ThumbnailOfScreen(C_playback_screen &screen, int32_t width, int32_t height)
 {
     int32_t kind = GetIndexKind(screen);
-    if (kind == 0)
+    if (kind == INDEX_NONE)
         return nullptr;
     std::unique_ptr<C_avi_index> index = MakeIndexWalk(screen, kind, false);
     uint32_t offset = ChooseThumbnailFrame(*index, screen.duration, screen.frame_time);
@@ -52,14 +53,9 @@ C_image *C_player_application::ThumbnailOfScreen(C_playback_screen &screen, int3
     if (!screen.file.GetStream()->Seek(offset) || !screen.file.ReadDword(id) || !screen.file.ReadDword(size) ||
         size > screen.file.GetSize())
         return nullptr;
-    uint32_t header = screen.video_header_pending ? screen.video_header.Count() : 0;
     S_packet packet;
-    packet.data.Resize(header + size + 8);
-    if (header)
-        memcpy(packet.data.Data(), screen.video_header.Data(), header);
-    if (!screen.file.Read(packet.data.Data() + header, size))
+    if (!ReadVideoPacket(screen, size, packet))
         return nullptr;
-    memset(packet.data.Data() + header + size, 0, 8);
     S_video_frame frame = S_video_frame();
     DecodeVideoPacket(screen, packet, frame, true);
     C_display *display = C_application::display;

@@ -1,6 +1,7 @@
 #include "update_dialog.h"
 
 #include "date_time.h"
+#include "language_text_ids.h"
 #include "file.h"
 #include "str_utils.h"
 #include "rich_text_codes.h"
@@ -15,8 +16,6 @@ const char UPDATE_PLATFORM[] = "ppc";
 // Set while an automatic check is due; a check that got an answer clears it.
 const int32_t FLAG_UPDATE_DUE = 0x1000;
 const uint32_t ANSWER_LINE_BYTES = 512;
-const int32_t TXT_BACK = 8;
-const int32_t TXT_ABOUT = 90;
 const uint32_t VERSION_COLOUR = 0xff000040;
 const uint32_t NOTES_COLOUR = 0xff000000;
 
@@ -145,7 +144,7 @@ bool ParseVersion(const char *&cursor, int32_t &major, int32_t &minor)
 // The first line of the about text: the program's name and version.
 Cstr_w ProgramHeading(C_ui_application &application)
 {
-    Cstr_w about = application.Text(TXT_ABOUT);
+    Cstr_w about = application.Text(TEXT_ABOUT_TEXT);
     int32_t bar = about.Find(u'|');
     return bar >= 0 ? about.Left(uint32_t(bar)) : about;
 }
@@ -197,7 +196,7 @@ void CheckForUpdate(C_update_dialog &dialog)
     url.Format(UPDATE_URL) << dialog.host << Cstr_c(UPDATE_APP) << Cstr_c(UPDATE_PLATFORM);
     if (!IsPlainHost(dialog.host) || !BeginUpdateDownload(dialog, url)) {
         dialog.state = UPDATE_IDLE;
-        dialog.application.ShowError(TXT_UPDATE_CONNECTION_ERROR, u"");
+        dialog.application.ShowError(TEXT_CONNECTION_ERROR, u"");
         return;
     }
     dialog.state = UPDATE_CHECKING;
@@ -240,7 +239,7 @@ void OnUpdateNetEvent(C_update_dialog &dialog, int32_t event, C_connection *conn
         Cstr_w detail;
         if (r == HTTP_RESULT_ERROR && dialog.transfer.error_text.Length())
             HttpErrorText(dialog.net, detail, dialog.transfer.error_text);
-        dialog.application.ShowError(r == HTTP_RESULT_STATUS ? TXT_UPDATE_SERVER_ERROR : TXT_UPDATE_CONNECTION_ERROR,
+        dialog.application.ShowError(r == HTTP_RESULT_STATUS ? TEXT_SERVER_ERROR : TEXT_CONNECTION_ERROR,
                                      detail.Chars());
         break;
     }
@@ -290,7 +289,7 @@ bool ProcessUpdateAnswer(C_update_dialog &dialog, const Cstr_w &path)
             message.Format(u"Internal server error %.\nPlease try again later.") << server;
             EndAnswer(dialog, file, path);
             dialog.state = UPDATE_IDLE;
-            application.ShowError(TXT_UPDATE_CONNECTION_ERROR, message.Chars());
+            application.ShowError(TEXT_CONNECTION_ERROR, message.Chars());
             return false;
         }
         if (!*p || *p == ';')
@@ -344,7 +343,7 @@ void PaintUpdateDialog(C_update_dialog &dialog)
     app.FillRect(dialog.text_frame, 0xffffffff);
     app.DrawDocument(dialog.text);
     app.DrawScrollBar(dialog.bar);
-    app.DrawSoftKeys(dialog, TEXT_NONE, TXT_BACK);
+    app.DrawSoftKeys(dialog, TEXT_NONE, TEXT_BACK);
     app.InvalidateAll();
 }
 
@@ -360,7 +359,7 @@ int32_t UpdateDialogInput(C_update_dialog &dialog, S_input_event &event, uint8_t
     }
     int32_t scroll = 0;
     switch (event.key) {
-    case KEY_SOFT_LEFT: case KEY_SOFT_RIGHT: case KEY_ENTER: case 27: case KEY_ESCAPE:
+    case KEY_SOFT_LEFT: case KEY_SOFT_RIGHT: case KEY_ENTER: case KEY_END: case KEY_ESCAPE:
         // Closing while checking drops the transfer with the dialog.
         app.CloseWindow(&dialog, true);
         return 0;

@@ -25,9 +25,6 @@ const int32_t UPDATE_OWN_VERSION = 0 * 256 + 92;
 const char UPDATE_HOST_KEY[] = "update_host";
 const uint32_t UPDATE_HOST_CHARS = 64;
 const char DEFAULT_UPDATE_HOST[] = "update.kovaplayer.net";
-// Language texts of the error boxes.
-const int32_t TXT_UPDATE_SERVER_ERROR = 108;
-const int32_t TXT_UPDATE_CONNECTION_ERROR = 110;
 
 class C_update_dialog : public C_window {
 public:

@@ -21,7 +21,11 @@
 
 #include "image.h"
 
-// One queued video chunk: its body followed by 8 zero bytes, and its presentation time.
+// The zero bytes behind a video packet's body: the decoder may read that far ahead of the end.
+const uint32_t VIDEO_PACKET_PADDING = 8;
+
+// One queued video chunk: its body followed by VIDEO_PACKET_PADDING zero bytes, and its
+// presentation time.
 struct S_packet {
     C_buffer<uint8_t> data;
     int32_t time = 0;    // ms

@@ -2,14 +2,13 @@
 
 #include "display.h"
 #include "image.h"
+#include "rich_text_codes.h"
 #include "skin.h"
 #include "ui_canvas.h"
 
 namespace {
 
 const uint32_t WHITE = 0xFFFFFFFFu, BLACK = 0xFF000000u;
-
-uint32_t TextFlags(int32_t rotation) { return uint32_t(rotation) << 30; }
 
 S_rect Rect(int32_t x, int32_t y, int32_t w, int32_t h) { return S_rect{x, y, w, h}; }
 
@@ -119,7 +118,7 @@ void C_overlay_painter::DrawTime(C_ui_canvas &canvas, const S_overlay_state &s, 
     const int32_t slid = slide.slide_x ? (slide.slide_x < 0 ? -slide.slide_x : slide.slide_x)
                                        : (slide.slide_y < 0 ? -slide.slide_y : slide.slide_y);
     const int32_t y = layout_.time_y - (s.always_show_time ? 0 : slid);
-    canvas.DrawText(text, false, layout_.time_x, y, CHARSET_LATIN1, font_, int32_t(TextFlags(s.rotation)), WHITE, 0);
+    canvas.DrawText(text, false, layout_.time_x, y, CHARSET_LATIN1, font_, TextDrawFlags(0, 0, s.rotation), WHITE, 0);
 }
 
 void C_overlay_painter::DrawOverlays(C_ui_canvas &canvas, const S_overlay_state &s)
@@ -164,7 +163,7 @@ void C_overlay_painter::DrawOverlays(C_ui_canvas &canvas, const S_overlay_state 
             text[n++] = char16_t(digits[--d]);
         text[n++] = u'%';
         text[n] = 0;
-        canvas.DrawText(text, true, 4, 40, CHARSET_LATIN1, font_, int32_t(TextFlags(s.rotation)), WHITE, 0);
+        canvas.DrawText(text, true, 4, 40, CHARSET_LATIN1, font_, TextDrawFlags(0, 0, s.rotation), WHITE, 0);
     }
 }
 
@@ -179,5 +178,5 @@ void C_overlay_painter::DrawCaption(C_ui_canvas &canvas, const char16_t *text, i
     const int32_t across = panel_ ? (rotation ? panel_->GetWidth() : panel_->GetHeight()) : 0;
     const int32_t y = across + canvas.GetMetrics(1).cell_width / 2;
     canvas.DrawText(text, true, 4, y, CHARSET_LATIN1, OverlayFontIndex(canvas.GetWidth(), canvas.GetHeight(), rotation),
-                    int32_t(TextFlags(rotation)), WHITE, 0);
+                    TextDrawFlags(0, 0, rotation), WHITE, 0);
 }

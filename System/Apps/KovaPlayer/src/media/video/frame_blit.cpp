@@ -44,13 +44,13 @@ S_blit_source BlitSource(const S_video_output &out, const S_frame_view &frame)
 int32_t S_frame_drop::Update(int32_t k)
 {
     if (k > 1)
-        counter = counter + 2 * k > 20 ? 20 : counter + 2 * k;
+        counter = counter + 2 * k > LATENESS_MAX ? LATENESS_MAX : counter + 2 * k;
     else if (counter > 0)
         --counter;
     switch (level) {
-    case 0: level = counter >= 20 ? 2 : counter >= 10 ? 1 : 0; break;
-    case 1: level = counter >= 20 ? 2 : counter < 5 ? 0 : 1; break;
-    default: level = counter < 10 ? 1 : 2; break;
+    case 0: level = counter >= LATENESS_MAX ? 2 : counter >= LATENESS_DROP ? 1 : 0; break;
+    case 1: level = counter >= LATENESS_MAX ? 2 : counter < LATENESS_RECOVERED ? 0 : 1; break;
+    default: level = counter < LATENESS_DROP ? 1 : 2; break;
     }
     return level < 1 ? level : 1;
 }

@@ -24,7 +24,13 @@ struct S_blit_source {
 };
 S_blit_source BlitSource(const S_video_output &out, const S_frame_view &frame);
 
-// Lateness counter (0-20) and drop level (0-2) of the playback screen.
+// The lateness counter's levels: its top, where dropping goes to level 2; where it starts
+// (level 1) and where level 2 falls back to 1; below which level 1 falls back to 0.
+const int32_t LATENESS_MAX = 20;
+const int32_t LATENESS_DROP = 10;
+const int32_t LATENESS_RECOVERED = 5;
+
+// Lateness counter (0 to LATENESS_MAX) and drop level (0-2) of the playback screen.
 struct S_frame_drop {
     int32_t level;
     int32_t counter;

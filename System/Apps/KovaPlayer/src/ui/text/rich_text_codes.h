@@ -39,6 +39,13 @@ enum {
     TEXT_TURN_SHIFT = 30,
 };
 
+// The flags argument of text drawing: the flag bits, a shadow's strength (0-255) and the text
+// turned by quarter turns (-1 is three).
+constexpr int32_t TextDrawFlags(uint32_t flags, uint32_t shadow, int32_t turns)
+{
+    return int32_t(flags | shadow << TEXT_SHADOW_SHIFT | uint32_t(turns) << TEXT_TURN_SHIFT);
+}
+
 struct S_text_style {
     int32_t flags;
     int32_t font_index;     // -1: the document default

@@ -45,7 +45,7 @@ int32_t ItemAt(const C_menu &menu, int32_t y, int32_t line_height)
 
 bool IsCloseKey(int32_t key)
 {
-    static const int32_t keys[] = {KEY_SOFT_LEFT, KEY_SOFT_RIGHT, KEY_LEFT, 27, KEY_ESCAPE, 132};
+    static const int32_t keys[] = {KEY_SOFT_LEFT, KEY_SOFT_RIGHT, KEY_LEFT, KEY_END, KEY_ESCAPE, 132};
     return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
 }
 
@@ -178,7 +178,7 @@ int32_t HandleMenuEvent(C_window &window, S_input_event &event, int32_t line_hei
                 return -1;
             }
         } else if (event.IsPenDown()) {
-            event.key = 27;
+            event.key = KEY_END;
         } else {
             if (event.IsPenUp())
                 menu->pen_down_inside = 0;

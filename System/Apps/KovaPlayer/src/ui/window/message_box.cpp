@@ -8,7 +8,7 @@ namespace {
 
 bool IsBoxCloseKey(int32_t key)
 {
-    return key == KEY_SOFT_LEFT || key == KEY_SOFT_RIGHT || key == KEY_ENTER || key == 27 || key == KEY_ESCAPE;
+    return key == KEY_SOFT_LEFT || key == KEY_SOFT_RIGHT || key == KEY_ENTER || key == KEY_END || key == KEY_ESCAPE;
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ void C_ui_application::AskQuestion(int32_t title_id, const char16_t *text, std::
         HandleBoxDrag(b, event, redraw);
         int32_t key = event.key;
         bool is_yes = key == KEY_SOFT_LEFT || key == KEY_ENTER;
-        bool is_no = key == KEY_SOFT_RIGHT || key == 27 || key == KEY_ESCAPE;
+        bool is_no = key == KEY_SOFT_RIGHT || key == KEY_END || key == KEY_ESCAPE;
         if (!is_yes && !is_no)
             return 0;
         // Copied before the box goes: the answer runs without it and may push windows.
@@ -196,7 +196,7 @@ void C_ui_application::ShowAbout()
                 info.bar.position = info.text.position;
                 redraw = 1;
             }
-        } else if (key == KEY_SOFT_RIGHT || key == KEY_ENTER || key == 27) {
+        } else if (key == KEY_SOFT_RIGHT || key == KEY_ENTER || key == KEY_END) {
             CloseWindow(&info, true);
         }
         return 0;
@@ -326,7 +326,7 @@ int32_t C_ui_application::TextViewerInput(C_text_viewer &viewer, S_input_event &
     const int32_t L = Metrics().L, page = viewer.bar.page;
     int32_t scroll = 0;
     switch (event.key) {
-    case KEY_SOFT_LEFT: case KEY_SOFT_RIGHT: case KEY_ENTER: case 27: case KEY_ESCAPE:
+    case KEY_SOFT_LEFT: case KEY_SOFT_RIGHT: case KEY_ENTER: case KEY_END: case KEY_ESCAPE:
         CloseWindow(&viewer, true);
         return 0;
     case KEY_UP: scroll = -L; break;

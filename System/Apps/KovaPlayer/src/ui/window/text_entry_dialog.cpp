@@ -16,7 +16,7 @@ bool IsAcceptKey(int32_t key)
 
 bool IsCancelKey(int32_t key)
 {
-    return key == KEY_SOFT_RIGHT || key == 27 || key == KEY_ESCAPE;
+    return key == KEY_SOFT_RIGHT || key == KEY_END || key == KEY_ESCAPE;
 }
 
 }  // namespace

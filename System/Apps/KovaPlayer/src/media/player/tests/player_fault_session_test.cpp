@@ -1,19 +1,11 @@
 // The real player on the emulated device with "QMT.dta" and ffmpeg-made files, driven by input
 // scripts that wait for what they check (tests/player_fault_sessions.py): brightness raised in
-<<<<<<< HEAD
-// the settings over a playing player window reaches its picture; the program left while a
+// the settings over a paused player window reaches its picture; the program left while a
 // window plays (by the script, or its desktop window unmapped and mapped again under Xvfb) stops
 // the clock and the sound, and goes on from there; an H.264 file under "h264" gives the
 // no-decoder box over the browser, in the window and full screen; a file named on the command
 // line that cannot play shows its box in the first snapshot; settings files that ask for fonts
 // the system font cannot give start the player (also in the sanitizer build).
-=======
-// the settings over a paused player window reaches its picture; the program left while a
-// window plays stops the clock and the sound, and goes on from there; an H.264 file under
-// "h264" gives the no-decoder box over the browser, in the window and full screen; a file named
-// on the command line that cannot play shows its box in the first snapshot; settings files that
-// ask for fonts the system font cannot give start the player (also in the sanitizer build).
->>>>>>> w-bright
 // KOVA_UPDATE_SNAPSHOTS=1 rewrites the references in snapshots/ (look at them).
 // KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
 #include <gtest/gtest.h>

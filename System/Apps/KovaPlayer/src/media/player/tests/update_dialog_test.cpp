@@ -12,6 +12,7 @@
 #include "http_test_support.h"
 #include "framework_fakes.h"
 #include "cehost.h"
+#include "language_text_ids.h"
 #include "run_command.h"
 #include "update_dialog.h"
 #include "zip_archive.h"
@@ -316,7 +317,7 @@ TEST(UpdateDialog, ConnectThatNeverCompletesEndsTheCheck)
     EXPECT_EQ(dialog->state, UPDATE_IDLE);
     ASSERT_NE(app.GetTopWindow(), dialog);
     C_message_box &box = *static_cast<C_message_box *>(app.GetTopWindow());
-    EXPECT_EQ(box.title, TXT_UPDATE_CONNECTION_ERROR);
+    EXPECT_EQ(box.title, TEXT_CONNECTION_ERROR);
     EXPECT_EQ(Utf8(box.text.wide_text), "Cannot connect to the server.\n(Time-out)");
     EXPECT_TRUE(dialog->transfer.connection.IsNull());
 }
