@@ -1,6 +1,7 @@
 // Message boxes, questions and the information window: layout, paint and input.
 #include <algorithm>
 
+#include "language_text_ids.h"
 #include "ui_application.h"
 
 namespace {
@@ -171,7 +172,7 @@ void C_ui_application::PaintMessageBox(C_message_box &box)
 void C_ui_application::ShowAbout()
 {
     C_info_window *window = new C_info_window(top_window.Get());
-    Cstr_w about = Text(90);
+    Cstr_w about = Text(TEXT_ABOUT_TEXT);
     for (uint32_t i = 0; i < about.Length(); i++)
         if (about[i] == u'|')
             *about.At(i) = u'\n';
@@ -228,10 +229,10 @@ void C_ui_application::PaintInfoWindow(C_info_window &window)
     PaintParent(window, true);
     DrawPanel(window.panel, GetColour(9), 0xffa0a0ff);
     DrawShadow(window.panel);
-    DrawTitle(window.panel, Text(13));
+    DrawTitle(window.panel, Text(TEXT_ABOUT));
     DrawDocument(window.text);
     DrawScrollBar(window.bar);
-    DrawSoftKeys(window, TEXT_NONE, 8);
+    DrawSoftKeys(window, TEXT_NONE, TEXT_BACK);
     InvalidateAll();
 }
 
@@ -303,7 +304,7 @@ void C_ui_application::PaintTextViewer(C_text_viewer &viewer)
     DrawDocument(viewer.text);
     DrawScrollBar(viewer.bar);
     if (whole)
-        DrawSoftKeys(viewer, 0, TEXT_NONE);
+        DrawSoftKeys(viewer, TEXT_OK, TEXT_NONE);
     viewer.full_repaint = 0;
     InvalidateAll();
 }

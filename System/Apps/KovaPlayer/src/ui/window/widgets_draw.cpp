@@ -3,6 +3,7 @@
 
 #include "bitmap.h"
 #include "display_format.h"
+#include "language_text_ids.h"
 #include "file_names.h"
 #include "tick.h"
 #include "ui_application.h"
@@ -98,10 +99,10 @@ bool C_ui_application::DrawTrafficCounter(C_smart_ptr<C_bitmap> &saved, bool sav
     const S_ui_metrics m = Metrics();
     Cstr_w sent_text, received_text, count;
     FormatByteSize(sent, count, false, false);
-    sent_text.Format(u"% %") << Cstr_w(Text(106)) << count;
+    sent_text.Format(u"% %") << Cstr_w(Text(TEXT_SENT)) << count;
     FormatByteSize(received, count, false, false);
-    received_text.Format(u"% %") << Cstr_w(Text(107)) << count;
-    int32_t longest = int32_t(std::max(Cstr_w(Text(106)).Length(), Cstr_w(Text(107)).Length()));
+    received_text.Format(u"% %") << Cstr_w(Text(TEXT_RECEIVED)) << count;
+    int32_t longest = int32_t(std::max(Cstr_w(Text(TEXT_SENT)).Length(), Cstr_w(Text(TEXT_RECEIVED)).Length()));
     int32_t w = ((longest + 9) * (m.A0 + 1) + 1) & ~1, h = 2 * m.L0;
     // By default above the soft keys, in the middle.
     if (x == -1)

@@ -162,8 +162,9 @@ TEST(PlayerExit, WritesTheStateFilesInOrderAndRemovesTheTemporaryFolder)
             size_t to = line.rfind("/");
             std::string name = line.substr(to + 1, line.find('"', to) - to - 1);
             // A new file takes the old one's place only once its data is on the medium.
-            if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".old") != 0)
+            if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".old") != 0) {
                 EXPECT_EQ(flushed.count(name + ".tmp"), 1u) << name;
+            }
             // The old file moved aside for the new one belongs to the same write.
             if (name.size() > 4 && name.compare(name.size() - 4, 4, ".old") == 0)
                 continue;

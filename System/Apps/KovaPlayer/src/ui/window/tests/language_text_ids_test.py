@@ -6,7 +6,7 @@ so that a number off by one or two names swapped fail here instead of showing th
 import pathlib, re, sys
 
 APP = 'System/Apps/KovaPlayer/'
-HEADER = APP + 'src/media/settings/language_text_ids.h'
+HEADER = APP + 'src/ui/window/language_text_ids.h'
 
 
 def words(text):
