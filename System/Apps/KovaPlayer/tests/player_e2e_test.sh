@@ -35,6 +35,9 @@ for part in KovaPlayer QMT.dta Decoder/Codec_Kova_PPC.dll; do
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/kova-e2e-$cpu.XXXXXX")
 failed=0
+# The frame the last picture checked showed; a later check's range starts from it. A picture that
+# was missing leaves it as it was, so the run goes on to check the rest.
+last_frame=0
 finish() {
   local status=$?
   if [ "$status" -ne 0 ] || [ "$failed" -ne 0 ] || [ -n "${KOVA_KEEP_E2E:-}" ]; then
