@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 #include "ce.h"
 #include "ce_input.h"
 #include "ce_screen.h"
@@ -153,23 +154,43 @@ TEST_F(ScreenScriptIdle, ASnapshotComesAfterTheTimersDueByItsTime)
 }
 
 // A timer that is always due (a file that plays on a host too slow for its 10 ms tick) still
-// lets the snapshot through, between two of its ticks.
+// lets the snapshot through, between two of its ticks: right after the tick that was due by the
+// snapshot's time, not before it and not a tick later. The script's key starts the timer, so
+// that the script's clock (counted from when the program was done with the key) runs before the
+// first tick; that tick runs past the snapshot's time, so the timer is due again by then and one
+// more tick must come first, which runs long enough for the script to have asked for the
+// snapshot meanwhile, however the host schedules it.
 TEST_F(ScreenScriptIdle, AnAlwaysDueTimerDoesNotHoldOffTheSnapshot)
 {
-    int ticks = 0, ticks_before_shot = -1;
-    program.on = [&](HWND, UINT msg, WPARAM w) {
+    const DWORD SHOT_AT = 300, FIRST_TICK = 200, PERIOD = 10;
+    DWORD key_at = 0;
+    std::vector<DWORD> starts;
+    int ticks_before_shot = -1;
+    program.on = [&](HWND hwnd, UINT msg, WPARAM w) {
+        if (msg == WM_KEYDOWN) {
+            key_at = GetTickCount();
+            SetTimer(hwnd, 2, FIRST_TICK, nullptr);
+        }
         if (msg != WM_TIMER || w != 2)
             return;
         if (ShotTaken() && ticks_before_shot < 0)
-            ticks_before_shot = ticks;
-        ticks++;
-        Spin(30);
+            ticks_before_shot = int(starts.size());
+        starts.push_back(GetTickCount());
+        if (starts.size() == 1)
+            SetTimer(hwnd, 2, PERIOD, nullptr);
+        Spin(starts.size() == 1 ? SHOT_AT + 100 : starts.size() == 2 ? 300 : 30);
     };
-    SetTimer(window, 2, 10, nullptr);
-    Run("@100 snapshot " + program.shot + "\n+100 quit\n");
+    Run("@0 key press A\n@" + std::to_string(SHOT_AT) + " snapshot " + program.shot + "\n+100 quit\n");
     KillTimer(window, 2);
     EXPECT_TRUE(ShotTaken());
-    EXPECT_GT(ticks_before_shot, 0);
+    ASSERT_GE(starts.size(), 2u);
+    if (starts[0] + PERIOD <= key_at + SHOT_AT) {
+        EXPECT_EQ(ticks_before_shot, 2) << "first tick " << starts[0] - key_at << " ms after the key";
+    } else {
+        // A host that stalled before the first tick: it may not have been due by then.
+        EXPECT_GE(ticks_before_shot, 1);
+        EXPECT_LE(ticks_before_shot, 2);
+    }
 }
 
 // Periodic work that stops by itself (thumbnails made one per tick): wait-idle lasts until the

@@ -7,10 +7,13 @@ and of the soundtrack, committed snapshot references, and the state files the pl
    e2e_check.py same A B                             -> exit 0 when both pictures are equal
    e2e_check.py text16 FILE                          -> the UTF-16 text of a state file (the file
                                                         list's index first)
-No numpy here: Pillow does the image work in C, the sound work is plain Python over a window."""
+No numpy here: Pillow does the image work in C, the sound work is plain Python."""
 import array
+import cmath
+import hashlib
 import math
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -19,16 +22,29 @@ import wave
 from PIL import Image, ImageChops, ImageStat
 
 
+def content_key(path):
+    """A short digest of the file's bytes: what is kept for a file is found again only for the
+    same content, never for another file that took its name."""
+    digest = hashlib.sha256()
+    with open(path, 'rb') as f:
+        for block in iter(lambda: f.read(1 << 20), b''):
+            digest.update(block)
+    return digest.hexdigest()[:16]
+
+
 def decoded_frames(avi, brightness=100):
-    """Every picture of the file as ffmpeg decodes it (cached beside the file), its luma scaled
-    as the player's brightness setting does (percent, 100 = unchanged)."""
-    folder = avi + '.frames' + ('' if brightness == 100 else '-%d' % brightness)
+    """Every picture of the file as ffmpeg decodes it (kept beside the file, under its content's
+    digest), its luma scaled as the player's brightness setting does (percent, 100 = unchanged)."""
+    folder = '%s.frames-%s%s' % (avi, content_key(avi), '' if brightness == 100 else '-%d' % brightness)
     if not os.path.isdir(folder):
-        os.makedirs(folder + '.part', exist_ok=True)
+        part = tempfile.mkdtemp(prefix=os.path.basename(folder) + '.part', dir=os.path.dirname(folder) or '.')
         luma = [] if brightness == 100 else ['-vf', 'lutyuv=y=trunc(val*%d/200)+trunc(val/2)' % brightness]
         subprocess.check_call(['ffmpeg', '-nostdin', '-v', 'error', '-i', avi, '-an'] + luma +
-                              [os.path.join(folder + '.part', '%04d.png')])
-        os.rename(folder + '.part', folder)
+                              [os.path.join(part, '%04d.png')])
+        try:
+            os.rename(part, folder)
+        except OSError:   # another check of the same file got there first
+            shutil.rmtree(part)
     return [os.path.join(folder, n) for n in sorted(os.listdir(folder))]
 
 
@@ -194,9 +210,68 @@ def without_silence(values, min_run=32):
     return out
 
 
+def fft(values, inverse=False):
+    """The discrete Fourier transform of a list of complex values whose length is a power of two
+    (iterative radix 2; the inverse without the 1/N)."""
+    n = len(values)
+    out = list(values)
+    j = 0
+    for i in range(1, n):
+        bit = n >> 1
+        while j & bit:
+            j ^= bit
+            bit >>= 1
+        j |= bit
+        if i < j:
+            out[i], out[j] = out[j], out[i]
+    sign = 1 if inverse else -1
+    size = 2
+    while size <= n:
+        half = size // 2
+        twiddles = [cmath.exp(sign * 2j * math.pi * k / size) for k in range(half)]
+        for start in range(0, n, size):
+            for k in range(half):
+                a, b = start + k, start + k + half
+                t = twiddles[k] * out[b]
+                out[b] = out[a] - t
+                out[a] += t
+        size *= 2
+    return out
+
+
+def align(ref, got, n, reach):
+    """The lag of got against the first n samples of ref (got[i + lag] plays ref[i]) within reach
+    either way: the best normalised cross-correlation over the whole length at once, so that a
+    tone's period cannot stand in for the true lag (a window of a few periods fits as well one
+    period off). Returns (lag, correlation)."""
+    length = n + 2 * reach
+    size = 1
+    while size < length:
+        size *= 2
+    x = [complex(v) for v in ref[:n]] + [0j] * (size - min(n, len(ref)))
+    # got shifted by reach, so that the lags -reach..reach are the circular lags 0..2 reach.
+    shifted = [0.0] * length
+    for k in range(reach, min(length, reach + len(got))):
+        shifted[k] = float(got[k - reach])
+    y = [complex(v) for v in shifted] + [0j] * (size - length)
+    product = [a.conjugate() * b for a, b in zip(fft(x), fft(y))]
+    cross = [v.real / size for v in fft(product, True)]
+    squares = [0.0]
+    for v in shifted:
+        squares.append(squares[-1] + v * v)
+    ref_energy = math.sqrt(sum(float(v) * v for v in ref[:n])) or 1.0
+    best = None
+    for m in range(2 * reach + 1):
+        energy = math.sqrt(max(squares[min(m + n, length)] - squares[m], 0.0)) or 1.0
+        score = cross[m] / (ref_energy * energy)
+        if best is None or score > best[1]:
+            best = (m - reach, score)
+    return best
+
+
 def sound(wav, avi, seconds):
     """The capture, without its silence, against ffmpeg's decode of the soundtrack at the capture's
-    rate and channels: the lag by correlation over a window, then the SNR over the given length."""
+    rate and channels: the lag by cross-correlation over the given length, then the SNR over it."""
     rate, channels, got = samples(wav)
     with tempfile.NamedTemporaryFile(suffix='.wav') as ref_file:
         subprocess.check_call(['ffmpeg', '-nostdin', '-v', 'error', '-y', '-i', avi, '-vn', '-ar', str(rate),
@@ -204,29 +279,13 @@ def sound(wav, avi, seconds):
         _, _, ref = samples(ref_file.name)
     got = without_silence(got[::channels])
     ref = ref[::channels]
+    n = min(int(float(seconds) * rate), len(ref))
     # The capture may begin later (the output's start) or earlier (a decoder without the
-    # encoder's delay): a coarse search over half a second each way, then the exact lag.
-    start, size, reach = rate // 2, 1024, rate // 2
-    window = ref[start:start + size]
-    energy = math.sqrt(sum(v * v for v in window)) or 1.0
-
-    def correlation(lag, window=window, energy=energy):
-        part = got[start + lag:start + lag + len(window)]
-        if len(part) < len(window):
-            return -2.0
-        e = math.sqrt(sum(v * v for v in part)) or 1.0
-        return sum(a * b for a, b in zip(window, part)) / (energy * e)
-    coarse = max(range(-start, reach, 4), key=correlation)
-    # A tone repeats itself within the short window: the lag is settled over a few of its
-    # periods with a window long enough for the tone to change.
-    long_window = ref[start:start + 8 * size]
-    long_energy = math.sqrt(sum(v * v for v in long_window)) or 1.0
-    best_lag = max(range(coarse - 64, coarse + 65), key=lambda lag: correlation(lag, long_window, long_energy))
-    best = correlation(best_lag)
-    n = int(float(seconds) * rate)
+    # encoder's delay): up to half a second each way.
+    best_lag, best = align(ref, got, n, rate // 2)
     lo = max(0, -best_lag)
     pairs = list(zip(ref[lo:n], got[lo + best_lag:lo + best_lag + n]))
-    if len(pairs) < n - start:
+    if len(pairs) < n - rate // 2:
         print('capture too short: %d of %d samples' % (len(pairs), n))
         return 1
     # The player's volume scales the sound: the SNR is taken after the best gain.

@@ -19,7 +19,8 @@
 # during playback match ffmpeg's decode of the file (best frame, PSNR). The scripts wait for what
 # the pictures depend on: the sound played (wait-sound), the browser's thumbnails or a file's end
 # (wait-idle), so a busy host shows the same frames, only later. KOVA_UPDATE_SNAPSHOTS=1
-# rewrites the references (look at them); KOVA_KEEP_E2E=1 keeps the work folder.
+# rewrites the references (look at them). A run that fails keeps its work folder (the players'
+# logs, snapshots, sound captures and devices) and says where; KOVA_KEEP_E2E=1 keeps it always.
 #   player_e2e_test.sh [BUILD_DIR]
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -33,8 +34,19 @@ for part in KovaPlayer QMT.dta Decoder/Codec_Kova_PPC.dll; do
   [ -f "$app/$part" ] || { echo "e2e: no $app/$part (build first)"; exit 1; }
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/kova-e2e-$cpu.XXXXXX")
-trap '[ -n "${KOVA_KEEP_E2E:-}" ] && echo "e2e: kept $work" || rm -rf "$work"' EXIT
 failed=0
+# The frame the last picture checked showed; a later check's range starts from it. A picture that
+# was missing leaves it as it was, so the run goes on to check the rest.
+last_frame=0
+finish() {
+  local status=$?
+  if [ "$status" -ne 0 ] || [ "$failed" -ne 0 ] || [ -n "${KOVA_KEEP_E2E:-}" ]; then
+    echo "e2e $cpu: kept $work (each part: log.txt, out/, device/)"
+  else
+    rm -rf "$work"
+  fi
+}
+trap finish EXIT
 fail() { echo "e2e $cpu: FAILED: $*"; failed=$((failed + 1)); }
 
 # The files: a 176x144 clip with a rising tone, a 320x240 clip with B frames and a falling tone.

@@ -55,9 +55,15 @@ C_player_application::C_player_application()
 
 C_player_application::~C_player_application()
 {
+    // The sound stops before anything is saved: the output would otherwise play on from what
+    // the decoder made ahead (most of a second) while the files are written, and the position
+    // kept below would fall that far behind what was heard.
+    C_media_screen *screen = FindPlaybackScreen();
+    if (screen && !screen->audio_decoder.IsNull())
+        screen->audio_decoder->Stop();
     SaveFileList();
     // Also a file that waits, paused, under the browser or the settings.
-    if (C_media_screen *screen = FindPlaybackScreen())
+    if (screen)
         SaveScreenPosition(*screen, false);
     SaveRecentList();
     Cstr_w path;

@@ -77,6 +77,12 @@ const S_case CASES[] = {
      HTTP_FAILURE_FRAMING, "", nullptr},
     {"two_lengths_in_a_list", PLAIN, {Sends(OK + "Content-Length: 6, 5\r\n\r\nhello!")}, HTTP_RESULT_ERROR,
      HTTP_FAILURE_FRAMING, "", nullptr},
+    // A body that fits one of the list's lengths exactly, the last or the first: only the list's
+    // own refusal fails these (nothing is left over and nothing is cut short).
+    {"two_lengths_in_a_list_the_last_fits", PLAIN, {Sends(OK + "Content-Length: 6, 5\r\n\r\nhello")},
+     HTTP_RESULT_ERROR, HTTP_FAILURE_FRAMING, "", nullptr},
+    {"two_lengths_in_a_list_the_first_fits", PLAIN, {Sends(OK + "Content-Length: 5, 6\r\n\r\nhello")},
+     HTTP_RESULT_ERROR, HTTP_FAILURE_FRAMING, "", nullptr},
     {"continue_then_nothing", PLAIN, {Sends("HTTP/1.1 100 Continue\r\n\r\n")}, HTTP_RESULT_ERROR,
      HTTP_FAILURE_FRAMING, "", nullptr},
     {"switching_protocols", PLAIN, {Sends("HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\nhello")},

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -65,6 +66,15 @@ struct S_session {
                                 "' " + run_command::DEVICE_RUN_GUARD + "'" KOVA_SOURCE_DIR "/scripts/device-run' --device '" + root +
                                 "' --script script.txt '" + program + "/KovaPlayer.exe' '\\Videos\\ten.avi' 2>&1");
         return GetTickMs() - start;
+    }
+
+    // Files in the player's temporary folder, which it empties at its end: a slow quit.
+    void LeaveTemporaryFiles(int count)
+    {
+        std::string folder = program + "/Kova/tmp";
+        mkdir(folder.c_str(), 0777);
+        for (int i = 0; i < count; i++)
+            std::ofstream(folder + "/left" + std::to_string(i) + ".tmp") << "x";
     }
 
     // The resume position stored for the video, or 0 (the file holds UTF-16 paths and 32-bit
@@ -156,16 +166,18 @@ S_capture ReadCapture(const std::string &wav)
     return c;
 }
 
-// The position kept at a quit is the clock reached: at least the sound played, at most the
-// device's time since the sound began (the clock goes on while a starved output waits for
-// sound), each within the three buffers of 1/16 s that the output mixes ahead and the time
-// between two mixes.
-const int32_t KEPT_VS_PLAYED_MS = 300;
+// The position kept at a quit is the clock reached. The sound stops before it is taken, so it
+// is at least all the sound played: nothing may play after it (a busy host makes the quit slow,
+// and an output left running plays on from the decoder's ring, most of a second). At most it is
+// the device's time since the sound began (the clock goes on while a starved output waits for
+// sound), within the three buffers of 1/16 s that the output mixes ahead and the time between
+// two mixes.
+const int32_t KEPT_AHEAD_MS = 300;
 
 void ExpectKeptIsPlayed(int32_t position, const S_capture &c, const char *name)
 {
-    EXPECT_GE(position + KEPT_VS_PLAYED_MS, c.sound_ms) << name;
-    EXPECT_LE(position, c.device_ms + KEPT_VS_PLAYED_MS) << name;
+    EXPECT_GE(position, c.sound_ms) << name << ": sound played after the position was kept";
+    EXPECT_LE(position, c.device_ms + KEPT_AHEAD_MS) << name;
 }
 
 }  // namespace
@@ -177,7 +189,10 @@ TEST(PlaybackSession, PlaysTenSecondsOnTheClockAndTheSoundMatchesFfmpeg)
     std::vector<int16_t> reference = s.Reference();
     ASSERT_GT(reference.size(), 200000u);
 
-    // Quit once 4 s of sound have played: the position kept is the sound played by then.
+    // Quit once 4 s of sound have played: the position kept is the sound played by then. The
+    // quit is slow, as on a busy host: the temporary folder that the player empties at its end
+    // holds many files (left by a run that did not end).
+    s.LeaveTemporaryFiles(1000);
     uint32_t took = s.Run("wait-sound 4000\nquit\n", s.base + "/half.wav");
     int32_t position = s.StoredPosition();
     S_capture half = ReadCapture(s.base + "/half.wav");
@@ -247,6 +262,9 @@ TEST(PlaybackSession, PauseAndHeldSeekByScript)
         {"held back", "wait-sound 4000\nkey down DOWN\n+1000 key up DOWN\nwait-sound 1500\nquit\n", 300, 2500, false},
     };
     for (const S_case &c : cases) {
+        // A slow quit, as above: the sound played after the position was kept would show.
+        if (c.sound_is_position)
+            s.LeaveTemporaryFiles(1000);
         uint32_t took = s.Run(c.script, s.base + "/keys.wav");
         int32_t position = s.StoredPosition();
         S_capture keys = ReadCapture(s.base + "/keys.wav");

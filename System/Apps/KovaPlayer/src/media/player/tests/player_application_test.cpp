@@ -1122,6 +1122,50 @@ TEST_F(PlayerApplication, TheFirstPictureIsWaitedForUpToTheSecondKeyFrame)
                    {3000, 1, 48000}};
     for (const auto &l : lengths)
         EXPECT_EQ(PacketsOfVideo(l.ms, l.frame_time), l.packets) << l.ms << " " << l.frame_time;
+
+    // While the file plays, its packets count down to that limit, those with a body only (a
+    // dropped frame gives the decoder nothing). H.264 under "h264", which the decoder library
+    // takes and shows nothing of, a key frame every 5 pictures, behind three dropped frames: the
+    // box comes with the sixth picture, the ninth chunk, due at 320 ms (counting the dropped
+    // frames, it would come with the sixth chunk, at 200 ms).
+    const std::string build = std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer";
+    // The files and the library go again at the end: the other cases scan the device and bind
+    // no decoder.
+    mkdir(Host("watch").c_str(), 0777);
+    const std::string made = run_command::RunCommand(
+        "cp '" + build + "/Decoder/Codec_Kova_PPC.dll' '" + Host("Prog") + "/' && ffmpeg -nostdin -v error -y -f lavfi "
+        "-i testsrc2=size=160x120:rate=25 -t 1 -threads 1 -c:v libx264 -g 5 -bf 0 -vtag h264 -an '" + Host("watch/keys.avi") +
+        "' && python3 '" KOVA_SOURCE_DIR "/tests/fixtures/avi_rewrite.py' '" + Host("watch/keys.avi") + "' '" +
+        Host("watch/dropped.avi") + "' dropped:3 2>&1");
+    ASSERT_EQ(made, "");
+    C_test_player player;
+    player.settings_record.start_in_fullscreen = 1;
+    player.file_list.Clear();
+    S_file_entry entry;
+    entry.path = u"\\watch\\dropped.avi";
+    player.file_list.PushBack(entry);
+    player.current_index = 0;
+    player.PlayListEntry(false);
+    int32_t told_at = -1;
+    for (uint32_t t = 0; t < 3000 && told_at < 0; t += 10) {
+        C_media_screen *screen = player.FindPlayingScreen();
+        if (!screen) {
+            C_window *top = player.GetTopWindow();
+            if (top && top->kind == WINDOW_MESSAGE_BOX)
+                told_at = int32_t(t);
+            break;
+        }
+        C_smart_ptr<C_window> hold(screen);
+        const int32_t clock = int32_t(player.GetPlaybackClock(*screen));
+        uint8_t redraw = 0;
+        player.OnPlaybackTick(*screen, 10, redraw);
+        C_window *top = player.GetTopWindow();
+        if (top && top->kind == WINDOW_MESSAGE_BOX)
+            told_at = clock;
+    }
+    EXPECT_GE(told_at, 280) << "the no-decoder box came at " << told_at << " ms";
+    EXPECT_LT(told_at, 360);
+    run_command::RunCommand("rm -rf '" + Host("watch") + "' '" + Host("Prog/Codec_Kova_PPC.dll") + "'");
 }
 
 TEST_F(PlayerApplication, TheBrowserWrapsItsSelectionAndAnEmptyListIgnoresTheListKeys)
