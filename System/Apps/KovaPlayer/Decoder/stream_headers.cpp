@@ -16,11 +16,11 @@ enum : uint32_t {
     CODE_VIDEO_OBJECT_FIRST = 0x100,
     CODE_VIDEO_OBJECT_LAST = 0x11F,
 };
-const int VOP_SEARCH_LIMIT = 100;
+const int32_t VOP_SEARCH_LIMIT = 100;
 
-int BitsFor(int32_t value)
+int32_t BitsFor(int32_t value)
 {
-    int n = 1;
+    int32_t n = 1;
     while ((value >> n) != 0)
         ++n;
     return n;
@@ -28,15 +28,15 @@ int BitsFor(int32_t value)
 
 // User data such as "DivX503b1393p": a version, a build number and a final 'p' mark a packed
 // stream.
-bool IsPackedMark(const char *text, int n)
+bool IsPackedMark(const char *text, int32_t n)
 {
-    auto digits = [&](int &i) {
-        int from = i;
+    auto digits = [&](int32_t &i) {
+        int32_t from = i;
         while (i < n && text[i] >= '0' && text[i] <= '9')
             ++i;
         return i > from;
     };
-    int i = 4;
+    int32_t i = 4;
     if (n < 4 || memcmp(text, "DivX", 4) != 0 || !digits(i))
         return false;
     if (i < n && text[i] == 'b')
@@ -55,10 +55,10 @@ void C_mpeg4_decoder::SkipUserData()
     while (bits.Peek32() == CODE_USER_DATA) {
         bits.SkipLong(32);
         char text[32];
-        int n = 0;
+        int32_t n = 0;
         while (bits.Peek(24) != 1 && !bits.AtEnd()) {
             uint32_t c = bits.Read(8);
-            if (n < int(sizeof text))
+            if (n < int32_t(sizeof text))
                 text[n++] = char(c);
         }
         if (IsPackedMark(text, n))
@@ -93,7 +93,7 @@ void C_mpeg4_decoder::ParseVisualObject()
     SkipUserData();
 }
 
-int C_mpeg4_decoder::ParseVolHeader()
+int32_t C_mpeg4_decoder::ParseVolHeader()
 {
     uint32_t code = bits.Peek32();
     if (code >= CODE_VIDEO_OBJECT_FIRST && code <= CODE_VIDEO_OBJECT_LAST)
@@ -102,9 +102,9 @@ int C_mpeg4_decoder::ParseVolHeader()
     if (top28 != 0x0000012)
         return top28 == 0x000001B ? 1 : 2;
     bits.SkipLong(32 + 1 + 8);
-    int verid = 1;
+    int32_t verid = 1;
     if (bits.ReadBit()) {
-        verid = int(bits.Read(4));
+        verid = int32_t(bits.Read(4));
         bits.Skip(3);
     }
     if (bits.Read(4) == 15)
@@ -149,11 +149,11 @@ int C_mpeg4_decoder::ParseVolHeader()
         if (bits.ReadBit())
             ReadQuantMatrix(bits, intra_matrix);
         else
-            memcpy(intra_matrix, kDefaultIntraMatrix, 64);
+            memcpy(intra_matrix, DEFAULT_INTRA_MATRIX, 64);
         if (bits.ReadBit())
             ReadQuantMatrix(bits, inter_matrix);
         else
-            memcpy(inter_matrix, kDefaultInterMatrix, 64);
+            memcpy(inter_matrix, DEFAULT_INTER_MATRIX, 64);
     }
     if (verid != 1 && bits.ReadBit())
         return 4;                            // quarter-sample
@@ -192,10 +192,10 @@ void C_mpeg4_decoder::ParseGroupOfVop()
     time_base = seconds + 60 * (minutes + 60 * hours);
 }
 
-int C_mpeg4_decoder::ParseVopHeader(int32_t &type, bool &vop_coded, bool b_only)
+int32_t C_mpeg4_decoder::ParseVopHeader(int32_t &type, bool &vop_coded, bool b_only)
 {
     bits.ByteAlign();
-    int step = 0;
+    int32_t step = 0;
     while (bits.Peek32() != CODE_VOP) {
         if (++step > VOP_SEARCH_LIMIT)
             return -1;
@@ -227,8 +227,8 @@ int C_mpeg4_decoder::ParseVopHeader(int32_t &type, bool &vop_coded, bool b_only)
         bits.SkipToNextByte();
         return 0;
     }
-    frames.SelectRounding(type == VOP_P ? int(bits.Read(1)) : 0);
-    intra_dc_threshold = kIntraDcThreshold[bits.Read(3)];
+    frames.SelectRounding(type == VOP_P ? int32_t(bits.Read(1)) : 0);
+    intra_dc_threshold = INTRA_DC_THRESHOLD[bits.Read(3)];
     if (type == VOP_S)
         return 4;
     int32_t q = quant_precision > 0 ? int32_t(bits.Read(quant_precision)) : 0;
@@ -253,14 +253,14 @@ bool C_mpeg4_decoder::StartsVideoPacket(int32_t column, int32_t row, int32_t typ
 {
     // next_resync_marker: a zero bit and ones up to the byte boundary; then the resync marker,
     // 15 + fcode zeros and a one: 17 bits in I-VOPs, with the larger fcode (at least 2) in B-VOPs.
-    int stuffing = 8 - int(bits.BitsConsumed() & 7);
+    int32_t stuffing = 8 - int32_t(bits.BitsConsumed() & 7);
     uint32_t w = bits.Peek32();
     if (w >> (32 - stuffing) != (1u << (stuffing - 1)) - 1)
         return false;
-    int fcode = type == VOP_I ? 1 : fcode_forward;
+    int32_t fcode = type == VOP_I ? 1 : fcode_forward;
     if (type == VOP_B)
         fcode = fcode_backward > fcode ? fcode_backward : fcode < 2 ? 2 : fcode;
-    int marker = 16 + fcode;
+    int32_t marker = 16 + fcode;
     if ((w << stuffing) >> (32 - marker) != 1)
         return false;
     // A packet of a B-VOP may begin after macroblocks that carry no bits (not coded in the later
