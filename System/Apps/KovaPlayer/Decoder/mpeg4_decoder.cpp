@@ -119,13 +119,13 @@ int32_t C_mpeg4_decoder::DecodeVop(const uint8_t *data, int32_t length, bool ski
     bits.Init(data, length);
     ParseVisualObjectSequence();
     ParseVisualObject();
-    int32_t vol = ParseVolHeader();
-    if (vol == 3 || vol == 4) {
+    E_vol_header vol = ParseVolHeader();
+    if (vol == VOL_HEADER_OTHER_SIZE || vol == VOL_HEADER_UNSUPPORTED) {
         // Later chunks of this layer are refused too, until a layer this decoder can read.
         layer_refused = true;
         return -1;
     }
-    if (vol == 0)
+    if (vol == VOL_HEADER_READ)
         layer_refused = false;
     if (layer_refused)
         return -1;
@@ -153,12 +153,12 @@ int32_t C_mpeg4_decoder::DecodeNextVop(bool skip_b, bool packed)
 {
     int32_t type = VOP_I;
     bool coded = false;
-    int32_t header = ParseVopHeader(type, coded, packed);
-    if (header == -1 || header == 4)
+    E_vop_header header = ParseVopHeader(type, coded, packed);
+    if (header == VOP_HEADER_NONE || header == VOP_HEADER_SPRITE)
         return -1;
-    if (header != 0 || !coded) {
+    if (header != VOP_HEADER_READ || !coded) {
         last_coding_type = type;
-        if (header == 0 && reference_pending) {
+        if (header == VOP_HEADER_READ && reference_pending) {
             // A not-coded VOP in a packed stream: the placeholder of the pending reference.
             reference_pending = false;
             return reference_index;

@@ -31,6 +31,21 @@ struct S_ac_store {
 };
 
 enum E_vop_type { VOP_I, VOP_P, VOP_B, VOP_S };
+// What the layer header reader found.
+enum E_vol_header {
+    VOL_HEADER_READ = 0,
+    VOL_HEADER_ABSENT_1BX_NEXT = 1,     // no layer header; a start code of the 0x000001Bx family next
+    VOL_HEADER_ABSENT = 2,              // no layer header, and something else next
+    VOL_HEADER_OTHER_SIZE = 3,          // a layer of another size than the decoder's
+    VOL_HEADER_UNSUPPORTED = 4,         // a layer with a tool this decoder lacks
+};
+// What the VOP header reader found.
+enum E_vop_header {
+    VOP_HEADER_NONE = -1,               // no VOP start code searched out, or (b_only) a VOP left unread
+    VOP_HEADER_READ = 0,
+    VOP_HEADER_SPRITE = 4,              // an S-VOP
+    VOP_HEADER_REFUSED = 5,             // a quantiser outside 1-31 or an fcode of 0
+};
 // The codes and quantisation of the blocks being read: MPEG quantisation adds 1, reversible codes
 // (data-partitioned I- and P-VOPs of a layer with reversible_vlc) 2.
 enum E_texture_codes { TEXTURE_H263, TEXTURE_MPEG, TEXTURE_REVERSIBLE, TEXTURE_REVERSIBLE_MPEG };
@@ -78,9 +93,9 @@ public:
     void ParseVisualObjectSequence();
     void SkipUserData();
     void ParseVisualObject();
-    int32_t ParseVolHeader();
+    E_vol_header ParseVolHeader();
     void ParseGroupOfVop();
-    int32_t ParseVopHeader(int32_t &coding_type, bool &vop_coded, bool b_only);
+    E_vop_header ParseVopHeader(int32_t &vop_coding_type, bool &vop_coded, bool b_only);
     // When a video packet begins at this macroblock, reads its header (the quantiser and
     // packet_start change) and returns true.
     bool StartsVideoPacket(int32_t column, int32_t row, int32_t type);

@@ -245,8 +245,11 @@ inline std::vector<std::vector<uint8_t>> PartitionedStream(int width, int height
     std::vector<std::vector<uint8_t>> stream;
     for (int c = 0; c < chunks; ++c) {
         S_bit_writer w;
+        S_vol_fields f;
+        f.partitioning = reversible ? 2 : 1;
+        f.resync_markers = packets;
         if (c == 0)
-            PutVol(w, width, height, false, 25, false, reversible ? 2 : 1, packets);
+            PutVol(w, width, height, f);
         std::vector<S_test_mb> mbs = RandomMacroblocks(random, count, c == 0, max_level);
         int quantiser = 2 + int(random() % 20);
         PutPartitionedVop(w, c == 0 ? 0 : 1, quantiser, mbs, reversible, packets ? 1 + count / 3 : 0, 1 + c % 24,

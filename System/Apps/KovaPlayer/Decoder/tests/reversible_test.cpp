@@ -344,8 +344,11 @@ TEST(Reversible, FfmpegReadsTheReversibleCodesAlike)
     for (bool reversible : {false, true}) {
         for (int type : {0, 1}) {
             S_bit_writer w;
+            test_streams::S_vol_fields f;
+            f.partitioning = reversible ? 2 : 1;
+            f.resync_markers = true;
             if (type == 0)
-                test_streams::PutVol(w, 176, 144, false, 25, false, reversible ? 2 : 1, true);
+                test_streams::PutVol(w, 176, 144, f);
             test_streams::PutPartitionedVop(w, type, 6, EveryEvent(type == 0), reversible, 40, 1 + type);
             every[reversible].push_back(w.bytes);
         }
