@@ -459,12 +459,12 @@ uint32_t C_mpeg4_decoder::DecodeIntraBlock(int32_t column, int32_t row, int32_t 
         left_store = &chroma_left[b - 4];
         scaler = CHROMA_DC_SCALER[qp];
     }
-    int32_t left = left_inside ? slot[-1] : 1024;
+    int32_t left_dc = left_inside ? slot[-1] : 1024;
     int32_t top_left = top_left_inside ? top_row[0] : 1024;
-    int32_t top = top_inside ? top_row[1] : 1024;
-    int32_t d1 = left - top_left, d2 = top_left - top;
+    int32_t top_dc = top_inside ? top_row[1] : 1024;
+    int32_t d1 = left_dc - top_left, d2 = top_left - top_dc;
     bool vertical = (d1 < 0 ? -d1 : d1) < (d2 < 0 ? -d2 : d2);
-    int32_t predicted = DivideRounded(vertical ? top : left, scaler);
+    int32_t predicted = DivideRounded(vertical ? top_dc : left_dc, scaler);
     int32_t scan = ac_pred ? (vertical ? SCAN_ALTERNATE_HORIZONTAL : SCAN_ALTERNATE_VERTICAL) : SCAN_ZIGZAG;
     int32_t sum = 0;
     uint32_t columns = 1;

@@ -80,7 +80,7 @@ void C_mpeg4_decoder::IVopLoop()
     }
 }
 
-uint32_t C_mpeg4_decoder::PredictMotionVector(int32_t column, int32_t row, int32_t block) const
+uint32_t C_mpeg4_decoder::PredictMotionVector(int32_t column, int32_t row, int32_t b) const
 {
     // {macroblock dx, dy, block} of the left, top and top-right candidates.
     static const int8_t CANDIDATES[4][3][3] = {
@@ -94,8 +94,8 @@ uint32_t C_mpeg4_decoder::PredictMotionVector(int32_t column, int32_t row, int32
     if (row > 0 && column > 0 && column + 1 < mb_columns && index - STAMP_PITCH >= packet_start) {
         // Inside the picture and the packet: all candidates are valid (the common case).
         for (int32_t i = 0; i < 3; ++i)
-            c[i] = vectors[(index + CANDIDATES[block][i][0] + STAMP_PITCH * CANDIDATES[block][i][1]) * 4 +
-                           CANDIDATES[block][i][2]];
+            c[i] = vectors[(index + CANDIDATES[b][i][0] + STAMP_PITCH * CANDIDATES[b][i][1]) * 4 +
+                           CANDIDATES[b][i][2]];
         return PackVector(Median(VectorX(c[0]), VectorX(c[1]), VectorX(c[2])),
                           Median(VectorY(c[0]), VectorY(c[1]), VectorY(c[2])));
     }
@@ -103,12 +103,12 @@ uint32_t C_mpeg4_decoder::PredictMotionVector(int32_t column, int32_t row, int32
     // taken as zero, two are taken as the third, three give zero.
     int32_t invalid = 0, valid = 0;
     for (int32_t i = 0; i < 3; ++i) {
-        int32_t x = column + CANDIDATES[block][i][0], y = row + CANDIDATES[block][i][1];
+        int32_t x = column + CANDIDATES[b][i][0], y = row + CANDIDATES[b][i][1];
         if (x < 0 || x >= mb_columns || y < 0 || x + STAMP_PITCH * y < packet_start) {
             c[i] = 0;
             ++invalid;
         } else {
-            c[i] = vectors[(x + STAMP_PITCH * y) * 4 + CANDIDATES[block][i][2]];
+            c[i] = vectors[(x + STAMP_PITCH * y) * 4 + CANDIDATES[b][i][2]];
             valid = i;
         }
     }
@@ -118,14 +118,14 @@ uint32_t C_mpeg4_decoder::PredictMotionVector(int32_t column, int32_t row, int32
                       Median(VectorY(c[0]), VectorY(c[1]), VectorY(c[2])));
 }
 
-uint32_t C_mpeg4_decoder::DecodeMotionVector(int32_t column, int32_t row, int32_t block)
+uint32_t C_mpeg4_decoder::DecodeMotionVector(int32_t column, int32_t row, int32_t b)
 {
-    uint32_t v = ReadMotionVector(bits, fcode_forward, PredictMotionVector(column, row, block < 0 ? 0 : block));
+    uint32_t v = ReadMotionVector(bits, fcode_forward, PredictMotionVector(column, row, b < 0 ? 0 : b));
     uint32_t *entry = vectors + (column + STAMP_PITCH * row) * 4;
-    if (block < 0)
+    if (b < 0)
         entry[0] = entry[1] = entry[2] = entry[3] = v;
     else
-        entry[block] = v;
+        entry[b] = v;
     return v;
 }
 
