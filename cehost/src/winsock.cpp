@@ -497,9 +497,9 @@ int ce_recv(SOCKET s, char *buffer, int length, int flags)
         std::lock_guard<std::mutex> lock(g_mutex);
         SocketInfo *info = Find(s);
         if (info && info->late_error) {
-            int error = info->late_error;
+            int late_error = info->late_error;
             info->late_error = 0;
-            return Fail(error);
+            return Fail(late_error);
         }
     }
     return n < 0 ? FailErrno() : (int)n;

@@ -2,31 +2,31 @@
 
 #include "decoder_tables.h"
 
-int ReadMotionCode(S_bit_reader &r, int r_size)
+int32_t ReadMotionCode(S_bit_reader &r, int32_t r_size)
 {
     if (r.ReadBit())
         return 0;
     // The window after the leading 0: the table holds the codes with that 0 in front.
     uint32_t w = r.Peek(12) >> 1;
-    S_vlc_entry e = kMotionCode.e[w >= 128 ? w >> 5 : w + 128];
+    S_vlc_entry e = MOTION_CODE_TABLE.e[w >= 128 ? w >> 5 : w + 128];
     if (e.length == 0) {
         r.Skip(11);     // no such code: the longest one is taken as read
         return 0;
     }
     r.Skip(e.length - 1);
-    int code = e.value;
+    int32_t code = e.value;
     bool negative = r.ReadBit();
     if (r_size != 0)
-        code = ((code - 1) << r_size) + int(r.Read(r_size)) + 1;
+        code = ((code - 1) << r_size) + int32_t(r.Read(r_size)) + 1;
     return negative ? -code : code;
 }
 
-uint32_t ReadMotionVector(S_bit_reader &r, int fcode, uint32_t predictor)
+uint32_t ReadMotionVector(S_bit_reader &r, int32_t fcode, uint32_t predictor)
 {
-    int range = 1 << (fcode + 5);
-    int v[2] = {VectorX(predictor), VectorY(predictor)};
-    for (int i = 0; i < 2; ++i) {
-        int c = v[i] + ReadMotionCode(r, fcode - 1);
+    int32_t range = 1 << (fcode + 5);
+    int32_t v[2] = {VectorX(predictor), VectorY(predictor)};
+    for (int32_t i = 0; i < 2; ++i) {
+        int32_t c = v[i] + ReadMotionCode(r, fcode - 1);
         if (c < -range / 2)
             c += range;
         else if (c > range / 2 - 1)
@@ -36,7 +36,7 @@ uint32_t ReadMotionVector(S_bit_reader &r, int fcode, uint32_t predictor)
     return PackVector(v[0], v[1]);
 }
 
-int ReadMcbpcIntra(S_bit_reader &r)
+int32_t ReadMcbpcIntra(S_bit_reader &r)
 {
     uint32_t w = r.Peek(9);
     if (w == 1) {
@@ -45,47 +45,47 @@ int ReadMcbpcIntra(S_bit_reader &r)
     }
     if ((w >> 3) == 0)
         return -1;
-    S_vlc_entry e = kMcbpcIntra.e[w];
+    S_vlc_entry e = MCBPC_INTRA_TABLE.e[w];
     r.Skip(e.length);
     return e.value;
 }
 
-int ReadMcbpcInter(S_bit_reader &r)
+int32_t ReadMcbpcInter(S_bit_reader &r)
 {
     uint32_t w = r.Peek(9);
     if (w == 0)
         return -1;
-    S_vlc_entry e = kMcbpcInter.e[w];
+    S_vlc_entry e = MCBPC_INTER_TABLE.e[w];
     if (e.length == 0)
         return -1;
     r.Skip(e.length);
     return e.value == 255 ? 0 : e.value;
 }
 
-int ReadCbpy(S_bit_reader &r)
+int32_t ReadCbpy(S_bit_reader &r)
 {
     uint32_t w = r.Peek(6);
     if ((w >> 1) == 0)
         return -1;
-    S_vlc_entry e = kCbpy.e[w];
+    S_vlc_entry e = CBPY_TABLE.e[w];
     if (e.length == 0)
         return -1;
     r.Skip(e.length);
     return e.value;
 }
 
-int ReadDcSizeLuma(S_bit_reader &r)
+int32_t ReadDcSizeLuma(S_bit_reader &r)
 {
     uint32_t w = r.Peek(11);
     if (w >= 256) {
         // 001 -> 4, 010 -> 3, 011 -> 0 (3 bits); 10 -> 2, 11 -> 1 (2 bits)
-        static const uint8_t kSize[8] = {0, 4, 3, 0, 2, 2, 1, 1};
-        static const uint8_t kLength[8] = {0, 3, 3, 3, 2, 2, 2, 2};
+        static const uint8_t SIZE_BY_TOP_BITS[8] = {0, 4, 3, 0, 2, 2, 1, 1};
+        static const uint8_t LENGTH_BY_TOP_BITS[8] = {0, 3, 3, 3, 2, 2, 2, 2};
         uint32_t top = w >> 8;
-        r.Skip(kLength[top]);
-        return kSize[top];
+        r.Skip(LENGTH_BY_TOP_BITS[top]);
+        return SIZE_BY_TOP_BITS[top];
     }
-    for (int k = 4; k <= 11; ++k) {
+    for (int32_t k = 4; k <= 11; ++k) {
         if (w >= (1u << (11 - k))) {
             r.Skip(k);
             return k + 1;
@@ -94,14 +94,14 @@ int ReadDcSizeLuma(S_bit_reader &r)
     return 0;
 }
 
-int ReadDcSizeChroma(S_bit_reader &r)
+int32_t ReadDcSizeChroma(S_bit_reader &r)
 {
     uint32_t w = r.Peek(12);
     if (w >= 1024) {
         r.Skip(2);
-        return 3 - int(w >> 10);
+        return 3 - int32_t(w >> 10);
     }
-    for (int k = 3; k <= 12; ++k) {
+    for (int32_t k = 3; k <= 12; ++k) {
         if (w >= (1u << (12 - k))) {
             r.Skip(k);
             return k;
@@ -110,9 +110,9 @@ int ReadDcSizeChroma(S_bit_reader &r)
     return 0;
 }
 
-int ReadDcDifferential(S_bit_reader &r, int size)
+int32_t ReadDcDifferential(S_bit_reader &r, int32_t size)
 {
-    int v = int(r.Read(size));
+    int32_t v = int32_t(r.Read(size));
     if (v >> (size - 1))
         return v;
     return v - ((1 << size) - 1);
@@ -120,11 +120,11 @@ int ReadDcDifferential(S_bit_reader &r, int size)
 
 void ReadQuantMatrix(S_bit_reader &r, uint8_t *matrix)
 {
-    const uint8_t *zigzag = kScanTables[SCAN_ZIGZAG];
-    int last = 0;
-    int i = 0;
+    const uint8_t *zigzag = SCAN_TABLES[SCAN_ZIGZAG];
+    int32_t last = 0;
+    int32_t i = 0;
     for (; i < 64; ++i) {
-        int v = int(r.Read(8));
+        int32_t v = int32_t(r.Read(8));
         if (v == 0)
             break;
         matrix[zigzag[i]] = uint8_t(v);
@@ -136,7 +136,7 @@ void ReadQuantMatrix(S_bit_reader &r, uint8_t *matrix)
 
 void ReadDquant(S_bit_reader &r, int32_t &quantiser)
 {
-    static const int8_t kDquant[4] = {-1, -2, 1, 2};
-    int q = quantiser + kDquant[r.Read(2)];
+    static const int8_t DQUANT_STEPS[4] = {-1, -2, 1, 2};
+    int32_t q = quantiser + DQUANT_STEPS[r.Read(2)];
     quantiser = q < 1 ? 1 : q > 31 ? 31 : q;
 }

@@ -35,7 +35,7 @@ struct S_bit_reader {
     }
 
     // n from 1 to 25.
-    uint32_t Peek(int n) const { return (cache << position) >> (32 - n); }
+    uint32_t Peek(int32_t n) const { return (cache << position) >> (32 - n); }
     // The next 32 bits (start-code comparisons).
     uint32_t Peek32() const
     {
@@ -44,13 +44,13 @@ struct S_bit_reader {
             v |= uint32_t(*next) >> (8 - position);
         return v;
     }
-    void Skip(int n)
+    void Skip(int32_t n)
     {
         position += n;
         Refill();
     }
     // Skips more than 25 bits as well.
-    void SkipLong(int n)
+    void SkipLong(int32_t n)
     {
         while (n > 24) {
             Skip(24);
@@ -58,7 +58,7 @@ struct S_bit_reader {
         }
         Skip(n);
     }
-    uint32_t Read(int n)
+    uint32_t Read(int32_t n)
     {
         uint32_t v = Peek(n);
         Skip(n);
@@ -66,9 +66,9 @@ struct S_bit_reader {
     }
     bool ReadBit() { return Read(1) != 0; }
     // One bit, then on to the next multiple of 8: a reader on a byte boundary moves a whole byte.
-    void SkipToNextByte() { Skip(8 - int(BitsConsumed() & 7)); }
+    void SkipToNextByte() { Skip(8 - int32_t(BitsConsumed() & 7)); }
     // Rounds the position up to a byte boundary; an aligned reader does not move.
-    void ByteAlign() { Skip(int(-BitsConsumed() & 7)); }
+    void ByteAlign() { Skip(int32_t(-BitsConsumed() & 7)); }
     // In 64 bits: a chunk of 256 MiB or more has more bits than 32 bits count.
     int64_t BitsConsumed() const { return (int64_t(next - start) + overrun) * 8 - 32 + position; }
     int64_t BitsInChunk() const { return int64_t(end - start) * 8; }
@@ -76,18 +76,18 @@ struct S_bit_reader {
 };
 
 // Readers of the variable-length codes that are not transform coefficients.
-int ReadMotionCode(S_bit_reader &r, int r_size);
+int32_t ReadMotionCode(S_bit_reader &r, int32_t r_size);
 // Packed vector: y x 65536 + (x AND 0xFFFF), half-pel units.
-uint32_t ReadMotionVector(S_bit_reader &r, int fcode, uint32_t predictor);
-int ReadMcbpcIntra(S_bit_reader &r);   // mb_type + 16 x cbpc, or -1
-int ReadMcbpcInter(S_bit_reader &r);
-int ReadCbpy(S_bit_reader &r);         // 0-15 or -1
-int ReadDcSizeLuma(S_bit_reader &r);
-int ReadDcSizeChroma(S_bit_reader &r);
-int ReadDcDifferential(S_bit_reader &r, int size);
+uint32_t ReadMotionVector(S_bit_reader &r, int32_t fcode, uint32_t predictor);
+int32_t ReadMcbpcIntra(S_bit_reader &r);   // mb_type + 16 x cbpc, or -1
+int32_t ReadMcbpcInter(S_bit_reader &r);
+int32_t ReadCbpy(S_bit_reader &r);         // 0-15 or -1
+int32_t ReadDcSizeLuma(S_bit_reader &r);
+int32_t ReadDcSizeChroma(S_bit_reader &r);
+int32_t ReadDcDifferential(S_bit_reader &r, int32_t size);
 void ReadQuantMatrix(S_bit_reader &r, uint8_t *matrix);
 void ReadDquant(S_bit_reader &r, int32_t &quantiser);
 
-inline uint32_t PackVector(int x, int y) { return uint32_t(y) << 16 | (uint32_t(x) & 0xFFFF); }
-inline int VectorX(uint32_t v) { return int16_t(v & 0xFFFF); }
-inline int VectorY(uint32_t v) { return int16_t(v >> 16); }
+inline uint32_t PackVector(int32_t x, int32_t y) { return uint32_t(y) << 16 | (uint32_t(x) & 0xFFFF); }
+inline int32_t VectorX(uint32_t v) { return int16_t(v & 0xFFFF); }
+inline int32_t VectorY(uint32_t v) { return int16_t(v >> 16); }

@@ -14,14 +14,14 @@ constexpr uint32_t FourCc(const char (&s)[5])
 }
 
 // Every FourCC gets the same MPEG-4 Part 2 decoder.
-const uint32_t kFourCcs[] = {
+const uint32_t FOURCCS[] = {
     FourCc("kvzq"), FourCc("h263"), FourCc("h264"), FourCc("darc"), FourCc("xvid"), FourCc("kova"),
 };
 
 uint32_t LowerFourCc(uint32_t fourcc)
 {
     uint32_t out = 0;
-    for (int i = 0; i < 32; i += 8) {
+    for (int32_t i = 0; i < 32; i += 8) {
         uint32_t c = (fourcc >> i) & 0xFF;
         if (c >= 'A' && c <= 'Z')
             c += 'a' - 'A';
@@ -38,7 +38,7 @@ CODEC_EXPORT void *InitCodec(int32_t width, int32_t height, uint32_t fourcc, int
 {
     (void)a4;
     uint32_t lower = LowerFourCc(fourcc);
-    for (uint32_t f : kFourCcs)
+    for (uint32_t f : FOURCCS)
         if (f == lower)
             return CreateMpeg4Decoder(width, height, fourcc, a5);
     return nullptr;

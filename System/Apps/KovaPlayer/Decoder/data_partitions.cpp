@@ -51,7 +51,7 @@ int32_t C_mpeg4_decoder::ReadPartitions(int32_t type, int32_t first)
     const int32_t count = mb_columns * mb_rows;
     const bool intra_vop = type == VOP_I;
     const uint32_t marker = intra_vop ? DC_MARKER : MOTION_MARKER;
-    const int marker_bits = intra_vop ? 19 : 17;
+    const int32_t marker_bits = intra_vop ? 19 : 17;
     // First partition: up to the marker (a packet has at least one macroblock).
     int32_t n = 0;
     for (; first + n < count; ++n) {
@@ -59,7 +59,7 @@ int32_t C_mpeg4_decoder::ReadPartitions(int32_t type, int32_t first)
             break;
         S_partitioned_mb &m = partitions[first + n];
         int32_t column = (first + n) % mb_columns, row = (first + n) / mb_columns;
-        int mcbpc;
+        int32_t mcbpc;
         if (intra_vop) {
             while (bits.Peek(9) == 1)
                 bits.Skip(9);
@@ -81,7 +81,7 @@ int32_t C_mpeg4_decoder::ReadPartitions(int32_t type, int32_t first)
                 ReadDquant(bits, quantiser);
             m.quantiser = uint8_t(quantiser);
             if (quantiser < intra_dc_threshold)
-                for (int b = 0; b < 6; ++b)
+                for (int32_t b = 0; b < 6; ++b)
                     m.dc[b] = int16_t(ReadIntraDc(b));
         } else if (m.type >= MB_INTRA) {
             ClearVectors(column, row);
@@ -98,7 +98,7 @@ int32_t C_mpeg4_decoder::ReadPartitions(int32_t type, int32_t first)
             continue;
         bool intra = m.type >= MB_INTRA;
         m.ac_pred = intra ? bits.ReadBit() : 0;
-        int cbpy = ReadCbpy(bits);
+        int32_t cbpy = ReadCbpy(bits);
         if (!intra)
             cbpy = 15 - cbpy;
         m.cbp = uint8_t((cbpy * 4 + m.cbp) & 63);
@@ -108,7 +108,7 @@ int32_t C_mpeg4_decoder::ReadPartitions(int32_t type, int32_t first)
             ReadDquant(bits, quantiser);
         m.quantiser = uint8_t(quantiser);
         if (intra && quantiser < intra_dc_threshold)
-            for (int b = 0; b < 6; ++b)
+            for (int32_t b = 0; b < 6; ++b)
                 m.dc[b] = int16_t(ReadIntraDc(b));
     }
     return n;

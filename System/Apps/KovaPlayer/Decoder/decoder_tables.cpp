@@ -14,7 +14,7 @@ struct S_tcoef_code {
 };
 
 // Intra TCOEF (last, run, level) codes.
-constexpr S_tcoef_code kIntraCodes[] = {
+constexpr S_tcoef_code INTRA_CODES[] = {
     {0x2, 2, 0, 0, 1}, {0x6, 3, 0, 0, 2}, {0xf, 4, 0, 0, 3}, {0xd, 5, 0, 0, 4},
     {0xc, 5, 0, 0, 5}, {0x15, 6, 0, 0, 6}, {0x13, 6, 0, 0, 7}, {0x12, 6, 0, 0, 8},
     {0x17, 7, 0, 0, 9}, {0x1f, 8, 0, 0, 10}, {0x1e, 8, 0, 0, 11}, {0x1d, 8, 0, 0, 12},
@@ -51,7 +51,7 @@ constexpr S_tcoef_code kIntraCodes[] = {
 };
 
 // Inter TCOEF codes.
-constexpr S_tcoef_code kInterCodes[] = {
+constexpr S_tcoef_code INTER_CODES[] = {
     {0x2, 2, 0, 0, 1}, {0xf, 4, 0, 0, 2}, {0x15, 6, 0, 0, 3}, {0x17, 7, 0, 0, 4},
     {0x1f, 8, 0, 0, 5}, {0x25, 9, 0, 0, 6}, {0x24, 9, 0, 0, 7}, {0x21, 10, 0, 0, 8},
     {0x20, 10, 0, 0, 9}, {0x7, 11, 0, 0, 10}, {0x6, 11, 0, 0, 11}, {0x20, 11, 0, 0, 12},
@@ -84,24 +84,24 @@ constexpr S_tcoef_code kInterCodes[] = {
     {0x5d, 12, 1, 38, 1}, {0x5e, 12, 1, 39, 1}, {0x5f, 12, 1, 40, 1},
 };
 
-constexpr uint16_t kEscapeCode = 0x3;    // 0000 011
-constexpr uint8_t kEscapeLength = 7;
+constexpr uint16_t ESCAPE_CODE = 0x3;    // 0000 011
+constexpr uint8_t ESCAPE_LENGTH = 7;
 
-constexpr uint16_t TcoefEntry(int level, int run_last, int length)
+constexpr uint16_t TcoefEntry(int32_t level, int32_t run_last, int32_t length)
 {
     return uint16_t(level | run_last << 5 | length << 12);
 }
 
-template <int N>
+template <int32_t N>
 constexpr S_tcoef_table BuildTcoefTable(const S_tcoef_code (&codes)[N])
 {
     S_tcoef_table t{};
     // Invalid windows end the block: last set, run 63, level 1, 12 bits.
-    for (int i = 0; i < TCOEF_TABLE_SIZE; ++i)
+    for (int32_t i = 0; i < TCOEF_TABLE_SIZE; ++i)
         t.codes[i] = TcoefEntry(1, 64 + 63, 12);
-    for (int c = 0; c <= N; ++c) {
-        uint32_t code = c < N ? codes[c].code : kEscapeCode;
-        int length = c < N ? codes[c].length : kEscapeLength;
+    for (int32_t c = 0; c <= N; ++c) {
+        uint32_t code = c < N ? codes[c].code : ESCAPE_CODE;
+        int32_t length = c < N ? codes[c].length : ESCAPE_LENGTH;
         uint16_t entry = c < N ? TcoefEntry(codes[c].level, codes[c].run + 64 * codes[c].last, length)
                                : TcoefEntry(TCOEF_ESCAPE_LEVEL, 0, length);
         uint32_t first = code << (12 - length), count = 1u << (12 - length);
@@ -125,14 +125,14 @@ struct S_small_code {
 };
 
 // Table B-6: MCBPC of I-VOPs, value = mb_type + 16 x cbpc; 255 = stuffing.
-constexpr S_small_code kMcbpcIntraCodes[] = {
+constexpr S_small_code MCBPC_INTRA_CODES[] = {
     {1, 1, 3}, {1, 3, 3 + 16}, {2, 3, 3 + 32}, {3, 3, 3 + 48},
     {1, 4, 4}, {1, 6, 4 + 16}, {2, 6, 4 + 32}, {3, 6, 4 + 48},
     {1, 9, 255},
 };
 
 // Table B-7: MCBPC of P-VOPs.
-constexpr S_small_code kMcbpcInterCodes[] = {
+constexpr S_small_code MCBPC_INTER_CODES[] = {
     {1, 1, 0}, {3, 4, 0 + 16}, {2, 4, 0 + 32}, {5, 6, 0 + 48},
     {3, 3, 1}, {7, 7, 1 + 16}, {6, 7, 1 + 32}, {5, 9, 1 + 48},
     {2, 3, 2}, {5, 7, 2 + 16}, {4, 7, 2 + 32}, {5, 8, 2 + 48},
@@ -142,13 +142,13 @@ constexpr S_small_code kMcbpcInterCodes[] = {
 };
 
 // Table B-8: CBPY by its intra value.
-constexpr S_small_code kCbpyCodes[] = {
+constexpr S_small_code CBPY_CODES[] = {
     {3, 4, 0}, {5, 5, 1}, {4, 5, 2}, {9, 4, 3}, {3, 5, 4}, {7, 4, 5}, {2, 6, 6}, {11, 4, 7},
     {2, 5, 8}, {3, 6, 9}, {5, 4, 10}, {10, 4, 11}, {4, 4, 12}, {8, 4, 13}, {6, 4, 14}, {3, 2, 15},
 };
 
 // Table B-12: motion codes by their magnitude (the sign bit follows every code but 0).
-constexpr S_small_code kMotionCodes[] = {
+constexpr S_small_code MOTION_CODES[] = {
     {1, 1, 0}, {1, 2, 1}, {1, 3, 2}, {1, 4, 3}, {3, 6, 4}, {5, 7, 5}, {4, 7, 6}, {3, 7, 7},
     {11, 9, 8}, {10, 9, 9}, {9, 9, 10}, {17, 10, 11}, {16, 10, 12}, {15, 10, 13}, {14, 10, 14},
     {13, 10, 15}, {12, 10, 16}, {11, 10, 17}, {10, 10, 18}, {9, 10, 19}, {8, 10, 20}, {7, 10, 21},
@@ -157,11 +157,11 @@ constexpr S_small_code kMotionCodes[] = {
 };
 
 // A direct table indexed by the top `bits` bits of the window.
-template <int SIZE, int N>
-constexpr S_vlc_table<SIZE> BuildDirect(const S_small_code (&codes)[N], int bits)
+template <int32_t SIZE, int32_t N>
+constexpr S_vlc_table<SIZE> BuildDirect(const S_small_code (&codes)[N], int32_t bits)
 {
     S_vlc_table<SIZE> t{};
-    for (int c = 0; c < N; ++c) {
+    for (int32_t c = 0; c < N; ++c) {
         uint32_t first = uint32_t(codes[c].code) << (bits - codes[c].length);
         uint32_t count = 1u << (bits - codes[c].length);
         for (uint32_t w = first; w < first + count; ++w)
@@ -170,11 +170,11 @@ constexpr S_vlc_table<SIZE> BuildDirect(const S_small_code (&codes)[N], int bits
     return t;
 }
 
-template <int N>
+template <int32_t N>
 constexpr S_vlc_table<256> BuildMotion(const S_small_code (&codes)[N])
 {
     S_vlc_table<256> t{};
-    for (int c = 0; c < N; ++c) {
+    for (int32_t c = 0; c < N; ++c) {
         uint32_t first = uint32_t(codes[c].code) << (12 - codes[c].length);
         uint32_t count = 1u << (12 - codes[c].length);
         for (uint32_t w = first; w < first + count; ++w) {
@@ -188,14 +188,14 @@ constexpr S_vlc_table<256> BuildMotion(const S_small_code (&codes)[N])
 }    // namespace
 
 // Constant-initialised: the tables land in read-only data.
-const S_tcoef_table kIntraTcoef = BuildTcoefTable(kIntraCodes);
-const S_tcoef_table kInterTcoef = BuildTcoefTable(kInterCodes);
-const S_vlc_table<512> kMcbpcIntra = BuildDirect<512>(kMcbpcIntraCodes, 9);
-const S_vlc_table<512> kMcbpcInter = BuildDirect<512>(kMcbpcInterCodes, 9);
-const S_vlc_table<64> kCbpy = BuildDirect<64>(kCbpyCodes, 6);
-const S_vlc_table<256> kMotionCode = BuildMotion(kMotionCodes);
+const S_tcoef_table INTRA_TCOEF = BuildTcoefTable(INTRA_CODES);
+const S_tcoef_table INTER_TCOEF = BuildTcoefTable(INTER_CODES);
+const S_vlc_table<512> MCBPC_INTRA_TABLE = BuildDirect<512>(MCBPC_INTRA_CODES, 9);
+const S_vlc_table<512> MCBPC_INTER_TABLE = BuildDirect<512>(MCBPC_INTER_CODES, 9);
+const S_vlc_table<64> CBPY_TABLE = BuildDirect<64>(CBPY_CODES, 6);
+const S_vlc_table<256> MOTION_CODE_TABLE = BuildMotion(MOTION_CODES);
 
-constexpr uint8_t kScanTables[3][64] = {
+constexpr uint8_t SCAN_TABLES[3][64] = {
     {0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5,
      12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6, 7, 14, 21, 28,
      35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
@@ -213,19 +213,19 @@ constexpr uint8_t kScanTables[3][64] = {
 constexpr S_wrapped_scans WrapScans()
 {
     S_wrapped_scans w{};
-    for (int s = 0; s < 3; ++s)
-        for (int i = 0; i < 256; ++i)
-            w.raster[s][i] = kScanTables[s][i & 63];
+    for (int32_t s = 0; s < 3; ++s)
+        for (int32_t i = 0; i < 256; ++i)
+            w.raster[s][i] = SCAN_TABLES[s][i & 63];
     return w;
 }
-const S_wrapped_scans kWrappedScans = WrapScans();
+const S_wrapped_scans WRAPPED_SCANS = WrapScans();
 
 constexpr S_scan_places PlaceScans()
 {
     S_scan_places p{};
-    for (int s = 0; s < 3; ++s)
-        for (int i = 0; i < 256; ++i) {
-            int raster = kScanTables[s][i & 63];
+    for (int32_t s = 0; s < 3; ++s)
+        for (int32_t i = 0; i < 256; ++i) {
+            int32_t raster = SCAN_TABLES[s][i & 63];
             bool edge = raster < 8 || (raster & 7) == 0;
             p.place[s][i] = uint32_t(2 * raster | (edge ? SCAN_PLACE_EDGE : 0) |
                                      (1 << (raster & 7)) << SCAN_PLACE_COLUMN_SHIFT |
@@ -233,34 +233,34 @@ constexpr S_scan_places PlaceScans()
         }
     return p;
 }
-const S_scan_places kScanPlaces = PlaceScans();
+const S_scan_places SCAN_PLACES = PlaceScans();
 
-const uint8_t kDefaultIntraMatrix[64] = {
+const uint8_t DEFAULT_INTRA_MATRIX[64] = {
     8, 17, 18, 19, 21, 23, 25, 27, 17, 18, 19, 21, 23, 25, 27, 28,
     20, 21, 22, 23, 24, 26, 28, 30, 21, 22, 23, 24, 26, 28, 30, 32,
     22, 23, 24, 26, 28, 30, 32, 35, 23, 24, 26, 28, 30, 32, 35, 38,
     25, 26, 28, 30, 32, 35, 38, 41, 27, 28, 30, 32, 35, 38, 41, 45,
 };
 
-const uint8_t kDefaultInterMatrix[64] = {
+const uint8_t DEFAULT_INTER_MATRIX[64] = {
     16, 17, 18, 19, 20, 21, 22, 23, 17, 18, 19, 20, 21, 22, 23, 24,
     18, 19, 20, 21, 22, 23, 24, 25, 19, 20, 21, 22, 23, 24, 26, 27,
     20, 21, 22, 23, 25, 26, 27, 28, 21, 22, 23, 24, 26, 27, 28, 30,
     22, 23, 24, 26, 27, 28, 30, 31, 23, 24, 25, 27, 28, 30, 31, 33,
 };
 
-const uint8_t kIntraDcThreshold[8] = {32, 13, 15, 17, 19, 21, 23, 1};
+const uint8_t INTRA_DC_THRESHOLD[8] = {32, 13, 15, 17, 19, 21, 23, 1};
 
-const uint8_t kLumaDcScaler[32] = {
+const uint8_t LUMA_DC_SCALER[32] = {
     8, 8, 8, 8, 8, 10, 12, 14, 16, 17, 18, 19, 20, 21, 22, 23,
     24, 25, 26, 27, 28, 29, 30, 31, 32, 34, 36, 38, 40, 42, 44, 46,
 };
-const uint8_t kChromaDcScaler[32] = {
+const uint8_t CHROMA_DC_SCALER[32] = {
     8, 8, 8, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14,
     14, 15, 15, 16, 16, 17, 17, 18, 18, 19, 20, 21, 22, 23, 24, 25,
 };
 
-const uint32_t kDivideRoundedMultiplier[32] = {
+const uint32_t DIVIDE_ROUNDED_MULTIPLIER[32] = {
     0, 0, 0, 349525, 0, 209715, 174763, 149797, 0, 116509, 104858, 95325, 87382, 80660, 74899,
     69905, 0, 61681, 58255, 55189, 52429, 49933, 47663, 45591, 43691, 41943, 40330, 38837, 37450,
     36158, 34953, 33825,

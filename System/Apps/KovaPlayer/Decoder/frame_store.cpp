@@ -13,7 +13,7 @@ namespace {
 const struct {
     uint8_t slot;
     uint8_t entry;
-} kRoutineSlots[] = {
+} ROUTINE_SLOTS[] = {
     {ROUTINE_AVERAGE + 0, ENTRY_AVERAGE_FULL}, {ROUTINE_AVERAGE + 1, ENTRY_AVERAGE_H},
     {ROUTINE_AVERAGE + 2, ENTRY_AVERAGE_V}, {ROUTINE_AVERAGE + 3, ENTRY_AVERAGE_D},
     {ROUTINE_PUT_ROUNDING0 + 0, ENTRY_PUT_FULL}, {ROUTINE_PUT_ROUNDING1 + 0, ENTRY_PUT_FULL},
@@ -60,7 +60,7 @@ inline void StoreWord(uint8_t *p, uint32_t w) { memcpy(__builtin_assume_aligned(
 template <uint32_t (*ADD)(uint32_t, uint32_t)>
 void AddToRows(uint32_t n, uint32_t flip, uint8_t *destination, int32_t stride, const uint8_t *prediction)
 {
-    for (int y = 0; y < 8; ++y, destination += stride, prediction += 8) {
+    for (int32_t y = 0; y < 8; ++y, destination += stride, prediction += 8) {
         StoreWord(destination, ADD(LoadWord(prediction) ^ flip, n) ^ flip);
         StoreWord(destination + 4, ADD(LoadWord(prediction + 4) ^ flip, n) ^ flip);
     }
@@ -92,7 +92,7 @@ bool S_frame_store::Init(int32_t w, int32_t h)
     GenerateIdctRoutines(emitter, wmmx);
     routines_ready = emitter->Assemble();
     if (routines_ready) {
-        for (const auto &s : kRoutineSlots) {
+        for (const auto &s : ROUTINE_SLOTS) {
             routines[s.slot] = emitter->GetEntryPoint(s.entry);
             if (!routines[s.slot])
                 routines_ready = false;
@@ -119,7 +119,7 @@ bool S_frame_store::Init(int32_t w, int32_t h)
 
 void S_frame_store::Release()
 {
-    for (int i = buffers_allocated; i-- > 0;) {
+    for (int32_t i = buffers_allocated; i-- > 0;) {
         free(buffers[i].raw);
         buffers[i].raw = buffers[i].start = nullptr;
     }
@@ -157,7 +157,7 @@ void S_frame_store::SelectFrames(int32_t number, int32_t target, int32_t a, int3
     current = t.start;
     const int32_t refs[2] = {a, b};
     uint8_t **starts[2] = {&reference_a, &reference_b};
-    for (int i = 0; i < 2; ++i) {
+    for (int32_t i = 0; i < 2; ++i) {
         *starts[i] = nullptr;
         if (refs[i] < 0)
             continue;
@@ -196,9 +196,10 @@ void S_frame_store::SetMacroblock(int32_t x, int32_t y)
 // vectors): a source that lies wholly beyond an edge reads the same samples as one just beyond
 // it, since the margins repeat the edges; so it is moved there and stays inside the buffer.
 // Inline for the common case; the rest is FarSource.
-inline const uint8_t *S_frame_store::Source(const uint8_t *reference, int block, uint32_t vector, int *half) const
+inline const uint8_t *S_frame_store::Source(const uint8_t *reference, int32_t block, uint32_t vector,
+                                            int32_t *half) const
 {
-    int vx = VectorX(vector), vy = VectorY(vector);
+    int32_t vx = VectorX(vector), vy = VectorY(vector);
     *half = (vx & 1) + 2 * (vy & 1);
     // Up to 12 samples away every source lies within the margins (16 samples for chroma).
     if (uint32_t((vx >> 1) + 12) <= 24 && uint32_t((vy >> 1) + 12) <= 24)
@@ -206,7 +207,7 @@ inline const uint8_t *S_frame_store::Source(const uint8_t *reference, int block,
     return FarSource(reference, block, vx, vy);
 }
 
-const uint8_t *S_frame_store::FarSource(const uint8_t *reference, int block, int vx, int vy) const
+const uint8_t *S_frame_store::FarSource(const uint8_t *reference, int32_t block, int32_t vx, int32_t vy) const
 {
     int32_t stride = StrideOf(block);
     int32_t luma = block < 4, size = luma ? 16 : 8;
@@ -224,7 +225,7 @@ const uint8_t *S_frame_store::FarSource(const uint8_t *reference, int block, int
     return reference + plane + (y + margin) * stride + x + margin;
 }
 
-void S_frame_store::Residual(uint8_t *destination, int32_t stride, int16_t *f, int extent, uint32_t columns)
+void S_frame_store::Residual(uint8_t *destination, int32_t stride, int16_t *f, int32_t extent, uint32_t columns)
 {
     if (extent == 1) {
         int32_t d = (f[0] + 4) >> 3;
@@ -239,11 +240,11 @@ void S_frame_store::Residual(uint8_t *destination, int32_t stride, int16_t *f, i
         f, destination, stride, temp_block, columns);
 }
 
-void S_frame_store::ReconstructBlock(int block, int16_t *f, int extent, uint32_t columns, bool b_vop)
+void S_frame_store::ReconstructBlock(int32_t block, int16_t *f, int32_t extent, uint32_t columns, bool b_vop)
 {
     int32_t stride = StrideOf(block);
     uint8_t *destination = current + block_offset[block];
-    int half_a = 0, half_b = 0;
+    int32_t half_a = 0, half_b = 0;
     const uint8_t *source_a = use_a ? Source(reference_a, block, vectors_a[block], &half_a) : nullptr;
     if (!b_vop) {
         if (extent == 0) {
@@ -276,12 +277,12 @@ void S_frame_store::ReconstructBlock(int block, int16_t *f, int extent, uint32_t
         return;
     }
     const uint8_t *source = use_a ? source_a : source_b;
-    int half = use_a ? half_a : half_b;
+    int32_t half = use_a ? half_a : half_b;
     if (source)
         Call(ROUTINE_PUT_ROUNDING0 + half, source, destination, stride, stride);
 }
 
-void S_frame_store::ReconstructIntraBlock(int block, int16_t *f, uint32_t columns)
+void S_frame_store::ReconstructIntraBlock(int32_t block, int16_t *f, uint32_t columns)
 {
     bool full = (columns & 0xF0) != 0;
     reinterpret_cast<t_idct_routine>(routines[full ? ROUTINE_IDCT_FULL : ROUTINE_IDCT_SPARSE])(
@@ -292,7 +293,7 @@ void S_frame_store::CopyMacroblock(int32_t x, int32_t y, const uint8_t *from)
 {
     SetMacroblock(x, y);
     Call(ROUTINE_COPY16, from + block_offset[0], current + block_offset[0], luma_stride, luma_stride);
-    for (int b = 4; b < 6; ++b)
+    for (int32_t b = 4; b < 6; ++b)
         Call(ROUTINE_COPY8, from + block_offset[b], current + block_offset[b], chroma_stride,
              chroma_stride);
 }

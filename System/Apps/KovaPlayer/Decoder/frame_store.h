@@ -55,22 +55,23 @@ struct S_frame_store {
     bool AllocateFrames(int32_t n);
     void SelectFrames(int32_t number, int32_t target, int32_t reference_a, int32_t reference_b);
     void GetPicture(int32_t buffer, uint8_t **y, uint8_t **u, uint8_t **v) const;
-    void SelectRounding(int rounding) { put_group = rounding ? ROUTINE_PUT_ROUNDING1 : ROUTINE_PUT_ROUNDING0; }
+    void SelectRounding(int32_t rounding) { put_group = rounding ? ROUTINE_PUT_ROUNDING1 : ROUTINE_PUT_ROUNDING0; }
 
     void SetMacroblock(int32_t column, int32_t row);
     // Prediction from the lists in use plus the residual (extent 0: none).
     // columns: a bit for each column of the coefficients that may hold a value.
-    void ReconstructBlock(int block, int16_t *coefficients, int extent, uint32_t columns, bool b_vop);
-    void ReconstructIntraBlock(int block, int16_t *coefficients, uint32_t columns);
+    void ReconstructBlock(int32_t block, int16_t *coefficients, int32_t extent, uint32_t columns, bool b_vop);
+    void ReconstructIntraBlock(int32_t block, int16_t *coefficients, uint32_t columns);
     void CopyMacroblock(int32_t column, int32_t row, const uint8_t *from);
     void ExtendFrameEdges(int32_t buffer);
 
 private:
-    int32_t StrideOf(int block) const { return block < 4 ? luma_stride : chroma_stride; }
-    const uint8_t *Source(const uint8_t *reference, int block, uint32_t vector, int *half) const;
-    __attribute__((noinline)) const uint8_t *FarSource(const uint8_t *reference, int block, int vx, int vy) const;
-    void Residual(uint8_t *destination, int32_t stride, int16_t *coefficients, int extent, uint32_t columns);
-    void Call(int routine, const uint8_t *source, uint8_t *destination, int32_t source_stride,
+    int32_t StrideOf(int32_t block) const { return block < 4 ? luma_stride : chroma_stride; }
+    const uint8_t *Source(const uint8_t *reference, int32_t block, uint32_t vector, int32_t *half) const;
+    __attribute__((noinline)) const uint8_t *FarSource(const uint8_t *reference, int32_t block, int32_t vx,
+                                                       int32_t vy) const;
+    void Residual(uint8_t *destination, int32_t stride, int16_t *coefficients, int32_t extent, uint32_t columns);
+    void Call(int32_t routine, const uint8_t *source, uint8_t *destination, int32_t source_stride,
               int32_t destination_stride) const
     {
         reinterpret_cast<t_mc_routine>(routines[routine])(source, destination, source_stride,

@@ -29,12 +29,12 @@ enum { R0, R1, R2, R3, R4, R5, R6, R7, R8, R9, R10, R11, R12, SP = 13, LR = 14, 
 enum { FRAME_DESTINATION = 0, FRAME_STRIDE = 4, FRAME_PREDICTION = 8, FRAME_POOL = 12, FRAME_END = 16,
        FRAME_SIZE = 24 };
 // The prologue saves r4-r11 and lr above the frame; the fifth argument lies above them.
-const int kMaskOffset = FRAME_SIZE + 9 * 4;
+const int32_t MASK_OFFSET = FRAME_SIZE + 9 * 4;
 
 // Rows are transformed two per loop turn.
-const int kRowsPerTurn = 2;
+const int32_t ROWS_PER_TURN = 2;
 
-const int32_t kLaneMask = 0x00FF00FF;
+const int32_t LANE_MASK = 0x00FF00FF;
 
 // Constants of the column pass, in the order its block loads take them.
 enum {
@@ -43,29 +43,29 @@ enum {
     COLUMN_TWO = 17,       // W1, W3, W5, W7: columns with c0 and c1 alone
     COLUMN_CONSTANTS = 21
 };
-const int32_t kColumnConstants[COLUMN_CONSTANTS] = {
+const int32_t COLUMN_CONSTANT_WORDS[COLUMN_CONSTANTS] = {
     2841, 565, -2841, 2408, 1609, -1609, 1108, -3784, 1568, 181, 128,
     2841, 565, 2408, -1609, 1108, 2676,
     2841, 2408, 1609, 565,
 };
 // The full row pass: W1, W7, -W1, W3, W5, -W5 | 181, 16 | 1108, -3784, 1568, lanes.
-const int32_t kFullRowConstants[] = {2841, 565, -2841, 2408, 1609, -1609, 181, 16, 1108, -3784, 1568, kLaneMask};
+const int32_t FULL_ROW_CONSTANTS[] = {2841, 565, -2841, 2408, 1609, -1609, 181, 16, 1108, -3784, 1568, LANE_MASK};
 // The sparse row pass: W1, W7, W3, -W5, 4 | 181, 128 | W6, W2, lanes.
-const int32_t kSparseRowConstants[] = {2841, 565, 2408, -1609, 4, 181, 128, 1108, 2676, kLaneMask};
-const int kSparseLaneOffset = 9 * 4;
+const int32_t SPARSE_ROW_CONSTANTS[] = {2841, 565, 2408, -1609, 4, 181, 128, 1108, 2676, LANE_MASK};
+const int32_t SPARSE_LANE_OFFSET = 9 * 4;
 
 // A row's eight values before their final shift (v[k] for sample k), and two free registers.
 struct S_row_values {
-    int v[8];
-    int free[2];
+    int32_t v[8];
+    int32_t free[2];
 };
 
 // Where a row's output stage left its four lane words, for the exact path.
 struct S_lanes {
     S_asm_node *slow;      // entered when a lane left 0..255
     S_asm_node *store;     // where it returns with the two result words
-    int even_a, odd_a, even_b, odd_b;    // the result words go back into even_a and even_b
-    int temps[4];
+    int32_t even_a, odd_a, even_b, odd_b;    // the result words go back into even_a and even_b
+    int32_t temps[4];
 };
 
 class C_idct_generator {
@@ -83,37 +83,43 @@ public:
 
 private:
     // ---- instruction helpers ----
-    void Op(int op, int rd, int rn, int rm) { e_->EmitOp3(op, rd, rn, rm); }
-    void OpImm(int op, int rd, int rn, int imm) { e_->EmitOpImm(op, rd, rn, imm); }
-    void Shifted(int op, int rd, int rn, int rm, int type, int amount) { e_->EmitOpShift(op, rd, rn, rm, type, amount); }
-    void Mov(int rd, int rm, int type, int amount) { Shifted(ARM_MOV, rd, ARM_NO_REG, rm, type, amount); }
+    void Op(int32_t op, int32_t rd, int32_t rn, int32_t rm) { e_->EmitOp3(op, rd, rn, rm); }
+    void OpImm(int32_t op, int32_t rd, int32_t rn, int32_t imm) { e_->EmitOpImm(op, rd, rn, imm); }
+    void Shifted(int32_t op, int32_t rd, int32_t rn, int32_t rm, int32_t type, int32_t amount)
+    {
+        e_->EmitOpShift(op, rd, rn, rm, type, amount);
+    }
+    void Mov(int32_t rd, int32_t rm, int32_t type, int32_t amount)
+    {
+        Shifted(ARM_MOV, rd, ARM_NO_REG, rm, type, amount);
+    }
     // rd = k * x (rd may be x, not k).
-    void Mul(int rd, int k, int x) { Shifted(ARM_MUL, rd, k, x, ARM_LSL, 0); }
+    void Mul(int32_t rd, int32_t k, int32_t x) { Shifted(ARM_MUL, rd, k, x, ARM_LSL, 0); }
     // rd = k * x + acc (rd may be x or acc, not k).
-    void Mla(int rd, int k, int x, int acc) { e_->EmitMul4(ARM_MLA, rd, k, x, acc); }
-    void LoadHalf(int rd, int base, int offset)
+    void Mla(int32_t rd, int32_t k, int32_t x, int32_t acc) { e_->EmitMul4(ARM_MLA, rd, k, x, acc); }
+    void LoadHalf(int32_t rd, int32_t base, int32_t offset)
     {
         e_->SetSignedHalfwordAccess();
         OpImm(ARM_LDR, rd, base, offset);
     }
-    void LoadHalfPost(int rd, int base, int step)
+    void LoadHalfPost(int32_t rd, int32_t base, int32_t step)
     {
         e_->SetSignedHalfwordAccess();
         OpImm(ARM_LDR_POST, rd, base, step);
     }
-    void StoreHalf(int rd, int base, int offset)
+    void StoreHalf(int32_t rd, int32_t base, int32_t offset)
     {
         e_->SetHalfwordAccess();
         OpImm(ARM_STR, rd, base, offset);
     }
-    void Block(int op, int base, uint32_t list) { OpImm(op, ARM_NO_REG, base, int32_t(list)); }
-    void Address(int rd, S_asm_node *data, int offset) { e_->EmitLabelLoad(ARM_MOV, rd, data, offset); }
-    void Branch(int condition, S_asm_node *label) { e_->EmitBranch(ARM_B, condition, label); }
+    void Block(int32_t op, int32_t base, uint32_t list) { OpImm(op, ARM_NO_REG, base, int32_t(list)); }
+    void Address(int32_t rd, S_asm_node *data, int32_t offset) { e_->EmitLabelLoad(ARM_MOV, rd, data, offset); }
+    void Branch(int32_t condition, S_asm_node *label) { e_->EmitBranch(ARM_B, condition, label); }
     void Return() { Mov(PC, LR, ARM_LSL, 0); }
-    S_asm_node *Data(const int32_t *words, int count) { return e_->NewData(words, count * 4); }
+    S_asm_node *Data(const int32_t *words, int32_t count) { return e_->NewData(words, count * 4); }
 
     // v outside 0..255: 0 when negative, else 255.
-    void Clamp(int v)
+    void Clamp(int32_t v)
     {
         OpImm(ARM_CMP, ARM_NO_REG, v, 256);
         e_->SetCondition(ARM_CS);
@@ -128,12 +134,12 @@ private:
     // keeps r0 and r12.
     S_asm_node *ColumnPass()
     {
-        S_asm_node *pool = Data(kColumnConstants, COLUMN_CONSTANTS);
+        S_asm_node *pool = Data(COLUMN_CONSTANT_WORDS, COLUMN_CONSTANTS);
         e_->PlaceLabel(pool);
         S_asm_node *entry = e_->NewLabel(true);
         S_asm_node *upper_zero = e_->NewLabel(false);
         // c4..c7 first: a column that holds any of them takes the general path at once.
-        for (int k = 4; k < 8; ++k)
+        for (int32_t k = 4; k < 8; ++k)
             LoadHalf(R4 + k - 4, R0, 16 * k);
         Op(ARM_ORR, R9, R4, R5);
         Op(ARM_ORR, R9, R9, R6);
@@ -148,7 +154,7 @@ private:
 
     // (m + s) >> 8 to row k, (m - s) >> 8 to row 7 - k; s is shifted by `shift` first. Leaves t and
     // m scratch.
-    void ColumnPair(int k, int t, int m, int s, int shift)
+    void ColumnPair(int32_t k, int32_t t, int32_t m, int32_t s, int32_t shift)
     {
         Shifted(ARM_ADD, t, m, s, ARM_ASR, shift);
         Shifted(ARM_SUB, m, m, s, ARM_ASR, shift);
@@ -160,7 +166,8 @@ private:
 
     // The column's eight results from m0..m3 and p, y1, y2, x (y1 and y2 before their >> 8), and
     // the return; t is scratch.
-    void ColumnOutputs(int t, int m0, int m1, int m2, int m3, int p, int y1, int y2, int x)
+    void ColumnOutputs(int32_t t, int32_t m0, int32_t m1, int32_t m2, int32_t m3, int32_t p, int32_t y1, int32_t y2,
+                       int32_t x)
     {
         ColumnPair(0, t, m0, p, 0);
         ColumnPair(1, t, m1, y1, 8);
@@ -176,7 +183,7 @@ private:
     // their 32-bit wraps.) The six constants are loaded from the data at `offset`, `base` moving
     // on past them. Leaves p in r9, q in r10, x in x5's register, w in x1's; uses r2, r7, r8. (The
     // row pass has the same chains with its own registers.)
-    void OddChains(int x1, int x7, int x3, int x5, int base, S_asm_node *pool, int offset)
+    void OddChains(int32_t x1, int32_t x7, int32_t x3, int32_t x5, int32_t base, S_asm_node *pool, int32_t offset)
     {
         Address(base, pool, offset);
         Block(ARM_LDM_WB, base, ArmRegisterList({R2, R8, R9}));
@@ -188,14 +195,15 @@ private:
     // The two halves of the odd part's chains, with the constants in registers: a = W1 x1 + W7 x7
     // (in `a`), b = W7 x1 - W1 x7 (in x1's register); then p = a + W3 x3 + W5 x5, x = b + W3 x5 -
     // W5 x3, q = 2a - p (in `a`), w = 2b - x (in `b`).
-    void OddFirst(int a, int x1, int x7, int w1, int w7, int minus_w1)
+    void OddFirst(int32_t a, int32_t x1, int32_t x7, int32_t w1, int32_t w7, int32_t minus_w1)
     {
         Mul(a, w1, x1);
         Mla(a, w7, x7, a);
         Mul(x1, w7, x1);
         Mla(x1, minus_w1, x7, x1);
     }
-    void OddSecond(int p, int x, int a, int b, int x3, int x5, int w3, int w5, int minus_w5)
+    void OddSecond(int32_t p, int32_t x, int32_t a, int32_t b, int32_t x3, int32_t x5, int32_t w3, int32_t w5,
+                   int32_t minus_w5)
     {
         Mla(p, w3, x3, a);
         Mla(p, w5, x5, p);
@@ -285,8 +293,8 @@ private:
         Shifted(ARM_ADD, R8, R9, R8, ARM_LSL, 11);
         Address(R11, pool, 4 * COLUMN_TWO);
         Block(ARM_LDM, R11, ArmRegisterList({R4, R5, R6, R7}));
-        for (int k = 0; k < 4; ++k) {
-            int product = R4 + k;
+        for (int32_t k = 0; k < 4; ++k) {
+            int32_t product = R4 + k;
             Mul(product, product, R1);
             Op(ARM_ADD, R9, R8, product);
             Op(ARM_SUB, product, R8, product);
@@ -301,7 +309,7 @@ private:
         e_->SetCondition(ARM_EQ);
         Return();
         Mov(R8, R8, ARM_LSL, 3);
-        for (int k = 0; k < 8; ++k)
+        for (int32_t k = 0; k < 8; ++k)
             StoreHalf(R8, R0, 16 * k);
         Return();
     }
@@ -310,18 +318,18 @@ private:
 
     void Transform(S_asm_node *column, bool full)
     {
-        S_asm_node *pool = full ? Data(kFullRowConstants, int(sizeof kFullRowConstants / 4))
-                                : Data(kSparseRowConstants, int(sizeof kSparseRowConstants / 4));
+        S_asm_node *pool = full ? Data(FULL_ROW_CONSTANTS, int32_t(sizeof FULL_ROW_CONSTANTS / 4))
+                                : Data(SPARSE_ROW_CONSTANTS, int32_t(sizeof SPARSE_ROW_CONSTANTS / 4));
         e_->PlaceLabel(pool);
         e_->Align(16);
         e_->EmitPrologue(FRAME_SIZE);
-        OpImm(ARM_LDR, R12, SP, kMaskOffset);
+        OpImm(ARM_LDR, R12, SP, MASK_OFFSET);
         if (!full)
             ConstantBlock();
         Block(ARM_STM, SP, ArmRegisterList({R1, R2, R3}));
         // Columns without coefficients stay zero: only those the mask names are transformed.
-        int columns = full ? 8 : 4;
-        for (int i = 0; i < columns; ++i) {
+        int32_t columns = full ? 8 : 4;
+        for (int32_t i = 0; i < columns; ++i) {
             OpImm(ARM_TST, ARM_NO_REG, R12, 1 << i);
             e_->EmitBranch(ARM_BL, ARM_NE, column);
             if (i + 1 < columns)
@@ -362,10 +370,10 @@ private:
         e_->SetCondition(ARM_EQ);
         OpImm(ARM_CMP, ARM_NO_REG, R3, 0);
         Branch(ARM_NE, other);
-        for (int k = 1; k < 8; ++k)
+        for (int32_t k = 1; k < 8; ++k)
             LoadHalf(R4 + k - 1, R0, 16 * k);
         Op(ARM_ORR, R4, R4, R5);
-        for (int r = R6; r < R10; ++r)
+        for (int32_t r = R6; r < R10; ++r)
             Op(ARM_ORR, R4, R4, r);
         e_->SetFlags();
         Op(ARM_ORR, R4, R4, R10);
@@ -378,7 +386,7 @@ private:
         Clamp(R4);
         Shifted(ARM_ORR, R4, R4, R4, ARM_LSL, 8);
         Shifted(ARM_ORR, R4, R4, R4, ARM_LSL, 16);
-        for (int y = 0; y < 8; ++y) {
+        for (int32_t y = 0; y < 8; ++y) {
             OpImm(ARM_STR, R4, R1, 4);
             Op(ARM_STR_POST, R4, R1, R2);
         }
@@ -398,11 +406,11 @@ private:
     // The rows two at a time, then the exact paths of the rows that needed saturation.
     void RowLoop(bool full, bool prediction)
     {
-        S_lanes lanes[kRowsPerTurn];
+        S_lanes lanes[ROWS_PER_TURN];
         if (!prediction)
             Op(ARM_MOV, R3, ARM_NO_REG, R2);    // r3 is free: it keeps the stride
         S_asm_node *loop = e_->NewLabel(true);
-        for (int i = 0; i < kRowsPerTurn; ++i) {
+        for (int32_t i = 0; i < ROWS_PER_TURN; ++i) {
             S_row_values values = full ? FullRow() : SparseRow();
             lanes[i] = Output(values, full ? 17 : 14, prediction);
         }
@@ -498,12 +506,12 @@ private:
     // The row's values m0 +- p, m1 +- y1, m2 +- y2, m3 +- x, y1 and y2 shifted by yshift first: each
     // sum goes to the register the previous pair's second term left (the first to `spare`), each
     // difference stays in its m. `other` is a second free register.
-    S_row_values RowValues(int spare, int m0, int p, int m1, int y1, int m2, int y2, int m3, int x, int yshift,
-                           int other)
+    S_row_values RowValues(int32_t spare, int32_t m0, int32_t p, int32_t m1, int32_t y1, int32_t m2, int32_t y2,
+                           int32_t m3, int32_t x, int32_t yshift, int32_t other)
     {
-        const int m[4] = {m0, m1, m2, m3}, term[4] = {p, y1, y2, x}, shift[4] = {0, yshift, yshift, 0};
-        int sum[4];
-        for (int k = 0; k < 4; ++k) {
+        const int32_t m[4] = {m0, m1, m2, m3}, term[4] = {p, y1, y2, x}, shift[4] = {0, yshift, yshift, 0};
+        int32_t sum[4];
+        for (int32_t k = 0; k < 4; ++k) {
             Shifted(ARM_ADD, spare, m[k], term[k], ARM_ASR, shift[k]);
             Shifted(ARM_SUB, m[k], m[k], term[k], ARM_ASR, shift[k]);
             sum[k] = spare;
@@ -513,7 +521,7 @@ private:
     }
 
     // value >> shift added to the low lane and the high lane of a lane word (or making it).
-    void AddLanes(int lanes, int low, int high, int shift, bool add)
+    void AddLanes(int32_t lanes, int32_t low, int32_t high, int32_t shift, bool add)
     {
         if (add)
             Shifted(ARM_ADD, lanes, lanes, low, ARM_ASR, shift);
@@ -525,9 +533,9 @@ private:
 
     // The row's values (>> shift) onto the prediction row at r3 (r3 moves on by 8) or alone,
     // saturated and stored at r1 (r1 moves on by the stride). Lane mask in lr.
-    S_lanes Output(const S_row_values &r, int shift, bool prediction)
+    S_lanes Output(const S_row_values &r, int32_t shift, bool prediction)
     {
-        const int *v = r.v;
+        const int32_t *v = r.v;
         S_lanes l;
         l.slow = e_->NewLabel(false);
         l.store = e_->NewLabel(false);
@@ -560,7 +568,7 @@ private:
     // Any lane outside 0..255 takes the exact path; else the lanes pack into the two result words.
     // Then the words are stored at r1, which moves on by the stride (in `stride`, reloaded first
     // where the register served as scratch).
-    void TestAndPack(const S_lanes &l, int scratch, int stride, bool reload_stride)
+    void TestAndPack(const S_lanes &l, int32_t scratch, int32_t stride, bool reload_stride)
     {
         Op(ARM_ORR, scratch, l.even_a, l.odd_a);
         Op(ARM_ORR, scratch, scratch, l.even_b);
@@ -581,9 +589,9 @@ private:
     void ExactLanes(const S_lanes &l)
     {
         e_->PlaceLabel(l.slow);
-        const int words[4] = {l.even_a, l.odd_a, l.even_b, l.odd_b};
-        for (int i = 0; i < 4; ++i) {
-            int hi = words[i], lo = l.temps[i];
+        const int32_t words[4] = {l.even_a, l.odd_a, l.even_b, l.odd_b};
+        for (int32_t i = 0; i < 4; ++i) {
+            int32_t hi = words[i], lo = l.temps[i];
             Mov(lo, hi, ARM_LSL, 16);
             Mov(lo, lo, ARM_ASR, 16);
             Op(ARM_SUB, hi, hi, lo);
@@ -591,9 +599,9 @@ private:
             Clamp(lo);
             Clamp(hi);
         }
-        for (int half = 0; half < 2; ++half) {
-            int even_lo = l.temps[2 * half], odd_lo = l.temps[2 * half + 1];
-            int even_hi = words[2 * half], odd_hi = words[2 * half + 1];
+        for (int32_t half = 0; half < 2; ++half) {
+            int32_t even_lo = l.temps[2 * half], odd_lo = l.temps[2 * half + 1];
+            int32_t even_hi = words[2 * half], odd_hi = words[2 * half + 1];
             Shifted(ARM_ORR, even_lo, even_lo, odd_lo, ARM_LSL, 8);
             Shifted(ARM_ORR, even_lo, even_lo, even_hi, ARM_LSL, 16);
             Shifted(ARM_ORR, even_hi, even_lo, odd_hi, ARM_LSL, 24);
@@ -607,12 +615,12 @@ private:
     {
         S_asm_node *no_prediction = e_->NewLabel(false);
         OpImm(ARM_LDR, LR, SP, FRAME_POOL);
-        OpImm(ARM_LDR, LR, LR, kSparseLaneOffset);
+        OpImm(ARM_LDR, LR, LR, SPARSE_LANE_OFFSET);
         OpImm(ARM_CMP, ARM_NO_REG, R3, 0);
         Branch(ARM_EQ, no_prediction);
-        S_lanes lanes[kRowsPerTurn];
+        S_lanes lanes[ROWS_PER_TURN];
         S_asm_node *loop = e_->NewLabel(true);
-        for (int i = 0; i < kRowsPerTurn; ++i) {
+        for (int32_t i = 0; i < ROWS_PER_TURN; ++i) {
             S_lanes &l = lanes[i];
             l.slow = e_->NewLabel(false);
             l.store = e_->NewLabel(false);
@@ -647,7 +655,7 @@ private:
 
         e_->PlaceLabel(no_prediction);
         S_asm_node *bare = e_->NewLabel(true);
-        for (int i = 0; i < kRowsPerTurn; ++i) {
+        for (int32_t i = 0; i < ROWS_PER_TURN; ++i) {
             LoadHalfPost(R4, R0, 16);
             OpImm(ARM_ADD, R4, R4, 32);
             Mov(R4, R4, ARM_ASR, 6);
@@ -669,7 +677,7 @@ private:
         // Halfword maximum and minimum (signed), in the layout of arm_wireless_mmx.h (tag 7).
         const uint32_t WMMX_WMAXSH = uint32_t(WMMX_TAG_BINARY) << 28 | 0x0E600160;
         const uint32_t WMMX_WMINSH = uint32_t(WMMX_TAG_BINARY) << 28 | 0x0E700160;
-        const int value = ARM_WR0, low = ARM_WR0 + 1, high = ARM_WR0 + 2, zero = ARM_WR0 + 3,
+        const int32_t value = ARM_WR0, low = ARM_WR0 + 1, high = ARM_WR0 + 2, zero = ARM_WR0 + 3,
                   top = ARM_WR0 + 4;
         e_->Align(16);
         e_->EmitPrologue(0);
@@ -684,7 +692,7 @@ private:
         OpImm(ARM_MOV, R12, ARM_NO_REG, 255);
         e_->EmitOp2(int32_t(WMMX_TBCSTH), top, R12);
         e_->EmitOp3(int32_t(WMMX_WXOR), zero, zero, zero);
-        for (int y = 0; y < 8; ++y) {
+        for (int32_t y = 0; y < 8; ++y) {
             e_->EmitOpImm(int32_t(WmmxPostIndexed(WMMX_WLDRD)), low, R3, 8);
             e_->EmitOp2(int32_t(WMMX_WUNPCKEHUB), high, low);
             e_->EmitOp2(int32_t(WMMX_WUNPCKELUB), low, low);

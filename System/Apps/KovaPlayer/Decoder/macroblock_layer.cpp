@@ -8,34 +8,34 @@ namespace {
 
 enum { B_DIRECT, B_INTERPOLATED, B_BACKWARD, B_FORWARD, B_INVALID };
 
-int Median(int a, int b, int c)
+int32_t Median(int32_t a, int32_t b, int32_t c)
 {
-    int lo = a < b ? a : b, hi = a < b ? b : a;
+    int32_t lo = a < b ? a : b, hi = a < b ? b : a;
     return c < lo ? lo : c > hi ? hi : c;
 }
 
 // One vector for the whole macroblock: chroma takes half, rounded towards the half sample.
-int ChromaComponent(int c) { return (c & 3) ? ((c >> 1) | 1) : (c >> 1); }
+int32_t ChromaComponent(int32_t c) { return (c & 3) ? ((c >> 1) | 1) : (c >> 1); }
 
 uint32_t ChromaVector(uint32_t v)
 {
     return PackVector(ChromaComponent(VectorX(v)), ChromaComponent(VectorY(v)));
 }
 
-int ChromaFromSum(int s)
+int32_t ChromaFromSum(int32_t s)
 {
-    static const uint8_t kRound[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
+    static const uint8_t CHROMA_ROUNDING[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
     if (s == 0)
         return 0;
-    int a = s < 0 ? -s : s;
-    int r = 2 * (a >> 4) + kRound[a & 15];
+    int32_t a = s < 0 ? -s : s;
+    int32_t r = 2 * (a >> 4) + CHROMA_ROUNDING[a & 15];
     return s < 0 ? -r : r;
 }
 
 uint32_t ChromaVectorFromFour(const uint32_t *v)
 {
-    int sx = 0, sy = 0;
-    for (int i = 0; i < 4; ++i) {
+    int32_t sx = 0, sy = 0;
+    for (int32_t i = 0; i < 4; ++i) {
         sx += VectorX(v[i]);
         sy += VectorY(v[i]);
     }
@@ -70,9 +70,9 @@ void C_mpeg4_decoder::IVopLoop()
                 StartsVideoPacket(column, row, VOP_I);
             while (bits.Peek(9) == 1)
                 bits.Skip(9);
-            int mcbpc = ReadMcbpcIntra(bits);
+            int32_t mcbpc = ReadMcbpcIntra(bits);
             ac_pred = bits.ReadBit();
-            int cbpy = ReadCbpy(bits);
+            int32_t cbpy = ReadCbpy(bits);
             if ((mcbpc & 7) == MB_INTRA_Q)
                 ReadDquant(bits, quantiser);
             DecodeIntraMacroblock(column, row, (cbpy * 4 + (mcbpc >> 4)) & 63);
@@ -80,10 +80,10 @@ void C_mpeg4_decoder::IVopLoop()
     }
 }
 
-uint32_t C_mpeg4_decoder::PredictMotionVector(int32_t column, int32_t row, int block) const
+uint32_t C_mpeg4_decoder::PredictMotionVector(int32_t column, int32_t row, int32_t b) const
 {
     // {macroblock dx, dy, block} of the left, top and top-right candidates.
-    static const int8_t kCandidates[4][3][3] = {
+    static const int8_t CANDIDATES[4][3][3] = {
         {{-1, 0, 1}, {0, -1, 2}, {1, -1, 2}},
         {{0, 0, 0}, {0, -1, 3}, {1, -1, 2}},
         {{-1, 0, 3}, {0, 0, 0}, {0, 0, 1}},
@@ -93,22 +93,22 @@ uint32_t C_mpeg4_decoder::PredictMotionVector(int32_t column, int32_t row, int b
     const int32_t index = column + STAMP_PITCH * row;
     if (row > 0 && column > 0 && column + 1 < mb_columns && index - STAMP_PITCH >= packet_start) {
         // Inside the picture and the packet: all candidates are valid (the common case).
-        for (int i = 0; i < 3; ++i)
-            c[i] = vectors[(index + kCandidates[block][i][0] + STAMP_PITCH * kCandidates[block][i][1]) * 4 +
-                           kCandidates[block][i][2]];
+        for (int32_t i = 0; i < 3; ++i)
+            c[i] = vectors[(index + CANDIDATES[b][i][0] + STAMP_PITCH * CANDIDATES[b][i][1]) * 4 +
+                           CANDIDATES[b][i][2]];
         return PackVector(Median(VectorX(c[0]), VectorX(c[1]), VectorX(c[2])),
                           Median(VectorY(c[0]), VectorY(c[1]), VectorY(c[2])));
     }
     // A candidate outside the picture or in an earlier video packet is not valid: one such is
     // taken as zero, two are taken as the third, three give zero.
-    int invalid = 0, valid = 0;
-    for (int i = 0; i < 3; ++i) {
-        int x = column + kCandidates[block][i][0], y = row + kCandidates[block][i][1];
+    int32_t invalid = 0, valid = 0;
+    for (int32_t i = 0; i < 3; ++i) {
+        int32_t x = column + CANDIDATES[b][i][0], y = row + CANDIDATES[b][i][1];
         if (x < 0 || x >= mb_columns || y < 0 || x + STAMP_PITCH * y < packet_start) {
             c[i] = 0;
             ++invalid;
         } else {
-            c[i] = vectors[(x + STAMP_PITCH * y) * 4 + kCandidates[block][i][2]];
+            c[i] = vectors[(x + STAMP_PITCH * y) * 4 + CANDIDATES[b][i][2]];
             valid = i;
         }
     }
@@ -118,14 +118,14 @@ uint32_t C_mpeg4_decoder::PredictMotionVector(int32_t column, int32_t row, int b
                       Median(VectorY(c[0]), VectorY(c[1]), VectorY(c[2])));
 }
 
-uint32_t C_mpeg4_decoder::DecodeMotionVector(int32_t column, int32_t row, int block)
+uint32_t C_mpeg4_decoder::DecodeMotionVector(int32_t column, int32_t row, int32_t b)
 {
-    uint32_t v = ReadMotionVector(bits, fcode_forward, PredictMotionVector(column, row, block < 0 ? 0 : block));
+    uint32_t v = ReadMotionVector(bits, fcode_forward, PredictMotionVector(column, row, b < 0 ? 0 : b));
     uint32_t *entry = vectors + (column + STAMP_PITCH * row) * 4;
-    if (block < 0)
+    if (b < 0)
         entry[0] = entry[1] = entry[2] = entry[3] = v;
     else
-        entry[block] = v;
+        entry[b] = v;
     return v;
 }
 
@@ -139,7 +139,7 @@ void C_mpeg4_decoder::NotCodedMacroblock(int32_t column, int32_t row)
     ClearVectors(column, row);
 }
 
-void C_mpeg4_decoder::IntraMacroblockOfPVop(int32_t column, int32_t row, int cbp)
+void C_mpeg4_decoder::IntraMacroblockOfPVop(int32_t column, int32_t row, int32_t cbp)
 {
     int32_t index = column + STAMP_PITCH * row;
     stamps[index] = uint8_t(vop_counter - stamp_base);
@@ -148,7 +148,7 @@ void C_mpeg4_decoder::IntraMacroblockOfPVop(int32_t column, int32_t row, int cbp
     DecodeIntraMacroblock(column, row, cbp);
 }
 
-void C_mpeg4_decoder::InterMacroblock(int32_t column, int32_t row, bool four_vectors, int cbp)
+void C_mpeg4_decoder::InterMacroblock(int32_t column, int32_t row, bool four_vectors, int32_t cbp)
 {
     int32_t index = column + STAMP_PITCH * row;
     stamps[index] = uint8_t((vop_counter - stamp_base) | STAMP_NOT_INTRA);
@@ -158,7 +158,7 @@ void C_mpeg4_decoder::InterMacroblock(int32_t column, int32_t row, bool four_vec
     if (!four_vectors) {
         SetList(list, entry[0]);
     } else {
-        for (int b = 0; b < 4; ++b)
+        for (int32_t b = 0; b < 4; ++b)
             list[b] = entry[b];
         list[4] = list[5] = ChromaVectorFromFour(list);
     }
@@ -167,12 +167,12 @@ void C_mpeg4_decoder::InterMacroblock(int32_t column, int32_t row, bool four_vec
     DecodeInterBlocks(cbp, false);
 }
 
-void C_mpeg4_decoder::ReadMacroblockVectors(int32_t column, int32_t row, int type)
+void C_mpeg4_decoder::ReadMacroblockVectors(int32_t column, int32_t row, int32_t type)
 {
     if (type != MB_INTER4V) {
         DecodeMotionVector(column, row, -1);
     } else {
-        for (int b = 0; b < 4; ++b)
+        for (int32_t b = 0; b < 4; ++b)
             DecodeMotionVector(column, row, b);
     }
 }
@@ -200,18 +200,18 @@ void C_mpeg4_decoder::PVopLoop()
                 NotCodedMacroblock(column, row);
                 continue;
             }
-            int mcbpc = ReadMcbpcInter(bits);
-            int type = mcbpc & 7;
-            int cbpc = (mcbpc >> 4) & 3;
+            int32_t mcbpc = ReadMcbpcInter(bits);
+            int32_t type = mcbpc & 7;
+            int32_t cbpc = (mcbpc >> 4) & 3;
             if (type >= MB_INTRA) {
                 ac_pred = bits.ReadBit();
-                int cbpy = ReadCbpy(bits);
+                int32_t cbpy = ReadCbpy(bits);
                 if (type == MB_INTRA_Q)
                     ReadDquant(bits, quantiser);
                 IntraMacroblockOfPVop(column, row, (cbpy * 4 + cbpc) & 63);
                 continue;
             }
-            int cbpy = 15 - ReadCbpy(bits);
+            int32_t cbpy = 15 - ReadCbpy(bits);
             if (type == MB_INTER_Q)
                 ReadDquant(bits, quantiser);
             ReadMacroblockVectors(column, row, type);
@@ -251,12 +251,12 @@ void C_mpeg4_decoder::BVopLoop()
                 continue;
             }
             bool has_cbpb = !bits.ReadBit();
-            int type = B_DIRECT;
+            int32_t type = B_DIRECT;
             while (type < B_INVALID && !bits.ReadBit())
                 ++type;
-            int cbpb = has_cbpb ? int(bits.Read(6)) : 0;
+            int32_t cbpb = has_cbpb ? int32_t(bits.Read(6)) : 0;
             if (type != B_DIRECT && cbpb != 0 && bits.ReadBit()) {
-                int q = quantiser + (bits.ReadBit() ? 2 : -2);
+                int32_t q = quantiser + (bits.ReadBit() ? 2 : -2);
                 quantiser = q < 1 ? 1 : q > 31 ? 31 : q;
             }
             switch (type) {
@@ -290,29 +290,29 @@ void C_mpeg4_decoder::BVopLoop()
     }
 }
 
-void C_mpeg4_decoder::DecodeDirectMacroblock(int32_t index, uint32_t delta, int cbp)
+void C_mpeg4_decoder::DecodeDirectMacroblock(int32_t index, uint32_t delta, int32_t cbp)
 {
     // Co-located vectors of the later reference; an intra macroblock there (or an I-VOP) has none.
-    static const uint32_t kZero[4] = {0, 0, 0, 0};
-    const uint32_t *colocated = (stamps[index] & STAMP_NOT_INTRA) ? vectors + index * 4 : kZero;
-    int dx = VectorX(delta), dy = VectorY(delta);
+    static const uint32_t ZERO_VECTORS[4] = {0, 0, 0, 0};
+    const uint32_t *colocated = (stamps[index] & STAMP_NOT_INTRA) ? vectors + index * 4 : ZERO_VECTORS;
+    int32_t dx = VectorX(delta), dy = VectorY(delta);
     // |vector| <= 4096 and |time| < 65536: every product below stays within 31 bits.
     const bool short_times = uint32_t(trb) + 32768u < 65536u && uint32_t(trd) + 32768u < 65536u;
-    for (int k = 0; k < 4; ++k) {
+    for (int32_t k = 0; k < 4; ++k) {
         // A macroblock with one vector gives its four blocks the same: the divisions are done once.
         if (k > 0 && colocated[k] == colocated[k - 1]) {
             frames.vectors_a[k] = frames.vectors_a[k - 1];
             frames.vectors_b[k] = frames.vectors_b[k - 1];
             continue;
         }
-        int v[2] = {VectorX(colocated[k]), VectorY(colocated[k])};
-        int d[2] = {dx, dy};
-        int f[2], b[2];
-        for (int i = 0; i < 2; ++i) {
+        int32_t v[2] = {VectorX(colocated[k]), VectorY(colocated[k])};
+        int32_t d[2] = {dx, dy};
+        int32_t f[2], b[2];
+        for (int32_t i = 0; i < 2; ++i) {
             // TRB / TRD exactly, truncated toward zero. Times of real streams are short: 32-bit
             // products (and divisions) suffice; hostile ones overflow them, and take 64 bits.
             if (short_times) {
-                int forward = d[i], backward = d[i] ? d[i] - v[i] : 0;
+                int32_t forward = d[i], backward = d[i] ? d[i] - v[i] : 0;
                 if (trd != 0) {
                     forward = v[i] * trb / trd + d[i];
                     backward = d[i] ? forward - v[i] : v[i] * (trb - trd) / trd;
@@ -326,8 +326,8 @@ void C_mpeg4_decoder::DecodeDirectMacroblock(int32_t index, uint32_t delta, int 
                 forward = int64_t(v[i]) * trb / trd + d[i];
                 backward = d[i] ? forward - v[i] : int64_t(v[i]) * (int64_t(trb) - trd) / trd;
             }
-            f[i] = int(forward < -4096 ? -4096 : forward > 4095 ? 4095 : forward);
-            b[i] = int(backward < -4096 ? -4096 : backward > 4095 ? 4095 : backward);
+            f[i] = int32_t(forward < -4096 ? -4096 : forward > 4095 ? 4095 : forward);
+            b[i] = int32_t(backward < -4096 ? -4096 : backward > 4095 ? 4095 : backward);
         }
         frames.vectors_a[k] = PackVector(f[0], f[1]);
         frames.vectors_b[k] = PackVector(b[0], b[1]);
@@ -338,10 +338,10 @@ void C_mpeg4_decoder::DecodeDirectMacroblock(int32_t index, uint32_t delta, int 
     DecodeInterBlocks(cbp, true);
 }
 
-void C_mpeg4_decoder::DecodeInterBlocks(int cbp, bool b_vop)
+void C_mpeg4_decoder::DecodeInterBlocks(int32_t cbp, bool b_vop)
 {
-    for (int b = 0; b < 6; ++b) {
-        int extent = 0;
+    for (int32_t b = 0; b < 6; ++b) {
+        int32_t extent = 0;
         uint32_t columns = 0;
         if (cbp & (32 >> b)) {
             ClearBlock(block);

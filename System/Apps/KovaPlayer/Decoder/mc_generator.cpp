@@ -19,7 +19,7 @@ enum E_kind { KIND_FULL, KIND_H, KIND_V, KIND_D };
 
 struct S_mc_spec {
     E_kind kind;
-    int rounding;
+    int32_t rounding;
     bool average;     // into the temporary block (row stride 8)
 };
 
@@ -49,16 +49,16 @@ public:
     }
 
     // Aligned copies of 8x8 or 16x16 samples.
-    void Copy(int size)
+    void Copy(int32_t size)
     {
         e_->Align(16);
         e_->EmitPrologue(0);
-        const int regs[4] = {R4, R5, R6, R7};
-        for (int y = 0; y < size; ++y) {
-            for (int w = 0; w < size / 4; ++w)
+        const int32_t regs[4] = {R4, R5, R6, R7};
+        for (int32_t y = 0; y < size; ++y) {
+            for (int32_t w = 0; w < size / 4; ++w)
                 e_->EmitOpImm(ARM_LDR, regs[w], SRC, 4 * w);
             e_->EmitOp3(ARM_ADD, SRC, SRC, SSTRIDE);
-            for (int w = 0; w < size / 4; ++w)
+            for (int32_t w = 0; w < size / 4; ++w)
                 e_->EmitOpImm(ARM_STR, regs[w], DST, 4 * w);
             e_->EmitOp3(ARM_ADD, DST, DST, DSTRIDE);
         }
@@ -69,7 +69,7 @@ private:
     // Masks kept in registers for the whole routine.
     enum { ONE = R4, MASK_FE = R5, MASK_3F = R6, MASK_03 = R7 };
 
-    void Body(const S_mc_spec &spec, int offset)
+    void Body(const S_mc_spec &spec, int32_t offset)
     {
         spec_ = spec;
         offset_ = offset;
@@ -84,8 +84,8 @@ private:
             if (spec.rounding == 0)
                 e_->EmitOpShift(ARM_MOV, ONE, ARM_NO_REG, ONE, ARM_LSL, 1);    // 0x02020202
         }
-        int rows = spec.kind == KIND_V || spec.kind == KIND_D ? 9 : 8;
-        for (int column = 0; column < 2; ++column) {
+        int32_t rows = spec.kind == KIND_V || spec.kind == KIND_D ? 9 : 8;
+        for (int32_t column = 0; column < 2; ++column) {
             up_ = column == 1;
             if (up_) {
                 // Right column, from the bottom row up: the pointers stand one row below it.
@@ -104,12 +104,12 @@ private:
 
     // Loads the next source row's word of this column into a, and (h, d) the word one sample to
     // the right into b; t0 and t1 are scratch.
-    void LoadRow(int column, int a, int b, int t0, int t1)
+    void LoadRow(int32_t column, int32_t a, int32_t b, int32_t t0, int32_t t1)
     {
         (void)column;
-        int o = offset_;
+        int32_t o = offset_;
         bool need_b = b >= 0;
-        int post = up_ ? ARM_LDR_POST_DOWN : ARM_LDR_POST;
+        int32_t post = up_ ? ARM_LDR_POST_DOWN : ARM_LDR_POST;
         if (o == 0) {
             if (need_b)
                 e_->EmitOpImm(ARM_LDR, t1, SRC, 4);
@@ -138,7 +138,7 @@ private:
     }
 
     // d = rounded-up (rounding 0) or rounded-down average of a and b; t is scratch, d may be a.
-    void Average2(int d, int a, int b, int t, int rounding)
+    void Average2(int32_t d, int32_t a, int32_t b, int32_t t, int32_t rounding)
     {
         e_->EmitOp3(ARM_EOR, t, a, b);
         e_->EmitOp3(ARM_AND, t, t, MASK_FE);
@@ -147,7 +147,7 @@ private:
     }
 
     // Writes the row's word q: straight, or averaged into the temporary block.
-    void Output(int q, int t0, int t1)
+    void Output(int32_t q, int32_t t0, int32_t t1)
     {
         if (spec_.average) {
             e_->EmitOpImm(ARM_LDR, t0, DST, 0);
@@ -158,32 +158,32 @@ private:
         }
     }
 
-    void Column(int rows, int column)
+    void Column(int32_t rows, int32_t column)
     {
-        int rounding = spec_.average ? 0 : spec_.rounding;
+        int32_t rounding = spec_.average ? 0 : spec_.rounding;
         switch (spec_.kind) {
         case KIND_FULL:
-            for (int y = 0; y < rows; ++y) {
+            for (int32_t y = 0; y < rows; ++y) {
                 LoadRow(column, R8, -1, R9, R10);
                 Output(R8, R9, R10);
             }
             break;
         case KIND_H:
-            for (int y = 0; y < rows; ++y) {
+            for (int32_t y = 0; y < rows; ++y) {
                 LoadRow(column, R8, R9, R10, R11);
                 Average2(R8, R8, R9, R10, rounding);
                 Output(R8, R9, R10);
             }
             break;
         case KIND_V: {
-            int previous = R8, fresh = R9;
-            for (int y = 0; y < rows; ++y) {
+            int32_t previous = R8, fresh = R9;
+            for (int32_t y = 0; y < rows; ++y) {
                 LoadRow(column, fresh, -1, R10, R11);
                 if (y > 0) {
                     Average2(R12, previous, fresh, R10, rounding);
                     Output(R12, R10, R11);
                 }
-                int t = previous;
+                int32_t t = previous;
                 previous = fresh;
                 fresh = t;
             }
@@ -192,10 +192,10 @@ private:
         case KIND_D: {
             // Per row: high parts H = (a >> 2 & 0x3F..) + (b >> 2 & 0x3F..) and low parts
             // L = (a & 3..) + (b & 3..); a row out = H + H' + ((L + L' + rounding) >> 2 & 3..).
-            int high = R8, low = R9;               // of the previous row
-            int w[4] = {R10, R11, R12, LR};
-            for (int y = 0; y < rows; ++y) {
-                int a = w[2], b = w[3];
+            int32_t high = R8, low = R9;               // of the previous row
+            int32_t w[4] = {R10, R11, R12, LR};
+            for (int32_t y = 0; y < rows; ++y) {
+                int32_t a = w[2], b = w[3];
                 LoadRow(column, a, b, w[0], w[1]);
                 e_->EmitOpShift(ARM_AND, w[0], MASK_3F, a, ARM_LSR, 2);
                 e_->EmitOpShift(ARM_AND, w[1], MASK_3F, b, ARM_LSR, 2);
@@ -212,8 +212,8 @@ private:
                     e_->EmitOp3(ARM_ADD, w[1], w[1], b);
                     Output(w[1], high, low);
                 }
-                int new_high = w[0], new_low = a;
-                int free0 = high, free1 = low;
+                int32_t new_high = w[0], new_low = a;
+                int32_t free0 = high, free1 = low;
                 high = new_high;
                 low = new_low;
                 w[0] = free0;
@@ -227,7 +227,7 @@ private:
 
     C_arm_emitter *e_;
     S_mc_spec spec_ = {};
-    int offset_ = 0;
+    int32_t offset_ = 0;
     bool up_ = false;
 };
 
@@ -236,14 +236,14 @@ private:
 void GenerateMcRoutines(C_arm_emitter *e)
 {
     // In the order of E_generated_entry.
-    static const S_mc_spec kSpecs[] = {
+    static const S_mc_spec SPECS[] = {
         {KIND_FULL, 0, true}, {KIND_H, 0, true}, {KIND_V, 0, true}, {KIND_D, 0, true},
         {KIND_FULL, 0, false},
         {KIND_H, 0, false}, {KIND_H, 1, false}, {KIND_V, 0, false}, {KIND_V, 1, false},
         {KIND_D, 0, false}, {KIND_D, 1, false},
     };
     C_mc_generator g(e);
-    for (const S_mc_spec &spec : kSpecs)
+    for (const S_mc_spec &spec : SPECS)
         g.Routine(spec);
     g.Copy(8);
     g.Copy(16);

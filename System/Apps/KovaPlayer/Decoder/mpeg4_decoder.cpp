@@ -119,13 +119,13 @@ int32_t C_mpeg4_decoder::DecodeVop(const uint8_t *data, int32_t length, bool ski
     bits.Init(data, length);
     ParseVisualObjectSequence();
     ParseVisualObject();
-    int vol = ParseVolHeader();
-    if (vol == 3 || vol == 4) {
+    E_vol_header vol = ParseVolHeader();
+    if (vol == VOL_HEADER_OTHER_SIZE || vol == VOL_HEADER_UNSUPPORTED) {
         // Later chunks of this layer are refused too, until a layer this decoder can read.
         layer_refused = true;
         return -1;
     }
-    if (vol == 0)
+    if (vol == VOL_HEADER_READ)
         layer_refused = false;
     if (layer_refused)
         return -1;
@@ -153,12 +153,12 @@ int32_t C_mpeg4_decoder::DecodeNextVop(bool skip_b, bool packed)
 {
     int32_t type = VOP_I;
     bool coded = false;
-    int header = ParseVopHeader(type, coded, packed);
-    if (header == -1 || header == 4)
+    E_vop_header header = ParseVopHeader(type, coded, packed);
+    if (header == VOP_HEADER_NONE || header == VOP_HEADER_SPRITE)
         return -1;
-    if (header != 0 || !coded) {
+    if (header != VOP_HEADER_READ || !coded) {
         last_coding_type = type;
-        if (header == 0 && reference_pending) {
+        if (header == VOP_HEADER_READ && reference_pending) {
             // A not-coded VOP in a packed stream: the placeholder of the pending reference.
             reference_pending = false;
             return reference_index;
@@ -181,7 +181,7 @@ int32_t C_mpeg4_decoder::DecodeNextVop(bool skip_b, bool packed)
     ++vop_counter;
     if (vop_counter - stamp_base >= 128) {
         for (int32_t i = 0; i < stamp_bytes; ++i) {
-            int v = stamps[i] & 0x7F;
+            int32_t v = stamps[i] & 0x7F;
             stamps[i] = uint8_t((stamps[i] & STAMP_NOT_INTRA) | (v < 120 ? 0 : v - 120));
         }
         stamp_base += 120;
@@ -253,18 +253,18 @@ C_mpeg4_decoder *CreateMpeg4Decoder(int32_t width, int32_t height, uint32_t four
     return d;
 }
 
-int DivideRounded(int a, int d)
+int32_t DivideRounded(int32_t a, int32_t d)
 {
     switch (d) {
     case 1:
         return a;
     case 2: case 4: case 8: case 16: case 32: {
-        int shift = d == 2 ? 1 : d == 4 ? 2 : d == 8 ? 3 : d == 16 ? 4 : 5;
+        int32_t shift = d == 2 ? 1 : d == 4 ? 2 : d == 8 ? 3 : d == 16 ? 4 : 5;
         return (a + d / 2) >> shift;
     }
     default:
         if (d < 32)
-            return int((int64_t(a) * kDivideRoundedMultiplier[d] + 524288) >> 20);
+            return int32_t((int64_t(a) * DIVIDE_ROUNDED_MULTIPLIER[d] + 524288) >> 20);
         return a >= 1 ? (a + d / 2) / d : (a - d / 2) / d;
     }
 }

@@ -31,6 +31,21 @@ struct S_ac_store {
 };
 
 enum E_vop_type { VOP_I, VOP_P, VOP_B, VOP_S };
+// What the layer header reader found.
+enum E_vol_header {
+    VOL_HEADER_READ = 0,
+    VOL_HEADER_ABSENT_1BX_NEXT = 1,     // no layer header; a start code of the 0x000001Bx family next
+    VOL_HEADER_ABSENT = 2,              // no layer header, and something else next
+    VOL_HEADER_OTHER_SIZE = 3,          // a layer of another size than the decoder's
+    VOL_HEADER_UNSUPPORTED = 4,         // a layer with a tool this decoder lacks
+};
+// What the VOP header reader found.
+enum E_vop_header {
+    VOP_HEADER_NONE = -1,               // no VOP start code searched out, or (b_only) a VOP left unread
+    VOP_HEADER_READ = 0,
+    VOP_HEADER_SPRITE = 4,              // an S-VOP
+    VOP_HEADER_REFUSED = 5,             // a quantiser outside 1-31 or an fcode of 0
+};
 // The codes and quantisation of the blocks being read: MPEG quantisation adds 1, reversible codes
 // (data-partitioned I- and P-VOPs of a layer with reversible_vlc) 2.
 enum E_texture_codes { TEXTURE_H263, TEXTURE_MPEG, TEXTURE_REVERSIBLE, TEXTURE_REVERSIBLE_MPEG };
@@ -78,9 +93,9 @@ public:
     void ParseVisualObjectSequence();
     void SkipUserData();
     void ParseVisualObject();
-    int ParseVolHeader();
+    E_vol_header ParseVolHeader();
     void ParseGroupOfVop();
-    int ParseVopHeader(int32_t &coding_type, bool &vop_coded, bool b_only);
+    E_vop_header ParseVopHeader(int32_t &vop_coding_type, bool &vop_coded, bool b_only);
     // When a video packet begins at this macroblock, reads its header (the quantiser and
     // packet_start change) and returns true.
     bool StartsVideoPacket(int32_t column, int32_t row, int32_t type);
@@ -103,31 +118,31 @@ public:
         uint32_t *entry = vectors + (column + STAMP_PITCH * row) * 4;
         entry[0] = entry[1] = entry[2] = entry[3] = 0;
     }
-    void IntraMacroblockOfPVop(int32_t column, int32_t row, int cbp);
+    void IntraMacroblockOfPVop(int32_t column, int32_t row, int32_t cbp);
     // The motion vectors are in the vector table.
-    void InterMacroblock(int32_t column, int32_t row, bool four_vectors, int cbp);
-    void ReadMacroblockVectors(int32_t column, int32_t row, int type);
-    uint32_t PredictMotionVector(int32_t column, int32_t row, int block) const;
-    uint32_t DecodeMotionVector(int32_t column, int32_t row, int block);
-    void DecodeDirectMacroblock(int32_t index, uint32_t delta, int cbp);
+    void InterMacroblock(int32_t column, int32_t row, bool four_vectors, int32_t cbp);
+    void ReadMacroblockVectors(int32_t column, int32_t row, int32_t type);
+    uint32_t PredictMotionVector(int32_t column, int32_t row, int32_t block) const;
+    uint32_t DecodeMotionVector(int32_t column, int32_t row, int32_t block);
+    void DecodeDirectMacroblock(int32_t index, uint32_t delta, int32_t cbp);
 
     // Coefficients and intra prediction.
-    void DecodeIntraMacroblock(int32_t column, int32_t row, int cbp);
+    void DecodeIntraMacroblock(int32_t column, int32_t row, int32_t cbp);
     // One block's coefficients, dequantised, into block; returns the columns that hold values.
-    uint32_t DecodeIntraBlock(int32_t column, int32_t row, int b, int cbp);
-    void DecodeInterBlocks(int cbp, bool b_vop);
+    uint32_t DecodeIntraBlock(int32_t column, int32_t row, int32_t b, int32_t cbp);
+    void DecodeInterBlocks(int32_t cbp, bool b_vop);
     void ResetIntraPredictors(int32_t column, int32_t row);
-    int ReadIntraDc(int block);
+    int32_t ReadIntraDc(int32_t block);
     // Both return the extent (last scan position + 1) and add the columns that got values (and for
     // an intra block INTRA_EDGES_READ when its first row or column got one).
-    int ReadInterCoefficients(int16_t *block, uint32_t &columns);
-    int ReadIntraCoefficients(int16_t *block, int scan, int start, int32_t &sum, uint32_t &columns);
+    int32_t ReadInterCoefficients(int16_t *block, uint32_t &columns);
+    int32_t ReadIntraCoefficients(int16_t *block, int32_t scan, int32_t start, int32_t &sum, uint32_t &columns);
     // H.263 dequantisation by level (1-30) at the current quantiser: 2 x quantiser x level + qadd.
     const int32_t *LevelValues();
     // The same with reversible codes.
-    __attribute__((noinline)) int ReadReversibleInterCoefficients(int16_t *block, uint32_t &columns);
-    __attribute__((noinline)) int ReadReversibleIntraCoefficients(int16_t *block, int scan, int start, int32_t &sum,
-                                                                  uint32_t &columns);
+    __attribute__((noinline)) int32_t ReadReversibleInterCoefficients(int16_t *block, uint32_t &columns);
+    __attribute__((noinline)) int32_t ReadReversibleIntraCoefficients(int16_t *block, int32_t scan, int32_t start,
+                                                                      int32_t &sum, uint32_t &columns);
 
     S_frame_store frames;
     S_bit_reader bits;
@@ -203,4 +218,4 @@ inline void ClearBlock(int16_t *block)
 }
 
 C_mpeg4_decoder *CreateMpeg4Decoder(int32_t width, int32_t height, uint32_t fourcc, int32_t a5);
-int DivideRounded(int a, int d);
+int32_t DivideRounded(int32_t a, int32_t d);

@@ -7,7 +7,7 @@
 namespace {
 
 // {bits, {last, run, level} intra, {last, run, level} inter}
-constexpr S_rvlc_code kCodes[RVLC_CODE_COUNT] = {
+constexpr S_rvlc_code REVERSIBLE_CODES[RVLC_CODE_COUNT] = {
     {"110", {0, 0, 1}, {0, 0, 1}},
     {"111", {0, 0, 2}, {0, 1, 1}},
     {"0001", {0, 1, 1}, {0, 0, 2}},
@@ -185,15 +185,15 @@ constexpr uint16_t RvlcEvent(const uint8_t (&e)[3])
 }
 
 // The key of a code written as a string of '0' and '1'.
-constexpr int KeyOfBits(const char *bits)
+constexpr int32_t KeyOfBits(const char *bits)
 {
-    int length = 0;
+    int32_t length = 0;
     while (bits[length])
         ++length;
-    int x = bits[length - 1] - '0';
+    int32_t x = bits[length - 1] - '0';
     if (bits[0] == '1')
         return RvlcKeyOne(length - 3, x);
-    int a = 0;
+    int32_t a = 0;
     while (bits[1 + a] == '1')
         ++a;
     return RvlcKeyZero(a, length - 4 - a, x);
@@ -202,8 +202,8 @@ constexpr int KeyOfBits(const char *bits)
 constexpr S_rvlc_table BuildRvlcTable()
 {
     S_rvlc_table t{};
-    for (const S_rvlc_code &c : kCodes) {
-        int key = KeyOfBits(c.bits);
+    for (const S_rvlc_code &c : REVERSIBLE_CODES) {
+        int32_t key = KeyOfBits(c.bits);
         t.intra[key] = RvlcEvent(c.intra);
         t.inter[key] = RvlcEvent(c.inter);
     }
@@ -212,5 +212,5 @@ constexpr S_rvlc_table BuildRvlcTable()
 
 }    // namespace
 
-const S_rvlc_code *const kRvlcCodes = kCodes;
-const S_rvlc_table kRvlcTable = BuildRvlcTable();
+const S_rvlc_code *const RVLC_CODES = REVERSIBLE_CODES;
+const S_rvlc_table RVLC_TABLE = BuildRvlcTable();

@@ -12,7 +12,7 @@ enum E_isa {
     ISA_COPROCESSOR, ISA_UNPREDICTABLE, ISA_UNDEFINED, ISA_UNKNOWN,
 };
 
-const char *const kIsaNames[] = {
+const char *const ISA_NAMES[] = {
     "ARMv4", "ARMv4T (interworking)", "ARMv5T", "ARMv5TE", "ARMv5TEJ", "ARMv6", "ARMv6K", "ARMv6T2",
     "ARMv7", "coprocessor", "unpredictable on ARMv4", "undefined", "not in the ARMv4 table",
 };
@@ -34,7 +34,7 @@ struct S_encoding {
     E_isa isa;
 };
 
-const S_encoding kEncodings[] = {
+const S_encoding ENCODINGS[] = {
     // Condition 1111 means "never" on ARMv4; ARMv5 gave it to new instructions.
     {0xFE000000, 0xFA000000, nullptr, ISA_V5T},     // blx label
     {0xFD70F000, 0xF550F000, nullptr, ISA_V5TE},    // pld
@@ -56,7 +56,7 @@ struct S_mnemonic {
 };
 
 // Mnemonics as objdump prints them (unified syntax, its aliases included).
-const S_mnemonic kMnemonics[] = {
+const S_mnemonic MNEMONICS[] = {
     {"and", ISA_V4, true}, {"eor", ISA_V4, true}, {"sub", ISA_V4, true}, {"rsb", ISA_V4, true},
     {"add", ISA_V4, true}, {"adc", ISA_V4, true}, {"sbc", ISA_V4, true}, {"rsc", ISA_V4, true},
     {"orr", ISA_V4, true}, {"mov", ISA_V4, true}, {"bic", ISA_V4, true}, {"mvn", ISA_V4, true},
@@ -106,13 +106,13 @@ const S_mnemonic kMnemonics[] = {
     {"sdiv", ISA_V7, false}, {"udiv", ISA_V7, false},
 };
 
-const char *const kConditions[] = {
+const char *const CONDITIONS[] = {
     "eq", "ne", "cs", "hs", "cc", "lo", "mi", "pl", "vs", "vc", "hi", "ls", "ge", "lt", "gt", "le", "al",
 };
 
 const S_mnemonic *Find(const std::string &name, bool s_stripped)
 {
-    for (const S_mnemonic &m : kMnemonics)
+    for (const S_mnemonic &m : MNEMONICS)
         if (name == m.name && (!s_stripped || m.s_form))
             return &m;
     return nullptr;
@@ -121,7 +121,7 @@ const S_mnemonic *Find(const std::string &name, bool s_stripped)
 std::string WithoutCondition(const std::string &m)
 {
     if (m.size() > 2)
-        for (const char *c : kConditions)
+        for (const char *c : CONDITIONS)
             if (m.compare(m.size() - 2, 2, c) == 0)
                 return m.substr(0, m.size() - 2);
     return std::string();
@@ -216,19 +216,19 @@ bool ReadListing(const std::string &command, std::vector<S_line> &lines)
 
 S_verdict Classify(const S_line &line)
 {
-    for (const S_encoding &e : kEncodings)
+    for (const S_encoding &e : ENCODINGS)
         if ((line.word & e.mask) == e.value && (!e.applies || e.applies(line.word)))
-            return {e.isa == ISA_V4, kIsaNames[e.isa]};
+            return {e.isa == ISA_V4, ISA_NAMES[e.isa]};
     if (line.operands.find("<UNDEFINED>") != std::string::npos)
-        return {false, kIsaNames[ISA_UNDEFINED]};
+        return {false, ISA_NAMES[ISA_UNDEFINED]};
     if (line.operands.find("<UNPREDICTABLE>") != std::string::npos)
-        return {false, kIsaNames[ISA_UNPREDICTABLE]};
+        return {false, ISA_NAMES[ISA_UNPREDICTABLE]};
     // objdump's "nop" is either MOV r0, r0 or the ARMv6K hint.
     if ((line.word & 0x0FFFFFFF) == 0x01A00000)
-        return {true, kIsaNames[ISA_V4]};
+        return {true, ISA_NAMES[ISA_V4]};
     const S_mnemonic *m = Lookup(line.mnemonic);
     E_isa isa = m ? m->isa : ISA_UNKNOWN;
-    return {isa == ISA_V4, kIsaNames[isa]};
+    return {isa == ISA_V4, ISA_NAMES[isa]};
 }
 
 std::string BaseMnemonic(const std::string &mnemonic)

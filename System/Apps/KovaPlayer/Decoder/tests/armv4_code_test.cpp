@@ -28,9 +28,9 @@
 
 namespace {
 
-const std::string kBuild = KOVA_BUILD_DIR;
-const std::string kDecoderDir = kBuild + "/System/Apps/KovaPlayer/Decoder";
-const std::string kLibrary = "Codec_Kova_SP";
+const std::string BUILD_DIR = KOVA_BUILD_DIR;
+const std::string DECODER_DIR = BUILD_DIR + "/System/Apps/KovaPlayer/Decoder";
+const std::string LIBRARY = "Codec_Kova_SP";
 
 std::string ThisCpu()
 {
@@ -41,7 +41,7 @@ std::string ThisCpu()
 // Where dumps and reports go; one name per processor, since both runs may go at once.
 std::string OutputPath(const std::string &name, const char *extension)
 {
-    std::string dir = kBuild + "/decoder-armv4";
+    std::string dir = BUILD_DIR + "/decoder-armv4";
     mkdir(dir.c_str(), 0777);
     return dir + "/" + name + "-" + ThisCpu() + extension;
 }
@@ -194,7 +194,7 @@ bool IsNumber(const std::string &s) { return s.compare(0, 2, "0x") == 0; }
 std::vector<S_piece> ReadLinkMap(const std::string &path)
 {
     const std::set<std::string> code = {".init", ".plt", ".text", ".fini"};
-    const std::string our_objects = "/" + kLibrary + ".dir/";
+    const std::string our_objects = "/" + LIBRARY + ".dir/";
     std::vector<S_piece> pieces;
     std::ifstream f(path);
     std::string line, output;
@@ -269,15 +269,15 @@ struct S_outside {
 
 TEST(SpLibraryArmv4, CompiledCodeIsArmv4)
 {
-    std::vector<S_piece> pieces = ReadLinkMap(kDecoderDir + "/" + kLibrary + ".map");
-    ASSERT_FALSE(pieces.empty()) << "no link map of " << kLibrary;
+    std::vector<S_piece> pieces = ReadLinkMap(DECODER_DIR + "/" + LIBRARY + ".map");
+    ASSERT_FALSE(pieces.empty()) << "no link map of " << LIBRARY;
 
     // Every object of the library is in the map and was compiled for ARMv4.
     std::set<std::string> mapped;
     for (const S_piece &p : pieces)
         if (p.ours)
             mapped.insert(BaseName(p.file));
-    std::string object_dir = kDecoderDir + "/CMakeFiles/" + kLibrary + ".dir";
+    std::string object_dir = DECODER_DIR + "/CMakeFiles/" + LIBRARY + ".dir";
     std::istringstream found(RunCommand("find " + object_dir + " -name '*.o' | sort"));
     int objects = 0;
     for (std::string object; std::getline(found, object); ++objects) {
@@ -289,7 +289,7 @@ TEST(SpLibraryArmv4, CompiledCodeIsArmv4)
     EXPECT_GE(objects, 19);    // the decoder and class-library sources
 
     std::vector<armv4::S_line> lines;
-    ASSERT_TRUE(armv4::ReadListing(std::string(KOVA_OBJDUMP) + " -d -C " + kDecoderDir + "/" + kLibrary + ".dll", lines));
+    ASSERT_TRUE(armv4::ReadListing(std::string(KOVA_OBJDUMP) + " -d -C " + DECODER_DIR + "/" + LIBRARY + ".dll", lines));
     int checked = 0, literals = 0;
     std::vector<std::string> faults;
     std::map<std::string, int> transfers, mnemonics;
@@ -322,7 +322,7 @@ TEST(SpLibraryArmv4, CompiledCodeIsArmv4)
     }
 
     std::ostringstream report;
-    report << kLibrary << ".dll: " << checked << " instructions of its own code checked (" << objects
+    report << LIBRARY << ".dll: " << checked << " instructions of its own code checked (" << objects
            << " objects and the linker's PLT), " << literals << " literal words skipped\n"
            << "transfers through registers: " << Counts(transfers) << "\n"
            << "mnemonics: " << Counts(mnemonics) << "\n"
@@ -344,11 +344,11 @@ TEST(SpLibraryArmv4, CompiledCodeIsArmv4)
 
 // ---- The generated routines ----
 
-const char *const kEntryNames[] = {
+const char *const ENTRY_NAMES[] = {
     "AVERAGE_FULL", "AVERAGE_H", "AVERAGE_V", "AVERAGE_D", "PUT_FULL", "PUT_H0", "PUT_H1", "PUT_V0",
     "PUT_V1", "PUT_D0", "PUT_D1", "COPY8", "COPY16", "IDCT_SPARSE", "IDCT_FULL", "DC_ADD_WMMX",
 };
-static_assert(sizeof kEntryNames / sizeof kEntryNames[0] == ENTRY_DC_ADD_WMMX + 1, "one name per routine");
+static_assert(sizeof ENTRY_NAMES / sizeof ENTRY_NAMES[0] == ENTRY_DC_ADD_WMMX + 1, "one name per routine");
 
 struct S_generated {
     std::vector<uint32_t> words;
@@ -433,7 +433,7 @@ std::string RoutineAt(const S_generated &g, uint32_t index)
     std::string name = "before the first routine";
     for (size_t e = 0; e < g.entries.size(); ++e)
         if (g.entries[e] <= index)
-            name = std::string(kEntryNames[e]) + " +" + std::to_string(4 * (index - g.entries[e]));
+            name = std::string(ENTRY_NAMES[e]) + " +" + std::to_string(4 * (index - g.entries[e]));
     return name;
 }
 
@@ -525,7 +525,7 @@ typedef void (*t_close_codec)(void *);
 // Wireless MMX: all of it).
 TEST(SpLibraryArmv4, TheLibraryGeneratesTheCheckedRoutines)
 {
-    void *module = dlopen((kDecoderDir + "/" + kLibrary + ".dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+    void *module = dlopen((DECODER_DIR + "/" + LIBRARY + ".dll").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(nullptr, module) << dlerror();
     auto init = reinterpret_cast<t_init_codec>(dlsym(module, "InitCodec"));
     auto close = reinterpret_cast<t_close_codec>(dlsym(module, "CloseCodec"));

@@ -34,7 +34,7 @@ struct S_fixture {
     const char *options;
 };
 
-const S_fixture kFixtures[] = {
+const S_fixture FIXTURES[] = {
     {"hostile_mpeg4_b2", "-c:v mpeg4 -q:v 6 -bf 2 -flags +mv4+aic -mpeg_quant 1"},
     {"hostile_xvid_b2", "-c:v libxvid -q:v 6 -bf 2 -flags +mv4"},
     {"hostile_mpeg4_p", "-c:v mpeg4 -q:v 8 -bf 0 -flags +mv4 -vf scroll=h=0.02:v=0.01"},
@@ -104,7 +104,7 @@ void Mutate(std::mt19937 &random, t_chunks &chunks)
 TEST(DecoderHostile, MutatedStreamsNeverCrash)
 {
     std::vector<t_chunks> streams;
-    for (const S_fixture &f : kFixtures) {
+    for (const S_fixture &f : FIXTURES) {
         std::string avi = test_streams::MakeAvi(f.name, "176x144", 10, f.options);
         ASSERT_FALSE(avi.empty()) << f.name;
         streams.push_back(test_streams::VideoChunks(avi));
@@ -115,11 +115,11 @@ TEST(DecoderHostile, MutatedStreamsNeverCrash)
         streams.push_back(test_streams::PartitionedStream(176, 144, 10, true, packets, 24 + packets));
     std::mt19937 random(20261215);
 #ifdef __SANITIZE_ADDRESS__
-    const int kCases = 100;     // the sanitizer build runs about ten times slower under qemu
+    const int CASES = 100;     // the sanitizer build runs about ten times slower under qemu
 #else
-    const int kCases = 1000;
+    const int CASES = 1000;
 #endif
-    for (int n = 0; n < kCases; ++n) {
+    for (int n = 0; n < CASES; ++n) {
         const t_chunks &original = streams[size_t(n) % streams.size()];
         // The first chunk (with the layer header) and four consecutive ones from anywhere.
         size_t from = 1 + random() % (original.size() - 4);
@@ -188,7 +188,7 @@ TEST(DecoderHostile, ExtremeVectorsStayInTheBuffers)
         const char *name, *size, *options;
         int width, height;
     } streams[] = {
-        {kFixtures[2].name, "176x144", kFixtures[2].options, 176, 144},
+        {FIXTURES[2].name, "176x144", FIXTURES[2].options, 176, 144},
         {"hostile_mpeg4_16x32", "16x32", "-c:v mpeg4 -q:v 8 -bf 1 -flags +mv4", 16, 32},
     };
     for (const auto &stream : streams) {
@@ -224,8 +224,8 @@ TEST(DecoderHostile, ExtremeVectorsStayInTheBuffers)
 // area (whole macroblocks), each sample at its coordinates clamped into the area.
 TEST(DecoderHostile, VectorsFarOutsideReadTheRepeatedEdge)
 {
-    const int kWidth = 32, kHeight = 16;
-    C_mpeg4_decoder *d = CreateMpeg4Decoder(kWidth, kHeight, 0, 0);
+    const int WIDTH = 32, HEIGHT = 16;
+    C_mpeg4_decoder *d = CreateMpeg4Decoder(WIDTH, HEIGHT, 0, 0);
     ASSERT_NE(nullptr, d);
     S_frame_store &f = d->frames;
     std::mt19937 random(7);
@@ -235,8 +235,8 @@ TEST(DecoderHostile, VectorsFarOutsideReadTheRepeatedEdge)
         f.GetPicture(0, &planes[0], &planes[1], &planes[2]);
         for (int p = 0; p < 3; ++p) {
             int32_t stride = p ? f.chroma_stride : f.luma_stride;
-            for (int y = 0; y < (p ? kHeight / 2 : kHeight); ++y)
-                for (int x = 0; x < (p ? kWidth / 2 : kWidth); ++x)
+            for (int y = 0; y < (p ? HEIGHT / 2 : HEIGHT); ++y)
+                for (int x = 0; x < (p ? WIDTH / 2 : WIDTH); ++x)
                     planes[p][y * stride + x] = uint8_t(random());
         }
         f.SelectFrames(1, 1, 0, -1);
@@ -256,7 +256,7 @@ TEST(DecoderHostile, VectorsFarOutsideReadTheRepeatedEdge)
                     f.ReconstructBlock(b, none, 0, 0, false);
                     int p = b < 4 ? 0 : b - 3;
                     int32_t stride = p ? f.chroma_stride : f.luma_stride;
-                    int w = p ? kWidth / 2 : kWidth, h = p ? kHeight / 2 : kHeight;
+                    int w = p ? WIDTH / 2 : WIDTH, h = p ? HEIGHT / 2 : HEIGHT;
                     int x0 = p ? 8 * column : 16 * column + 8 * (b & 1), y0 = p ? 0 : 4 * (b & 2);
                     auto sample = [&](int x, int y) {
                         x = x < 0 ? 0 : x >= w ? w - 1 : x;
@@ -286,8 +286,8 @@ TEST(DecoderHostile, VectorsFarOutsideReadTheRepeatedEdge)
 // the direct-mode products in 32 bits give clamped vectors (the sanitizer build traps overflows).
 TEST(DecoderHostile, HugeSizesAndTimesStayInRange)
 {
-    const int32_t kMax = 0x7FFFFFFF, kMin = -kMax - 1;
-    const int32_t sizes[][2] = {{kMax, 16}, {16, kMax}, {kMin, 16}, {0x7FFFFFF0, 0x7FFFFFF0}, {2049, 16}, {16, 1025}};
+    const int32_t LARGEST = 0x7FFFFFFF, SMALLEST = -LARGEST - 1;
+    const int32_t sizes[][2] = {{LARGEST, 16}, {16, LARGEST}, {SMALLEST, 16}, {0x7FFFFFF0, 0x7FFFFFF0}, {2049, 16}, {16, 1025}};
     for (const auto &size : sizes)
         EXPECT_EQ(nullptr, CreateMpeg4Decoder(size[0], size[1], 0, 0)) << size[0] << "x" << size[1];
     const struct {
@@ -295,8 +295,8 @@ TEST(DecoderHostile, HugeSizesAndTimesStayInRange)
         uint32_t forward, backward;
     } times[] = {
         {0x55555555, 1, PackVector(4095, -4096), PackVector(4095, -4096)},
-        {kMin, 1, PackVector(-4096, 4095), PackVector(-4096, 4095)},
-        {kMax, -1, PackVector(-4096, 4095), PackVector(-4096, 4095)},
+        {SMALLEST, 1, PackVector(-4096, 4095), PackVector(-4096, 4095)},
+        {LARGEST, -1, PackVector(-4096, 4095), PackVector(-4096, 4095)},
         {1, 2, PackVector(1, -1), PackVector(-1, 1)},
     };
     for (const auto &t : times) {
@@ -321,7 +321,7 @@ TEST(DecoderHostile, HugeSizesAndTimesStayInRange)
 // set-up of the platform code included) must be freed by the allocator that made it.
 TEST(DecoderHostile, LibraryLoadedByNameFreesWithItsAllocators)
 {
-    std::string avi = test_streams::MakeAvi(kFixtures[0].name, "176x144", 10, kFixtures[0].options);
+    std::string avi = test_streams::MakeAvi(FIXTURES[0].name, "176x144", 10, FIXTURES[0].options);
     t_chunks chunks = test_streams::VideoChunks(avi);
     ASSERT_GE(chunks.size(), 8u);
     std::mt19937 random(24);

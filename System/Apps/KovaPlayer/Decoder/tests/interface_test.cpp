@@ -100,7 +100,9 @@ TEST_P(DecoderInterface, RefusesBadChunksAndHeaders)
     EXPECT_EQ(0, Decode(codec, other.bytes));
     // An interlaced layer, and the chunks after it.
     S_bit_writer interlaced;
-    test_streams::PutVol(interlaced, 176, 144, true);
+    test_streams::S_vol_fields interlaced_layer;
+    interlaced_layer.interlaced = true;
+    test_streams::PutVol(interlaced, 176, 144, interlaced_layer);
     test_streams::PutVop(interlaced, 0, 4, 0, 64);
     EXPECT_EQ(0, Decode(codec, interlaced.bytes));
     S_bit_writer plain_vop;

@@ -45,7 +45,7 @@ inline void PutEscape(S_bit_writer &w, bool last, int run, int level)
 // The short code of an event found in the decoder's normal table, or the escape.
 inline void PutTcoef(S_bit_writer &w, bool intra, const S_event &e)
 {
-    const S_tcoef_table &t = intra ? kIntraTcoef : kInterTcoef;
+    const S_tcoef_table &t = intra ? INTRA_TCOEF : INTER_TCOEF;
     int magnitude = e.level < 0 ? -e.level : e.level;
     for (int index = 0; magnitude < TCOEF_ESCAPE_LEVEL && index < TCOEF_TABLE_SIZE; ++index) {
         uint32_t entry = t.codes[index];
@@ -83,9 +83,9 @@ inline void PutReversible(S_bit_writer &w, bool intra, const S_event &e)
 {
     int magnitude = e.level < 0 ? -e.level : e.level;
     for (int i = 0; i < RVLC_CODE_COUNT; ++i) {
-        const uint8_t *event = intra ? kRvlcCodes[i].intra : kRvlcCodes[i].inter;
+        const uint8_t *event = intra ? RVLC_CODES[i].intra : RVLC_CODES[i].inter;
         if (event[0] == e.last && event[1] == e.run && event[2] == magnitude) {
-            PutBitString(w, kRvlcCodes[i].bits);
+            PutBitString(w, RVLC_CODES[i].bits);
             w.Put(e.level < 0, 1);
             return;
         }
@@ -156,9 +156,9 @@ inline void PutDc(S_bit_writer &w, int b, int v)
 {
     int magnitude = v < 0 ? -v : v;
     int size = magnitude == 0 ? 0 : magnitude < 2 ? 1 : magnitude < 4 ? 2 : 3;
-    static const char *const kLuma[] = {"011", "11", "10", "010"};
-    static const char *const kChroma[] = {"11", "10", "01", "001"};
-    PutBitString(w, b < 4 ? kLuma[size] : kChroma[size]);
+    static const char *const LUMA_DC_SIZE_CODES[] = {"011", "11", "10", "010"};
+    static const char *const CHROMA_DC_SIZE_CODES[] = {"11", "10", "01", "001"};
+    PutBitString(w, b < 4 ? LUMA_DC_SIZE_CODES[size] : CHROMA_DC_SIZE_CODES[size]);
     if (size)
         w.Put(uint32_t(v > 0 ? v : v + (1 << size) - 1), size);
 }
@@ -190,12 +190,12 @@ inline void PutPartitionedVop(S_bit_writer &w, int type, int quantiser, const st
                 w.Put(m.type == MB_NOT_CODED, 1);
                 if (m.type == MB_NOT_CODED)
                     continue;
-                PutSmallCode(w, kMcbpcInter, 9, m.type + 16 * (m.cbp & 3));
+                PutSmallCode(w, MCBPC_INTER_TABLE, 9, m.type + 16 * (m.cbp & 3));
                 if (m.type == MB_INTER)
                     for (int v : m.mvd)
                         PutMotionComponent(w, v);
             } else {
-                PutSmallCode(w, kMcbpcIntra, 9, MB_INTRA + 16 * (m.cbp & 3));
+                PutSmallCode(w, MCBPC_INTRA_TABLE, 9, MB_INTRA + 16 * (m.cbp & 3));
                 for (int b = 0; b < 6 && !dc_in_texture; ++b)
                     PutDc(w, b, m.dc[b]);
             }
@@ -210,7 +210,7 @@ inline void PutPartitionedVop(S_bit_writer &w, int type, int quantiser, const st
                 continue;
             if (m.type == MB_INTRA)
                 w.Put(m.ac_pred, 1);
-            PutSmallCode(w, kCbpy, 6, m.type == MB_INTRA ? m.cbp >> 2 : 15 - (m.cbp >> 2));
+            PutSmallCode(w, CBPY_TABLE, 6, m.type == MB_INTRA ? m.cbp >> 2 : 15 - (m.cbp >> 2));
             if (type == 1 && m.type == MB_INTRA && !dc_in_texture)
                 for (int b = 0; b < 6; ++b)
                     PutDc(w, b, m.dc[b]);
@@ -245,8 +245,11 @@ inline std::vector<std::vector<uint8_t>> PartitionedStream(int width, int height
     std::vector<std::vector<uint8_t>> stream;
     for (int c = 0; c < chunks; ++c) {
         S_bit_writer w;
+        S_vol_fields f;
+        f.partitioning = reversible ? 2 : 1;
+        f.resync_markers = packets;
         if (c == 0)
-            PutVol(w, width, height, false, 25, false, reversible ? 2 : 1, packets);
+            PutVol(w, width, height, f);
         std::vector<S_test_mb> mbs = RandomMacroblocks(random, count, c == 0, max_level);
         int quantiser = 2 + int(random() % 20);
         PutPartitionedVop(w, c == 0 ? 0 : 1, quantiser, mbs, reversible, packets ? 1 + count / 3 : 0, 1 + c % 24,

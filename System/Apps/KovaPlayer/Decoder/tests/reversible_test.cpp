@@ -30,13 +30,13 @@ TEST(Reversible, CodeListIsPrefixFreeAndComplete)
     std::set<std::string> codes = {"0000"};
     std::set<int> intra_events, inter_events;
     for (int i = 0; i < RVLC_CODE_COUNT; ++i) {
-        std::string bits = kRvlcCodes[i].bits;
+        std::string bits = RVLC_CODES[i].bits;
         std::string body = bits.substr(0, bits.size() - 1);
         char tag = body[0];
         size_t tags = std::count(body.begin(), body.end(), tag);
         EXPECT_TRUE(body.back() == tag && tags == (tag == '1' ? 2u : 3u)) << bits;
         EXPECT_TRUE(codes.insert(bits).second) << bits;
-        const uint8_t *a = kRvlcCodes[i].intra, *b = kRvlcCodes[i].inter;
+        const uint8_t *a = RVLC_CODES[i].intra, *b = RVLC_CODES[i].inter;
         EXPECT_TRUE(intra_events.insert(a[0] << 16 | a[1] << 8 | a[2]).second) << bits;
         EXPECT_TRUE(inter_events.insert(b[0] << 16 | b[1] << 8 | b[2]).second) << bits;
     }
@@ -77,8 +77,8 @@ S_read ReadBlock(const S_bit_writer &written, bool intra, int qp, bool mpeg = fa
     d->quantiser = qp;
     d->quant_type = mpeg;
     d->texture_codes = uint8_t(mpeg ? TEXTURE_REVERSIBLE_MPEG : TEXTURE_REVERSIBLE);
-    memcpy(d->intra_matrix, kDefaultIntraMatrix, 64);
-    memcpy(d->inter_matrix, kDefaultInterMatrix, 64);
+    memcpy(d->intra_matrix, DEFAULT_INTRA_MATRIX, 64);
+    memcpy(d->inter_matrix, DEFAULT_INTER_MATRIX, 64);
     d->bits.Init(w.bytes.data(), int32_t(w.bytes.size()));
     alignas(16) int16_t block[64] = {};
     int32_t sum = 0;
@@ -92,20 +92,20 @@ S_read ReadBlock(const S_bit_writer &written, bool intra, int qp, bool mpeg = fa
 
 TEST(Reversible, EveryCodeReadsBackInBothKindsOfBlock)
 {
-    const uint8_t *zigzag = kScanTables[SCAN_ZIGZAG];
+    const uint8_t *zigzag = SCAN_TABLES[SCAN_ZIGZAG];
     for (bool intra : {false, true}) {
         for (int i = 0; i < RVLC_CODE_COUNT; ++i) {
-            const uint8_t *e = intra ? kRvlcCodes[i].intra : kRvlcCodes[i].inter;
+            const uint8_t *e = intra ? RVLC_CODES[i].intra : RVLC_CODES[i].inter;
             for (int sign : {1, -1}) {
                 // The code, then (when it is not the last) a last code of level 1 at the next position.
                 S_bit_writer w;
-                test_streams::PutBitString(w, kRvlcCodes[i].bits);
+                test_streams::PutBitString(w, RVLC_CODES[i].bits);
                 w.Put(sign < 0, 1);
                 if (!e[0])
                     test_streams::PutReversible(w, intra, S_event{true, 0, 1});
                 const int length = w.bits;
                 S_read r = ReadBlock(w, intra, 3);
-                std::string name = std::string(kRvlcCodes[i].bits) + (intra ? " intra" : " inter");
+                std::string name = std::string(RVLC_CODES[i].bits) + (intra ? " intra" : " inter");
                 int raster = zigzag[e[1]];
                 EXPECT_EQ(Expected(intra, raster, sign * e[2], 3), r.block[raster]) << name;
                 EXPECT_EQ(e[1] + 1 + (e[0] ? 0 : 1), r.extent) << name;
@@ -120,7 +120,7 @@ TEST(Reversible, EveryCodeReadsBackInBothKindsOfBlock)
 
 TEST(Reversible, EscapesAndCodesThatDoNotExist)
 {
-    const uint8_t *zigzag = kScanTables[SCAN_ZIGZAG];
+    const uint8_t *zigzag = SCAN_TABLES[SCAN_ZIGZAG];
     const struct {
         const char *name;
         std::vector<S_event> events;
@@ -211,14 +211,14 @@ const struct S_stream_case {
     bool packets;
     uint32_t seed;
     bool dc_in_texture;
-} kStreams[] = {
+} STREAMS[] = {
     {176, 144, false, 1, false}, {176, 144, true, 2, false}, {48, 32, true, 3, false},
     {16, 16, false, 4, false},   {64, 48, true, 5, false},   {80, 64, true, 6, true},
 };
 
 TEST(Reversible, SameMacroblocksGiveTheSamePictures)
 {
-    for (const S_stream_case &c : kStreams) {
+    for (const S_stream_case &c : STREAMS) {
         t_chunks normal =
             test_streams::PartitionedStream(c.width, c.height, 6, false, c.packets, c.seed, 227, c.dc_in_texture);
         t_chunks reversible =
@@ -240,7 +240,7 @@ TEST(Reversible, SameMacroblocksGiveTheSamePictures)
 // stream to the pictures of the normal one decoded here.
 TEST(Reversible, BothLibrariesDecodeTheReversibleStream)
 {
-    const S_stream_case &c = kStreams[1];
+    const S_stream_case &c = STREAMS[1];
     std::vector<S_picture> expected =
         DecodeStream(test_streams::PartitionedStream(c.width, c.height, 6, false, c.packets, c.seed), c.width,
                      c.height);
@@ -309,7 +309,7 @@ std::vector<test_streams::S_test_mb> EveryEvent(bool intra)
 {
     std::vector<S_event> more, last;
     for (int i = 0; i < RVLC_CODE_COUNT; ++i) {
-        const uint8_t *e = intra ? kRvlcCodes[i].intra : kRvlcCodes[i].inter;
+        const uint8_t *e = intra ? RVLC_CODES[i].intra : RVLC_CODES[i].inter;
         (e[0] ? last : more).push_back(S_event{e[0] != 0, e[1], i % 2 ? -e[2] : e[2]});
     }
     std::vector<test_streams::S_test_mb> mbs(99);
@@ -345,8 +345,11 @@ TEST(Reversible, FfmpegReadsTheReversibleCodesAlike)
     for (bool reversible : {false, true}) {
         for (int type : {0, 1}) {
             S_bit_writer w;
+            test_streams::S_vol_fields f;
+            f.partitioning = reversible ? 2 : 1;
+            f.resync_markers = true;
             if (type == 0)
-                test_streams::PutVol(w, 176, 144, false, 25, false, reversible ? 2 : 1, true);
+                test_streams::PutVol(w, 176, 144, f);
             test_streams::PutPartitionedVop(w, type, 6, EveryEvent(type == 0), reversible, 40, 1 + type);
             every[reversible].push_back(w.bytes);
         }
@@ -358,7 +361,7 @@ TEST(Reversible, FfmpegReadsTheReversibleCodesAlike)
     ASSERT_EQ(2u, a.size());
     ASSERT_EQ(2u, b.size());
     EXPECT_TRUE(a[0].planes == b[0].planes && a[1].planes == b[1].planes);
-    for (const S_stream_case &c : kStreams) {
+    for (const S_stream_case &c : STREAMS) {
         // ffmpeg reads the DC VLC in the first partition of I-VOPs whatever intra_dc_vlc_thr says:
         // its decode of that stream fails with the normal codes as well.
         if (c.dc_in_texture)

@@ -24,11 +24,11 @@ protected:
     std::mt19937 random_{12345};
 };
 
-const int kSourceStride = 40;
+const int SOURCE_STRIDE = 40;
 
 // A source area with room for 9 rows of 9 samples at any of the four byte offsets.
 struct S_source {
-    alignas(16) uint8_t bytes[kSourceStride * 18 + 32];
+    alignas(16) uint8_t bytes[SOURCE_STRIDE * 18 + 32];
 };
 
 void Fill(std::mt19937 &random, uint8_t *p, size_t n, int mode)
@@ -66,11 +66,11 @@ TEST_F(Routines, MotionCompensationMatchesTheFormulas)
                 Fill(random_, got, sizeof got, trial % 3);
                 memcpy(want, got, sizeof got);
                 int32_t ds = c.average ? 8 : 24;
-                Routine<t_mc_routine>(c.slot)(s, got, kSourceStride, ds);
+                Routine<t_mc_routine>(c.slot)(s, got, SOURCE_STRIDE, ds);
                 if (c.average)
-                    model::Average(c.kind, s, want, kSourceStride);
+                    model::Average(c.kind, s, want, SOURCE_STRIDE);
                 else
-                    model::Put(c.kind, c.rounding, s, want, kSourceStride, ds);
+                    model::Put(c.kind, c.rounding, s, want, SOURCE_STRIDE, ds);
                 ASSERT_EQ(0, memcmp(got, want, sizeof got))
                     << "slot " << c.slot << " offset " << offset << " trial " << trial;
             }

@@ -18,9 +18,9 @@
 
 namespace {
 
-const std::string kBuild = KOVA_BUILD_DIR;
-const std::string kSource = KOVA_SOURCE_DIR;
-const std::string kFixtures = kBuild + "/decoder-fixtures";
+const std::string BUILD_DIR = KOVA_BUILD_DIR;
+const std::string SOURCE_DIR = KOVA_SOURCE_DIR;
+const std::string FIXTURE_DIR = BUILD_DIR + "/decoder-fixtures";
 
 std::string ThisCpu()
 {
@@ -66,7 +66,7 @@ void Make(const std::string &path, const std::string &command_to_temp)
 
 void Encode(const std::string &avi, const std::string &size, int frames, const std::string &options)
 {
-    mkdir(kFixtures.c_str(), 0777);
+    mkdir(FIXTURE_DIR.c_str(), 0777);
     Make(avi, "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=" + size + ":rate=25 -frames:v " +
                   std::to_string(frames) + " -threads 1 -vtag XVID " + options + " -f avi");
 }
@@ -75,8 +75,8 @@ void Encode(const std::string &avi, const std::string &size, int frames, const s
 int Decode(const std::string &avi, const std::string &yuv, const std::string &cpu, const std::string &library)
 {
     std::string out;
-    std::string command = "KOVA_CPU=" + cpu + " '" + kSource + "/scripts/qemu-run' '" + kBuild +
-                          "/tools/m4vdec/m4vdec' --library '" + kBuild + "/tools/m4vdec/" + library +
+    std::string command = "KOVA_CPU=" + cpu + " '" + SOURCE_DIR + "/scripts/qemu-run' '" + BUILD_DIR +
+                          "/tools/m4vdec/m4vdec' --library '" + BUILD_DIR + "/tools/m4vdec/" + library +
                           "' '" + avi + "' '" + yuv + "'";
     int status = Run(command, &out);
     EXPECT_EQ(0, status) << command << "\n" << out;
@@ -109,8 +109,8 @@ TEST_P(Streams, DecodeLikeTheReferenceDecoder)
 {
     const S_stream &s = GetParam();
     const int frames = 36;
-    std::string avi = kFixtures + "/" + s.name + ".avi";
-    std::string reference = kFixtures + "/" + s.name + ".ref.yuv";
+    std::string avi = FIXTURE_DIR + "/" + s.name + ".avi";
+    std::string reference = FIXTURE_DIR + "/" + s.name + ".ref.yuv";
     if (s.source_filter) {
         std::string filter = std::string(" -vf ") + s.source_filter;
         Encode(avi, s.size, frames, s.options + filter);
@@ -121,7 +121,7 @@ TEST_P(Streams, DecodeLikeTheReferenceDecoder)
         Make(reference, "ffmpeg -nostdin -v error -y -i '" + avi + "' -f rawvideo -pix_fmt yuv420p -vsync passthrough");
     }
 
-    std::string base = kFixtures + "/" + s.name + "." + ThisCpu();
+    std::string base = FIXTURE_DIR + "/" + s.name + "." + ThisCpu();
     int n_ppc = Decode(avi, base + ".ppc.yuv", ThisCpu(), "Codec_Kova_PPC.dll");
     int n_sp = Decode(avi, base + ".sp.yuv", ThisCpu(), "Codec_Kova_SP.dll");
     int n_other = Decode(avi, base + ".other.yuv", OtherCpu(), "Codec_Kova_PPC.dll");
@@ -175,7 +175,7 @@ TEST_P(Streams, DecodeLikeTheReferenceDecoder)
 
 // Rounding control alternates in every P-VOP with both encoders; libxvid uses AC prediction and
 // packs B-VOPs behind their references.
-const S_stream kStreams[] = {
+const S_stream STREAMS[] = {
     {"mpeg4_176x144_p", "176x144", "-c:v mpeg4 -q:v 4 -bf 0", 0, 58, 61, nullptr},
     {"mpeg4_320x240_b2_4mv_acpred", "320x240", "-c:v mpeg4 -q:v 4 -bf 2 -flags +mv4+aic", 1, 65, 66, nullptr},
     {"mpeg4_640x480_b3_mpegquant", "640x480", "-c:v mpeg4 -q:v 3 -bf 3 -mpeg_quant 1 -flags +mv4", 1, 64, 65, nullptr},
@@ -220,7 +220,7 @@ const S_stream kStreams[] = {
      "-c:v libxvid -b:v 800k -bf 2 -me_quality 6 -vf scroll=h=0.05:v=0.02", 0, 55, 60, nullptr},
 };
 
-INSTANTIATE_TEST_SUITE_P(Encoders, Streams, ::testing::ValuesIn(kStreams),
+INSTANTIATE_TEST_SUITE_P(Encoders, Streams, ::testing::ValuesIn(STREAMS),
                          [](const ::testing::TestParamInfo<S_stream> &info) { return std::string(info.param.name); });
 
 // Tools this decoder refuses: no pictures, no crash.
@@ -236,9 +236,9 @@ TEST(RefusedStreams, GiveNoPictures)
         {"refused_mpeg4_interlaced", "-c:v mpeg4 -q:v 4 -flags +ildct"},
     };
     for (const auto &c : cases) {
-        std::string avi = kFixtures + "/" + c.name + ".avi";
+        std::string avi = FIXTURE_DIR + "/" + c.name + ".avi";
         Encode(avi, "176x144", 12, c.options);
-        EXPECT_EQ(0, Decode(avi, kFixtures + "/" + c.name + "." + ThisCpu() + ".yuv", ThisCpu(),
+        EXPECT_EQ(0, Decode(avi, FIXTURE_DIR + "/" + c.name + "." + ThisCpu() + ".yuv", ThisCpu(),
                             "Codec_Kova_PPC.dll"))
             << c.name;
     }

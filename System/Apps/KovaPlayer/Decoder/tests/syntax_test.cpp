@@ -143,7 +143,7 @@ TEST(Syntax, IntraMismatchControlSumsDequantisedValues)
         ASSERT_NE(nullptr, d);
         d->quant_type = true;
         d->texture_codes = TEXTURE_MPEG;
-        memcpy(d->intra_matrix, kDefaultIntraMatrix, 64);
+        memcpy(d->intra_matrix, DEFAULT_INTRA_MATRIX, 64);
         d->quantiser = 4;
         d->intra_dc_threshold = 32;
         d->ac_pred = false;

@@ -119,51 +119,135 @@ struct S_bit_writer {
     }
 };
 
-// A video object layer (H.263 quantisation) of the given size. With a resolution of 64 and a fixed
-// rate its fields end on a byte boundary.
-// partitioning: 0 none, 1 data partitioned, 2 data partitioned with reversible VLC.
-inline void PutVol(S_bit_writer &w, int width, int height, bool interlaced = false, int resolution = 25,
-                   bool fixed_rate = false, int partitioning = 0, bool resync_markers = false)
+// The fields of a video object layer header, as the standard orders them. The defaults are a
+// simple-profile layer this decoder reads: rectangular, 25 ticks a second, H.263 quantisation.
+struct S_vol_fields {
+    int width = 16;
+    int height = 16;
+    int verid = 0;                    // video_object_layer_verid; 0: no is_object_layer_identifier
+    bool extended_par = false;        // aspect_ratio_info 15, with par_width and par_height
+    int low_delay = -1;               // -1: no vol_control_parameters
+    bool vbv_parameters = false;
+    int shape = 0;                    // video_object_layer_shape
+    int resolution = 25;              // vop_time_increment_resolution
+    bool fixed_rate = false;
+    bool interlaced = false;
+    int sprite_enable = 0;            // 1 bit with verid 1 (or none), 2 bits otherwise
+    int quant_precision = 5;          // another value sets not_8_bit
+    bool quant_type = false;
+    // With quant_type: the values loaded in zigzag order (a list under 64 ends with a 0); empty
+    // takes the default matrix.
+    std::vector<uint8_t> intra_matrix;
+    std::vector<uint8_t> nonintra_matrix;
+    bool quarter_sample = false;      // written with verid 2 only, as are newpred and reduced_resolution
+    bool complexity_estimation_disable = true;
+    bool resync_markers = false;
+    int partitioning = 0;             // 0 none, 1 data partitioned, 2 data partitioned with reversible VLC
+    bool newpred = false;
+    bool reduced_resolution = false;
+    bool scalability = false;
+};
+
+inline int TimeBitsOf(int resolution)
 {
     int time_bits = 1;
     while ((resolution - 1) >> time_bits)
         ++time_bits;
+    return time_bits;
+}
+
+inline void PutQuantMatrix(S_bit_writer &w, const std::vector<uint8_t> &values)
+{
+    w.Put(!values.empty(), 1);        // load_..._quant_mat
+    for (uint8_t v : values)
+        w.Put(v, 8);
+}
+
+// The layer header up to and with next_start_code.
+inline void PutVolFields(S_bit_writer &w, const S_vol_fields &f)
+{
     w.Put(0x120, 32);
     w.Put(0, 1);          // random_accessible_vol
     w.Put(1, 8);          // simple object
-    w.Put(0, 1);          // no layer identifier
-    w.Put(1, 4);          // square pixels
-    w.Put(0, 1);          // no control parameters
-    w.Put(0, 2);          // rectangular
+    w.Put(f.verid != 0, 1);
+    if (f.verid) {
+        w.Put(uint32_t(f.verid), 4);
+        w.Put(1, 3);      // priority
+    }
+    w.Put(f.extended_par ? 15 : 1, 4);    // aspect_ratio_info: extended or square pixels
+    if (f.extended_par)
+        w.Put(0x0C0B, 16);
+    w.Put(f.low_delay >= 0, 1);
+    if (f.low_delay >= 0) {
+        w.Put(1, 2);      // chroma_format 4:2:0
+        w.Put(uint32_t(f.low_delay), 1);
+        w.Put(f.vbv_parameters, 1);
+        if (f.vbv_parameters) {
+            // Each half of the bit rate, the first of the buffer size: 15 bits and a marker.
+            for (int i = 0; i < 3; ++i)
+                w.Put(0x2AAA << 1 | 1, 16);
+            w.Put(0x5, 3);                  // latter_half_vbv_buffer_size
+            w.Put(0x2AA << 1 | 1, 12);      // first_half_vbv_occupancy, marker
+            w.Put(0x2AAA << 1 | 1, 16);     // latter_half_vbv_occupancy, marker
+        }
+    }
+    w.Put(uint32_t(f.shape), 2);
     w.Put(1, 1);
-    w.Put(uint32_t(resolution), 16);
+    w.Put(uint32_t(f.resolution), 16);
     w.Put(1, 1);
-    w.Put(fixed_rate, 1);
-    if (fixed_rate)
-        w.Put(1, time_bits);
+    w.Put(f.fixed_rate, 1);
+    if (f.fixed_rate)
+        w.Put(1, TimeBitsOf(f.resolution));
     w.Put(1, 1);
-    w.Put(uint32_t(width), 13);
+    w.Put(uint32_t(f.width), 13);
     w.Put(1, 1);
-    w.Put(uint32_t(height), 13);
+    w.Put(uint32_t(f.height), 13);
     w.Put(1, 1);
-    w.Put(interlaced, 1);
+    w.Put(f.interlaced, 1);
     w.Put(1, 1);          // obmc disabled
-    w.Put(0, 1);          // no sprites
-    w.Put(0, 1);          // 8 bits
-    w.Put(0, 1);          // H.263 quantisation
-    w.Put(1, 1);          // no complexity estimation
-    w.Put(!resync_markers, 1);
-    w.Put(partitioning != 0, 1);
-    if (partitioning)
-        w.Put(partitioning == 2, 1);
-    w.Put(0, 1);          // no scalability
+    w.Put(uint32_t(f.sprite_enable), f.verid > 1 ? 2 : 1);
+    w.Put(f.quant_precision != 5, 1);
+    if (f.quant_precision != 5) {
+        w.Put(uint32_t(f.quant_precision), 4);
+        w.Put(8, 4);      // bits_per_pixel
+    }
+    w.Put(f.quant_type, 1);
+    if (f.quant_type) {
+        PutQuantMatrix(w, f.intra_matrix);
+        PutQuantMatrix(w, f.nonintra_matrix);
+    }
+    if (f.verid > 1)
+        w.Put(f.quarter_sample, 1);
+    w.Put(f.complexity_estimation_disable, 1);
+    w.Put(!f.resync_markers, 1);
+    w.Put(f.partitioning != 0, 1);
+    if (f.partitioning)
+        w.Put(f.partitioning == 2, 1);
+    if (f.verid > 1) {
+        w.Put(f.newpred, 1);
+        if (f.newpred)
+            w.Put(0, 3);  // requested_upstream_message_type, newpred_segment_type
+        w.Put(f.reduced_resolution, 1);
+    }
+    w.Put(f.scalability, 1);
+    if (f.scalability)
+        w.Put(0x5A5A5A5, 27);    // hierarchy and sampling fields
     w.Align();
+}
+
+// A video object layer of the given size, with the other fields of f. With a resolution of 64 and a
+// fixed rate its fields end on a byte boundary.
+inline void PutVol(S_bit_writer &w, int width, int height, S_vol_fields f = S_vol_fields())
+{
+    f.width = width;
+    f.height = height;
+    PutVolFields(w, f);
 }
 
 // A VOP header (type 0 I, 1 P) with its quantiser and forward fcode, then data_bytes of 0x55 as
 // data. time_bits: those of the layer's resolution (5 for 25).
 inline void PutVop(S_bit_writer &w, int type, int quantiser, int fcode, int data_bytes, int increment = 1,
-                   int time_bits = 5, int intra_dc_vlc_thr = 0)
+                   int time_bits = 5, int intra_dc_vlc_thr = 0, int quant_precision = 5)
 {
     w.Put(0x1B6, 32);
     w.Put(uint32_t(type), 2);
@@ -175,7 +259,7 @@ inline void PutVop(S_bit_writer &w, int type, int quantiser, int fcode, int data
     if (type == 1)
         w.Put(0, 1);      // rounding
     w.Put(uint32_t(intra_dc_vlc_thr), 3);
-    w.Put(uint32_t(quantiser), 5);
+    w.Put(uint32_t(quantiser), quant_precision);
     if (type != 0)
         w.Put(uint32_t(fcode), 3);
     for (int i = 0; i < data_bytes; ++i)

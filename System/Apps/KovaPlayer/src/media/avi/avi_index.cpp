@@ -14,15 +14,15 @@ bool ReadAt(C_file &file, uint64_t position, void *buffer, uint32_t length)
 
 }    // namespace
 
-C_idx1_index::C_idx1_index(C_file &file, uint32_t movi_start, uint32_t idx1_position, int32_t stream)
-    : C_avi_index(file), stream_(stream)
+C_idx1_index::C_idx1_index(C_file &avi_file, uint32_t movi_start, uint32_t idx1_position, int32_t stream)
+    : C_avi_index(avi_file), stream_(stream)
 {
     uint8_t size[4];
-    if (!ReadAt(file, idx1_position, size, 4))
+    if (!ReadAt(avi_file, idx1_position, size, 4))
         return;
     first_position_ = idx1_position + 4;
     // No more entries than the file holds.
-    uint64_t count = Le32(size) / 16, room = (file.GetSize() - uint64_t(first_position_)) / 16;
+    uint64_t count = Le32(size) / 16, room = (avi_file.GetSize() - uint64_t(first_position_)) / 16;
     count_ = int32_t(count < room ? count : room);
     Advance();
     first_index_ = index_;
@@ -30,7 +30,7 @@ C_idx1_index::C_idx1_index(C_file &file, uint32_t movi_start, uint32_t idx1_posi
         return;
     uint64_t p = uint64_t(entry_[2]) + movi_start - 4;
     uint8_t id[4];
-    if (p + 8 < file.GetSize() && ReadAt(file, p, id, 4) && Le32(id) == entry_[0])
+    if (p + 8 < avi_file.GetSize() && ReadAt(avi_file, p, id, 4) && Le32(id) == entry_[0])
         offset_base_ = movi_start;
 }
 
@@ -81,8 +81,8 @@ uint32_t C_idx1_index::Previous()
     return GetSize();
 }
 
-C_odml_index::C_odml_index(C_file &file, const C_buffer<uint32_t> &pages)
-    : C_avi_index(file), pages_(pages), page_count_(int32_t(pages.Count()))
+C_odml_index::C_odml_index(C_file &avi_file, const C_buffer<uint32_t> &pages)
+    : C_avi_index(avi_file), pages_(pages), page_count_(int32_t(pages.Count()))
 {
     // Empty pages are stepped over, so that the walk always stands at an entry.
     for (; page_ < page_count_; ++page_) {

@@ -11,7 +11,7 @@
 
 class C_avi_index {
 public:
-    explicit C_avi_index(C_file &file) : file(file) {}
+    explicit C_avi_index(C_file &avi_file) : file(avi_file) {}
     virtual ~C_avi_index() {}
     // File position of the current chunk's header (its FourCC).
     virtual uint32_t GetOffset() = 0;

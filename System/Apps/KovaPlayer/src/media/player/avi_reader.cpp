@@ -67,11 +67,11 @@ int32_t C_avi_reader::GetIndexKind(C_window &screen)
 
 void C_avi_reader::SeekTo(C_window &screen, uint32_t position_ms, S_video_frame &frame)
 {
-    C_app_seek_host host(*this);
+    C_app_seek_host seek_host(*this);
     C_avi_screen &avi = Avi(screen);
     if (GetAviIndexKind(avi) == INDEX_NONE)
         return;
-    SeekAviTo(avi, position_ms, frame, host);
+    SeekAviTo(avi, position_ms, frame, seek_host);
     // The screen's own clock (a file without sound) goes on from the sought time, as the video
     // clock does; the end-of-file and stall watches start again there.
     avi.clock = SixteenthsToMs(avi.video_clock);

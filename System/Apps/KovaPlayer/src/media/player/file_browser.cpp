@@ -47,7 +47,7 @@ void StepSelection(S_list_view &view, int32_t count, bool up)
 
 void C_player_application::OpenBrowser()
 {
-    C_file_browser *browser = new C_file_browser(
+    C_file_browser *browser_window = new C_file_browser(
         top_window.Get(), [this](C_window &w) { LayOutBrowser(static_cast<C_file_browser &>(w)); },
         [this](C_window &w) { PaintBrowser(static_cast<C_file_browser &>(w)); },
         [this](C_window &w, S_input_event &e, uint8_t &redraw) {
@@ -58,21 +58,21 @@ void C_player_application::OpenBrowser()
             OnBrowserTick(static_cast<C_file_browser &>(w), elapsed, redraw);
         });
     int32_t count = int32_t(file_list.Size());
-    browser->view.selected = current_index < 0 && count ? 0 : current_index;
-    browser->view.bar.total = count;
-    browser->change_hook = &change_hook;
-    change_hook.Register(nullptr, this, browser);
-    if (change_hook.HasChanged() && RefreshFileList(browser->view, VIDEO_EXTENSIONS))
+    browser_window->view.selected = current_index < 0 && count ? 0 : current_index;
+    browser_window->view.bar.total = count;
+    browser_window->change_hook = &change_hook;
+    change_hook.Register(nullptr, this, browser_window);
+    if (change_hook.HasChanged() && RefreshFileList(browser_window->view, VIDEO_EXTENSIONS))
         SortFileList();
     if ((uint32_t(settings->flags) & SORT_MASK) >> SORT_SHIFT == 2) {
         // The recent list has changed since the last sort.
         SortFileList();
-        browser->view.First() = 0;
-        browser->view.selected = 0;
+        browser_window->view.First() = 0;
+        browser_window->view.selected = 0;
     }
-    LayOutBrowser(*browser);
-    PushWindow(browser, true);
-    StartBrowserTimer(*browser);
+    LayOutBrowser(*browser_window);
+    PushWindow(browser_window, true);
+    StartBrowserTimer(*browser_window);
 }
 
 void C_player_application::LayOutBrowser(C_file_browser &b)
@@ -160,9 +160,9 @@ void C_player_application::PaintBrowser(C_file_browser &b)
             if (seconds != -1) {
                 S_date_time time;
                 time.SetSeconds(uint32_t(seconds));
-                Cstr_w clock;
-                FormatClock(time, clock, true);
-                DrawUiText(clock.Chars(), x, y0 + 2 * lh, 0, TEXT_ITALIC, ScaleAlpha(c, 0x8000), 0);
+                Cstr_w clock_text;
+                FormatClock(time, clock_text, true);
+                DrawUiText(clock_text.Chars(), x, y0 + 2 * lh, 0, TEXT_ITALIC, ScaleAlpha(c, 0x8000), 0);
             }
         }
     }

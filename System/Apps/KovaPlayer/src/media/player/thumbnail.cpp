@@ -58,12 +58,12 @@ C_image *C_player_application::ThumbnailOfScreen(C_playback_screen &screen, int3
         return nullptr;
     S_video_frame frame = S_video_frame();
     DecodeVideoPacket(screen, packet, frame, true);
-    C_display *display = C_application::display;
-    if (!frame.ready || !display || !display->GetBackBuffer())
+    C_display *main_display = C_application::display;
+    if (!frame.ready || !main_display || !main_display->GetBackBuffer())
         return nullptr;
 
-    S_video_canvas canvas = {display->GetPixelFormat(), display->GetWidth(), display->GetHeight(),
-                             static_cast<uint8_t *>(display->GetBackBuffer())};
+    S_video_canvas canvas = {main_display->GetPixelFormat(), main_display->GetWidth(), main_display->GetHeight(),
+                             static_cast<uint8_t *>(main_display->GetBackBuffer())};
     S_video_output out;
     out.rotation = 0;
     out.area = {8, 8, width, height};   // not at 0, 0: the set-up keeps this rectangle
@@ -77,7 +77,7 @@ C_image *C_player_application::ThumbnailOfScreen(C_playback_screen &screen, int3
     S_frame_drop drop = {0, 0};
     if (!BlitFrame(out, canvas, view, drop))
         return nullptr;
-    C_image *image = CreateImage(display);
+    C_image *image = CreateImage(main_display);
     if (!image->CopyFromDisplay({out.dst_x, out.dst_y, out.dst_width, out.dst_height})) {
         image->Release();
         return nullptr;
