@@ -54,7 +54,6 @@ public:
                              int32_t dst_stride, int32_t width, int32_t height,
                              int32_t src_bytes) const;
 
-    bool IsReady() const { return ready_ != 0; }
     const S_pixel_format &GetFormat() const { return format_; }
     // Channel shift: (highest bit of the mask - 7) modulo 32; a value v of 8 bits goes into the
     // mask as v rotated left by it.
@@ -63,7 +62,6 @@ public:
     int32_t GetBytePosition(int channel) const { return byte_pos_[channel]; }
     // 2-byte formats: the channel's 256 pixel bits; null otherwise.
     const uint16_t *GetTable(int channel) const { return tables_[channel]; }
-    const uint16_t *const *GetTables() const { return tables_; }
 
 private:
     uint8_t ready_;

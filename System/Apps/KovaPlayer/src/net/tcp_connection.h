@@ -32,7 +32,6 @@ public:
     void OnSocketMessage(UINT message);
     // The reason is the text of a failure that the connection is told about.
     void SetErrorText(const char16_t *text) { error_text_ = text; }
-    void LogText(const char *text) const { Log(text); }
     void LogValue(const char *text, int32_t n) const { LogNumber(text, n); }
 
 private:

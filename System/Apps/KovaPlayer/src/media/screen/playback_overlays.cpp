@@ -124,13 +124,3 @@ int32_t VolumeKnobOffset(int32_t bar_length, int32_t knob, int32_t volume)
     int32_t margin = bar_length / 32, travel = bar_length - 2 * margin - knob - 1;
     return margin + int32_t((int64_t(travel) * volume * 2184) >> 16);
 }
-
-void S_overlay_times::Update(int32_t elapsed, bool paused)
-{
-    auto down = [elapsed](int32_t &t) { t = t > elapsed ? t - elapsed : 0; };
-    down(volume);
-    if (!paused) {
-        down(information);
-        down(brightness);
-    }
-}

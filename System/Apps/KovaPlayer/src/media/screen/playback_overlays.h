@@ -57,6 +57,4 @@ int32_t VolumeKnobOffset(int32_t bar_length, int32_t knob, int32_t volume);
 // Overlay times in ms; they count down in the tick and stop at 0.
 struct S_overlay_times {
     int32_t volume, information, brightness;
-    // The volume overlay always; the others only while playing.
-    void Update(int32_t elapsed, bool paused);
 };

@@ -51,7 +51,6 @@ public:
     void SetupSystemFonts(int32_t a, bool smoothing);
     bool InSystemFontMode() const { return system_font_.enabled != 0; }
     C_system_font &GetSystemFont() { return system_font_; }
-    const C_bitmap_font &GetBitmapFont(int index) const { return fonts_[index & 1]; }
 
     void DrawChar(int32_t x, int32_t y, uint32_t code, int32_t font_index, int32_t flags, uint32_t argb);
     void DrawSystemChar(int32_t x, int32_t y, uint32_t code, int32_t size, int32_t flags, uint32_t argb);

@@ -246,18 +246,6 @@ TEST(Overlays, KnobOfAFilmLongerThanSixHours)
     EXPECT_EQ(VolumeKnobOffset(120, 14, 30), 3 + ((99 * 30 * 2184) >> 16));   // travel 120 - 6 - 14 - 1
 }
 
-TEST(Overlays, TimesCountDown)
-{
-    S_overlay_times t = {500, 3000, 2000};
-    t.Update(1000, true);
-    EXPECT_EQ(t.volume, 0);
-    EXPECT_EQ(t.information, 3000);
-    EXPECT_EQ(t.brightness, 2000);
-    t.Update(2500, false);
-    EXPECT_EQ(t.information, 500);
-    EXPECT_EQ(t.brightness, 0);
-}
-
 TEST(SubtitleBits, WordsPartialWordAndAlignment)
 {
     const uint8_t data[] = {0xA5, 0x0F, 0x33, 0xC1, 0x80, 0x7E};
