@@ -641,6 +641,18 @@ TEST(File, SafeWriteStoppedAnywhereReadsTheOldOrTheNewFile)
     }
 }
 
+// A state file's read of name: it holds expected, with no temporary or old copy beside it.
+void ExpectStateFileRead(const std::string &name, const std::string &expected)
+{
+    C_file f;
+    std::u16string device = u"\\" + std::u16string(name.begin(), name.end());
+    ASSERT_TRUE(f.Open(device.c_str(), FILE_READ | FILE_READ_SAFE)) << name;
+    f.Close();
+    EXPECT_EQ(Get(name), expected);
+    EXPECT_FALSE(HostExists(name + ".tmp"));
+    EXPECT_FALSE(HostExists(name + ".old"));
+}
+
 // A write that finds a replacement stopped between its renames finishes it before it writes its
 // own temporary file: stopped in turn before its close, it leaves the stopped one's new data.
 TEST(File, SafeWriteFinishesAStoppedReplacementFirst)
@@ -656,11 +668,7 @@ TEST(File, SafeWriteFinishesAStoppedReplacementFirst)
             kill(getpid(), SIGKILL);
         },
         ::testing::KilledBySignal(SIGKILL), "");
-    C_file f;
-    ASSERT_TRUE(f.Open(u"\\again.bin", FILE_READ | FILE_READ_SAFE));
-    f.Close();
-    EXPECT_EQ(Get("again.bin"), "new");
-    EXPECT_FALSE(HostExists("again.bin.old"));
+    ExpectStateFileRead("again.bin", "new");
 }
 
 // A temporary copy is taken only with the old file beside it, and only by a state file's read:
@@ -672,11 +680,7 @@ TEST(File, OnlyAStateFileReadFinishesAStoppedReplacement)
     C_file f;
     EXPECT_FALSE(f.Open(u"\\plain.bin", FILE_READ));
     EXPECT_FALSE(HostExists("plain.bin"));
-    ASSERT_TRUE(f.Open(u"\\plain.bin", FILE_READ | FILE_READ_SAFE));
-    f.Close();
-    EXPECT_EQ(Get("plain.bin"), "new");
-    EXPECT_FALSE(HostExists("plain.bin.tmp"));
-    EXPECT_FALSE(HostExists("plain.bin.old"));
+    ExpectStateFileRead("plain.bin", "new");
 }
 
 TEST(File, LineOfSizeZeroReadsNothing)

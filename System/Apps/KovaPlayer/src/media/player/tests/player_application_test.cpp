@@ -9,6 +9,7 @@
 #include <csignal>
 #include <ctime>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +80,16 @@ std::string Host(const std::string &device_path)
     return g_root + "/" + device_path;
 }
 
+// The player's file list holds these entries, in order.
+void ListFiles(C_player_application &player, std::initializer_list<const char16_t *> paths)
+{
+    for (const char16_t *path : paths) {
+        S_file_entry entry;
+        entry.path = path;
+        player.file_list.PushBack(entry);
+    }
+}
+
 void Touch(const std::string &device_path)
 {
     std::ofstream(Host(device_path)) << "x";
@@ -146,11 +157,7 @@ TEST_F(PlayerApplication, ATemporaryFolderNameThatLeadsToTheProgramDeletesNothin
 TEST_F(PlayerApplication, ARecentCommandPlaysItsEntryOnlyWhenListed)
 {
     C_test_player player;
-    for (const char16_t *path : {u"\\a.avi", u"\\b.avi", u"\\c.avi"}) {
-        S_file_entry entry;
-        entry.path = path;
-        player.file_list.PushBack(entry);
-    }
+    ListFiles(player, {u"\\a.avi", u"\\b.avi", u"\\c.avi"});
     player.recent_list.PushBack(Cstr_w(u"\\c.avi"));
     player.recent_list.PushBack(Cstr_w(u"\\gone.avi"));
     player.current_index = 0;
@@ -275,11 +282,7 @@ TEST_F(PlayerApplication, FileListSavedAsItLoads)
     Touch("v/b.kova");
     {
         C_test_player player;
-        for (const char16_t *path : {u"\\v\\b.kova", u"\\v\\a.avi"}) {
-            S_file_entry entry;
-            entry.path = path;
-            player.file_list.PushBack(entry);
-        }
+        ListFiles(player, {u"\\v\\b.kova", u"\\v\\a.avi"});
         player.current_index = 1;
     }
     C_test_player again;
@@ -295,11 +298,7 @@ TEST_F(PlayerApplication, MergeKeepsListedFilesDropsGoneOnesAndAddsNewOnes)
     Touch("v/new.AVI");
     std::ofstream(Host("v/empty.avi"));   // 0 bytes: never added
     C_test_player player;
-    for (const char16_t *path : {u"\\v\\gone.avi", u"\\v\\a.avi"}) {
-        S_file_entry entry;
-        entry.path = path;
-        player.file_list.PushBack(entry);
-    }
+    ListFiles(player, {u"\\v\\gone.avi", u"\\v\\a.avi"});
     player.file_list[1].duration = 1234;
     player.current_index = 1;
     EXPECT_TRUE(player.MergeFolderScan(VIDEO_EXTENSIONS));
@@ -571,11 +570,7 @@ TEST_F(PlayerApplication, StateFilesReadBackByTheNextRunEachDamagedOneAlone)
         Touch(name);
     auto first_run = [] {
         C_test_player player;
-        for (const char16_t *path : {u"\\v\\c.avi", u"\\v\\a.avi", u"\\v\\b.avi"}) {
-            S_file_entry entry;
-            entry.path = path;
-            player.file_list.PushBack(entry);
-        }
+        ListFiles(player, {u"\\v\\c.avi", u"\\v\\a.avi", u"\\v\\b.avi"});
         player.current_index = 2;
         player.AddRecent(Cstr_w(u"\\v\\a.avi"));
         player.AddRecent(Cstr_w(u"\\v\\c.avi"));
@@ -661,9 +656,7 @@ TEST_F(PlayerApplication, StateFilesSurviveAnExitStoppedInTheirReplacement)
     };
     auto old_run = [] {
         C_test_player player;
-        S_file_entry entry;
-        entry.path = u"\\v\\a.avi";
-        player.file_list.PushBack(entry);
+        ListFiles(player, {u"\\v\\a.avi"});
         player.current_index = 0;
         player.AddRecent(Cstr_w(u"\\v\\a.avi"));
         player.settings_record.media.volume = 5;
@@ -671,11 +664,7 @@ TEST_F(PlayerApplication, StateFilesSurviveAnExitStoppedInTheirReplacement)
     };
     auto new_run = [] {
         C_test_player player;
-        for (const char16_t *path : {u"\\v\\b.avi", u"\\v\\a.avi"}) {
-            S_file_entry entry;
-            entry.path = path;
-            player.file_list.PushBack(entry);
-        }
+        ListFiles(player, {u"\\v\\b.avi", u"\\v\\a.avi"});
         player.current_index = 1;
         player.AddRecent(Cstr_w(u"\\v\\a.avi"));
         player.AddRecent(Cstr_w(u"\\v\\b.avi"));
@@ -752,11 +741,7 @@ TEST_F(PlayerApplication, TheDurationOrderProbesTheAviHeaders)
     }
     Touch("d/text.avi");   // not RIFF
     C_test_player player;
-    for (const char16_t *path : {u"\\d\\text.avi", u"\\d\\short.avi", u"\\d\\long.avi", u"\\d\\gone.avi"}) {
-        S_file_entry entry;
-        entry.path = path;
-        player.file_list.PushBack(entry);
-    }
+    ListFiles(player, {u"\\d\\text.avi", u"\\d\\short.avi", u"\\d\\long.avi", u"\\d\\gone.avi"});
     player.file_list[3].duration = 1500;   // known already: not probed again
     player.settings->flags = (player.settings->flags & ~(7 << 16)) | 3 << 16;
     player.SortFileList();
