@@ -19,6 +19,8 @@ set(KOVA_TEST_CPUS pxa270 arm926)
 # <case>.arm926). ONE_CPU: a module without CPU-dependent or generated code runs on arm926 only;
 # a test file of such a module that does reach generated code names "KOVA_TEST_BOTH_CPUS" in it. Tests see the source and build folders through KOVA_SOURCE_DIR/KOVA_BUILD_DIR.
 # Suites whose name contains "Hostile" are the mutation tests that CI also runs in the sanitizer build.
+# A file that names "Hostile" anywhere is built there whole: a large test file keeps its Hostile
+# suites in a file of their own (<name>_hostile_test.cpp, the set-up they share in a header).
 # A test file naming "KOVA_TEST_RUN_SERIAL" measures in real time: ctest runs its cases alone.
 # CPU share: a case takes 4 slots of the "cpu" resource (a core's worth, in quarters); a file
 # naming "KOVA_TEST_CPU_QUARTERS <n>" (1-3) holds sessions that mostly wait on the device's clock,
