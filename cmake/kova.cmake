@@ -19,6 +19,8 @@ set(KOVA_TEST_CPUS pxa270 arm926)
 # <case>.arm926). ONE_CPU: a module without CPU-dependent or generated code runs on arm926 only;
 # a test file of such a module that does reach generated code names "KOVA_TEST_BOTH_CPUS" in it. Tests see the source and build folders through KOVA_SOURCE_DIR/KOVA_BUILD_DIR.
 # Suites whose name contains "Hostile" are the mutation tests that CI also runs in the sanitizer build.
+# A file that names "Hostile" anywhere is built there whole: a large test file keeps its Hostile
+# suites in a file of their own (<name>_hostile_test.cpp, the set-up they share in a header).
 # A test file naming "KOVA_TEST_RUN_SERIAL" measures in real time: ctest runs its cases alone.
 # CPU share: a case takes 4 slots of the "cpu" resource (a core's worth, in quarters); a file
 # naming "KOVA_TEST_CPU_QUARTERS <n>" (1-3) holds sessions that mostly wait on the device's clock,
@@ -44,6 +46,11 @@ function(kova_add_tests module)
     # Test helpers shared across modules live beside cehost's tests: every module sits on cehost.
     # INCLUDES: the folders of the other test helpers that a module's tests use.
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cehost/tests ${ARG_INCLUDES})
+    if(KOVA_SANITIZE)
+      # The sanitizer run checks the system's code, built as ever; the test programs' own code
+      # (GoogleTest's macros, heavy to optimise) compiles at -Og in about 40 % of the time.
+      target_compile_options(${target} PRIVATE -Og)
+    endif()
     file(STRINGS ${file} hostile REGEX "Hostile" LIMIT_COUNT 1)
     if(hostile)
       add_dependencies(hostile_tests ${target})

@@ -10,6 +10,7 @@
 #include "ce.h"
 #include "ce_gdi.h"
 #include "ce_screen.h"
+#include "dib_section.h"
 
 using namespace cehost;
 
@@ -41,44 +42,6 @@ HWND MakeWindow(int x, int y, int w, int h)
     }
     return CreateWindowExW(0, u"screen_gdi_test", u"", 0, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
 }
-
-// A top-down DIB section of the given depth (16: 5:6:5 bit fields) in a memory context.
-struct Dib {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    uint8_t *bits = nullptr;
-    int stride = 0;
-    Dib(int w, int h, int bpp)
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = WORD(bpp);
-        info.bmiHeader.biCompression = BI_BITFIELDS;
-        DWORD masks[3] = {0xF800, 0x7E0, 0x1F};
-        if (bpp == 32) {
-            masks[0] = 0xFF0000;
-            masks[1] = 0xFF00;
-            masks[2] = 0xFF;
-        }
-        std::memcpy(info.bmiColors, masks, sizeof masks);
-        void *p = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<uint8_t *>(p);
-        stride = (w * bpp + 31) / 32 * 4;
-        old = SelectObject(dc, bitmap);
-    }
-    ~Dib()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-};
 
 class ScreenGdi : public testing::Test {
 protected:
@@ -211,18 +174,6 @@ TEST_F(ScreenGdi, TextIsDrawnAndMeasured)
     SelectObject(d.dc, old);
     DeleteObject(regular);
     DeleteObject(bold);
-}
-
-LOGFONTW Font(const char16_t *face, LONG height, LONG weight, LONG escapement, BYTE quality)
-{
-    LOGFONTW lf{};
-    lf.lfHeight = height;
-    lf.lfWeight = weight;
-    lf.lfEscapement = lf.lfOrientation = escapement;
-    lf.lfQuality = quality;
-    for (int i = 0; face[i] && i < LF_FACESIZE - 1; ++i)
-        lf.lfFaceName[i] = face[i];
-    return lf;
 }
 
 TEST_F(ScreenGdi, TextMetricsAndCharacterWidths)
@@ -390,50 +341,3 @@ TEST_F(ScreenGdi, StaleHandlesFail)
     EXPECT_EQ(GetDeviceCaps(dc, HORZSIZE), 0);
 }
 
-// Text whose origin lies left of or above the drawable area, at every quarter turn: the part
-// that shows is the same text moved by whole pixels (and the sanitizer build finds no undefined
-// arithmetic on the way).
-TEST(HostileGdiText, TextStartingLeftOfAndAboveTheSurface)
-{
-    SetScreenHeadless(true);
-    const int size = 128, origin = 64;
-    const struct {
-        int dx, dy;
-    } moves[] = {{-80, 0}, {0, -80}, {-70, -70}, {-66, 10}, {10, -66}, {-100000, -3000}};
-    int shown = 0;
-    for (int turn = 0; turn < 4; ++turn) {
-        LOGFONTW lf = Font(u"NewTimes", 24, FW_BOLD, turn * 900, NONANTIALIASED_QUALITY);
-        HFONT font = CreateFontIndirectW(&lf);
-        auto draw = [&](Dib &d, int x, int y) {
-            HGDIOBJ old = SelectObject(d.dc, font);
-            SetTextColor(d.dc, RGB(255, 255, 255));
-            RECT clip{0, 0, size, size};
-            EXPECT_TRUE(ExtTextOutW(d.dc, x, y, ETO_CLIPPED, &clip, u"Kova", 4, nullptr));
-            SelectObject(d.dc, old);
-        };
-        auto at = [&](const Dib &d, int x, int y) {
-            uint32_t v;
-            std::memcpy(&v, d.bits + y * d.stride + x * 4, 4);
-            return v;
-        };
-        Dib upright(size, size, 32);
-        draw(upright, origin, origin);
-        for (const auto &m : moves) {
-            Dib moved(size, size, 32);
-            draw(moved, origin + m.dx, origin + m.dy);
-            for (int y = 0; y < size; ++y)
-                for (int x = 0; x < size; ++x) {
-                    const int ux = x - m.dx, uy = y - m.dy;
-                    const bool inside = ux >= 0 && uy >= 0 && ux < size && uy < size;
-                    const uint32_t want = inside ? at(upright, ux, uy) : 0;
-                    ASSERT_EQ(at(moved, x, y), want) << "turn " << turn << " moved " << m.dx << "," << m.dy
-                                                     << " at " << x << "," << y;
-                    shown += want != 0;
-                }
-        }
-        DeleteObject(font);
-    }
-    // Turned half round, text from an origin off the surface lies wholly off it; the other turns
-    // show a part.
-    EXPECT_GT(shown, 100);
-}

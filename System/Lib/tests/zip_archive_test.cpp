@@ -19,70 +19,9 @@
 #include "ce.h"
 #include "cehost.h"
 #include "zip_archive.h"
+#include "zip_fixtures.h"
 
 namespace {
-
-const std::string &Root() { static const std::string root = cehost::UseFreshDevice("zip_archive"); return root; }
-
-struct S_expected_member {
-    std::string name;       // as stored, '/' between folders
-    int method;
-    uint32_t size;
-    std::string data_file;  // "!" when the member must not open
-};
-
-struct S_fixtures {
-    std::map<std::string, std::vector<S_expected_member>> members;   // by archive
-    std::vector<std::string> refused;
-};
-
-std::string ReadHostFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteHostFile(const std::string &path, const std::string &data)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), std::streamsize(data.size()));
-}
-
-const char *Python()
-{
-    return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-}
-
-// Made once per test process, in the process's own device.
-const S_fixtures &Fixtures()
-{
-    static S_fixtures fx;
-    static bool made = false;
-    if (made)
-        return fx;
-    made = true;
-    std::string command = std::string(Python()) + " " KOVA_SOURCE_DIR "/System/Lib/tests/zip_fixtures.py "
-                          + Root() + "/zip";
-    if (std::system(command.c_str()) != 0)
-        ADD_FAILURE() << "fixture generator failed: " << command;
-    std::istringstream index(ReadHostFile(Root() + "/zip/index.txt"));
-    std::string line;
-    while (std::getline(index, line)) {
-        std::vector<std::string> f;
-        std::istringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, '\t'))
-            f.push_back(cell);
-        if (f.size() == 2) {
-            fx.refused.push_back(f[0]);
-        } else if (f.size() == 5) {
-            fx.members[f[0]].push_back({f[1], std::stoi(f[2]), uint32_t(std::stoul(f[3])), f[4]});
-        }
-    }
-    return fx;
-}
 
 std::u16string Wide(const std::string &s)
 {
@@ -459,88 +398,6 @@ TEST_F(ZipArchive, LyingSizesReadSafely)
     while (file.Read(buffer, sizeof buffer))
         total += sizeof buffer;
     EXPECT_LT(total, 64u * 1024);
-}
-
-// --- hostile input: damaged copies of a small archive must be refused or read safely ---
-
-void Exercise(const std::u16string &path, std::mt19937 &rnd)
-{
-    C_zip_archive *archive = C_zip_archive::OpenFile(path.c_str());
-    if (!archive)
-        return;
-    const char16_t *name;
-    uint32_t size;
-    std::vector<std::u16string> names;
-    for (const void *e = archive->FindFirst(name, size); e; e = archive->FindNext(e, name, size))
-        names.push_back(name);
-    EXPECT_EQ(int32_t(names.size()), archive->GetCount());
-    char buffer[5000];
-    for (const std::u16string &n : names) {
-        C_archive_file file;
-        if (!file.Open(n.c_str(), archive))
-            continue;
-        C_file_stream &s = *file.GetStream();
-        for (int i = 0; i < 4 && s.Read(buffer, sizeof buffer); ++i) {
-        }
-        uint32_t limit = s.GetSize() < 40000 ? s.GetSize() + 1 : 40000;
-        for (int i = 0; i < 3; ++i) {
-            if (s.Seek(rnd() % limit))
-                s.Read(buffer, rnd() % sizeof buffer);
-            uint8_t b;
-            s.ReadByte(b);
-            s.AtEnd();
-        }
-    }
-    archive->Release();
-}
-
-TEST(ZipArchiveHostile, EveryTruncation)
-{
-    ASSERT_FALSE(Fixtures().members.empty());
-    std::string seed = ReadHostFile(Root() + "/zip/hostile_seed.zip");
-    ASSERT_GT(seed.size(), 1000u);
-    std::mt19937 rnd(7);
-    std::string path = Root() + "/zip/truncated.zip";
-    // every length through the directory and end record, sparser through the member data
-    size_t directory = seed.rfind("PK\x01\x02") - 200;
-    for (size_t n = 0; n <= seed.size(); n += n < directory ? 397 : 1) {
-        WriteHostFile(path, seed.substr(0, n));
-        Exercise(u"\\zip\\truncated.zip", rnd);
-    }
-}
-
-TEST(ZipArchiveHostile, RandomMutations)
-{
-    ASSERT_FALSE(Fixtures().members.empty());
-    std::string seed = ReadHostFile(Root() + "/zip/hostile_seed.zip");
-    ASSERT_GT(seed.size(), 1000u);
-    std::mt19937 rnd(12345);
-    std::string path = Root() + "/zip/mutated.zip";
-    size_t directory = seed.rfind("PK\x01\x02") - 180;
-    const uint8_t interesting[] = {0x00, 0xFF, 0x7F, 0x80, 0x01, 0xFE, 0x08};
-    int opened = 0;
-    for (int round = 0; round < 400; ++round) {
-        std::string data = seed;
-        int changes = 1 + rnd() % 6;
-        for (int k = 0; k < changes; ++k) {
-            // most changes hit the headers near the end, where the lengths and offsets are
-            size_t at = rnd() % 4 ? directory + rnd() % (data.size() - directory) : rnd() % data.size();
-            switch (rnd() % 3) {
-            case 0: data[at] = char(rnd()); break;
-            case 1: data[at] = char(uint8_t(data[at]) ^ (1u << (rnd() % 8))); break;
-            default: data[at] = char(interesting[rnd() % sizeof interesting]); break;
-            }
-        }
-        WriteHostFile(path, data);
-        C_zip_archive *probe = C_zip_archive::OpenFile(u"\\zip\\mutated.zip");
-        if (probe) {
-            ++opened;
-            probe->Release();
-        }
-        Exercise(u"\\zip\\mutated.zip", rnd);
-    }
-    // the mutations are not all refused: the members' reading is exercised too
-    EXPECT_GT(opened, 100);
 }
 
 }  // namespace

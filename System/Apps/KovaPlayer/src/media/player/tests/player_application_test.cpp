@@ -31,54 +31,9 @@
 #include "zip_archive.h"
 #include "framework_fakes.h"
 #include "memory_display.h"
+#include "test_player.h"
 
 namespace {
-
-const std::string &g_root = cehost::UseFreshDevice("media_player_application");
-
-// A display with a real back buffer, so that windows paint.
-class C_turnable_display : public C_memory_display {
-public:
-    C_turnable_display() : C_memory_display(240, 320, 16) {}
-    HWND GetWindow() override { return nullptr; }
-    int32_t GetRotation() override { return rotation; }
-    int32_t rotation = 0;
-};
-
-// The player over fakes; the program folder is "\Prog\".
-class C_test_player : public C_player_application {
-public:
-    C_test_player()
-    {
-        host = &fake_host;
-        display = fake_display = new C_turnable_display;
-        AttachDisplay(display);
-        SetMetrics(0, {7, 10, 3, 5, 13, 0, 1, 2, 1, 0, {}});
-        SetMetrics(1, {9, 12, 4, 7, 15, 0, 1, 2, 1, 0, {}});
-        // The texts of the real archive (the program folder has it): boxes and soft keys show them.
-        C_smart_ptr<C_archive> archive;
-        GetResourceArchive(archive);
-        LoadTexts(texts, *settings, archive.Get());
-    }
-    ~C_test_player() override { top_window = nullptr; }
-    void SaveSettings() override
-    {
-        settings_saves++;
-        C_player_application::SaveSettings();
-    }
-
-    void SetTopWindow(C_window *window) { top_window = window; }
-
-    int32_t settings_saves = 0;
-
-    fakes::C_fake_host fake_host;
-    C_turnable_display *fake_display;
-};
-
-std::string Host(const std::string &device_path)
-{
-    return g_root + "/" + device_path;
-}
 
 // The player's file list holds these entries, in order.
 void ListFiles(C_player_application &player, std::initializer_list<const char16_t *> paths)
@@ -88,34 +43,6 @@ void ListFiles(C_player_application &player, std::initializer_list<const char16_
         entry.path = path;
         player.file_list.PushBack(entry);
     }
-}
-
-void Touch(const std::string &device_path)
-{
-    std::ofstream(Host(device_path)) << "x";
-}
-
-bool Exists(const std::string &device_path)
-{
-    return access(Host(device_path).c_str(), F_OK) == 0;
-}
-
-// The program folder "\Prog\" with the program, the archive, a data folder and a temporary folder.
-void PlayerApplicationSetUp()
-{
-    std::u16string folder = u"\\Prog\\";
-    std::copy(folder.begin(), folder.end() + 1, g_program_folder);
-    mkdir(Host("Prog").c_str(), 0777);
-    mkdir(Host("Prog/Kova").c_str(), 0777);
-    mkdir(Host("Prog/Kova/tmp").c_str(), 0777);
-    Touch("Prog/KovaPlayer.exe");
-    Touch("Prog/Kova/keep.txt");
-    Touch("Prog/Kova/tmp/a.bin");
-    Touch("Prog/Kova/tmp/b.bin");
-    Touch("top.txt");
-    std::string build = KOVA_BUILD_DIR;
-    std::ifstream in(build + "/System/Apps/KovaPlayer/QMT.dta", std::ios::binary);
-    std::ofstream(Host("Prog/QMT.dta"), std::ios::binary) << in.rdbuf();
 }
 
 class PlayerApplication : public testing::Test {
@@ -231,16 +158,6 @@ TEST_F(PlayerApplication, AnUnboundDecoderIsReportedAndTheProgramGoesOn)
 }
 
 namespace {
-
-void WriteFileList(int32_t index, const std::u16string &lines)
-{
-    std::string bytes = "\xff\xfe";
-    for (int i = 0; i < 4; i++)
-        bytes += char(uint32_t(index) >> (8 * i) & 0xFF);
-    for (char16_t c : lines)
-        bytes += std::string{char(c & 0xFF), char(c >> 8)};
-    std::ofstream(Host("Prog/Kova/FileList.ini"), std::ios::binary) << bytes;
-}
 
 std::u16string Paths(const C_media_application &app)
 {
@@ -380,42 +297,6 @@ TEST_F(PlayerApplication, RecentListKeepsFilesThatOpenAndAnEmptyListDeletesItsFi
         C_test_player player;   // nothing loaded: the empty list deletes the file
     }
     EXPECT_FALSE(Exists("Prog/recent.txt"));
-}
-
-// Bounded random mutation of real list files (PlayerListsHostile runs again in the sanitizer
-// build): every load ends, keeps only files that open, and an index that names an entry or none.
-TEST(PlayerListsHostile, MutatedListFilesLoad)
-{
-    PlayerApplicationSetUp();
-    mkdir(Host("v").c_str(), 0777);
-    for (const char *name : {"v/a.avi", "v/b.avi", "v/c.kova"})
-        Touch(name);
-    WriteFileList(1, u"\\v\\a.avi\n\\v\\b.avi\n\\v\\c.kova\n");
-    std::ifstream in(Host("Prog/Kova/FileList.ini"), std::ios::binary);
-    const std::string list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    C_test_player player;
-    uint32_t seed = 12345;
-    auto next = [&seed]() { return (seed = seed * 1103515245u + 12345u) >> 8; };
-    for (int round = 0; round < 300; round++) {
-        std::string bytes = list;
-        for (uint32_t k = 0, n = 1 + next() % 4; k < n && !bytes.empty(); k++) {
-            uint32_t at = next() % bytes.size();
-            switch (next() % 3) {
-            case 0: bytes[at] = char(next()); break;
-            case 1: bytes.resize(at); break;
-            default: bytes.insert(at, 1, char(next() % 2 ? '\n' : '\\')); break;
-            }
-        }
-        std::ofstream(Host("Prog/Kova/FileList.ini"), std::ios::binary) << bytes;
-        std::ofstream(Host("Prog/recent.txt"), std::ios::binary) << bytes.substr(bytes.size() > 6 ? 6 : 0);
-        // The index's bytes may be mutated into any number: only one that names an entry is kept.
-        if (player.LoadFileList() && player.current_index >= -1) {
-            EXPECT_LE(player.file_list.Size(), 3u);
-            EXPECT_LT(player.current_index, int32_t(player.file_list.Size()));
-        }
-        player.LoadRecentList();
-        EXPECT_LE(player.recent_list.Size(), 3u);
-    }
 }
 
 namespace {

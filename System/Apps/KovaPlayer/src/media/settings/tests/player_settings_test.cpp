@@ -15,72 +15,7 @@
 #include "player_settings.h"
 #include "run_python.h"
 #include "str_utils.h"
-
-namespace {
-
-const std::string &g_root = cehost::UseFreshDevice("media_player_settings");
-
-// The data folder and the files in it, as the device and as the host sees them.
-const char16_t DATA_FOLDER[] = u"\\Prog\\Kova\\";
-const char16_t CONFIG_TXT[] = u"\\Prog\\Kova\\config.txt";
-std::string Host(const std::string &name) { return g_root + "/Prog/Kova/" + name; }
-
-void MakeDataFolder()
-{
-    mkdir((g_root + "/Prog").c_str(), 0777);
-    mkdir((g_root + "/Prog/Kova").c_str(), 0777);
-}
-
-void Put(const std::string &name, const std::string &content)
-{
-    MakeDataFolder();
-    std::ofstream(Host(name), std::ios::binary) << content;
-}
-
-std::string Get(const std::string &name)
-{
-    std::ifstream in(Host(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool Exists(const std::string &name)
-{
-    struct stat st;
-    return stat(Host(name).c_str(), &st) == 0;
-}
-
-void Remove(const std::string &name) { remove(Host(name).c_str()); }
-
-S_player_settings Defaults()
-{
-    S_player_settings s;
-    memset(&s, 0xA5, sizeof s);   // Init must set every byte it defines
-    s.Init();
-    return s;
-}
-
-// A settings record read from content (the whole record compared bytewise by the callers).
-S_player_settings ReadFrom(const std::string &content)
-{
-    Put("config.txt", content);
-    S_player_settings s = Defaults();
-    EXPECT_TRUE(ReadSettingsFile(CONFIG_TXT, player_setting_table, &s));
-    return s;
-}
-
-using run_python::RunPython;
-
-const char DEFAULT_FILE[] =
-    "show_thumbnails=1\nstart_in_fullscreen=0\nplay_mode=0\nvolume=15\nbrightness=100\n"
-    "contrast=100\nsaturation=100\naudio_preroll=0\ntime_remaining=1\nalways_show_time=1\n"
-    "play_rotation=1\nalways_show_seek=1\nzoom_to_fullscreen=1\nflags=129\nui_font_index=0\n"
-    "last_scrn_px_cm=0\nviewer_font_index=1\nlast_auto_update=-1\nimg_ratio=39322\n"
-    "app_language=English\nlast_browser_path=\ncolor_theme=0\niap_name=\ntotal_data_sent=0\n"
-    "total_data_received=0\nconnection_time_out=60\n";
-
-}  // namespace
+#include "settings_files.h"
 
 TEST(PlayerSettings, DefaultsWrittenInChainOrder)
 {
@@ -195,32 +130,6 @@ TEST(PlayerSettings, ReadingLines)
     Remove("config.txt");
     EXPECT_FALSE(ReadSettingsFile(CONFIG_TXT, player_setting_table, &s));
     EXPECT_EQ(memcmp(&s, &defaults, sizeof s), 0);
-}
-
-// Bounded random damage to a real file: lines are read or skipped, never past the record.
-TEST(PlayerSettingsHostile, DamagedFiles)
-{
-    std::mt19937 rng(102);
-    const std::string base = DEFAULT_FILE;
-    for (int round = 0; round < 150; ++round) {
-        std::string content = base;
-        int edits = 1 + int(rng() % 12);
-        for (int i = 0; i < edits; ++i) {
-            size_t at = rng() % (content.size() + 1);
-            switch (rng() % 4) {
-            case 0: if (at < content.size()) content[at] = char(rng()); break;
-            case 1: content.insert(at, std::string(1 + rng() % 900, char('!' + rng() % 90))); break;
-            case 2: content.erase(at, rng() % 40); break;
-            case 3: content.insert(at, "\xF0\x9F\x98"); break;
-            }
-        }
-        S_player_settings s = ReadFrom(content);
-        // The text fields still end within their arrays.
-        EXPECT_LT(strnlen(s.media.app.app_language, 32), 32u);
-        EXPECT_LT(std::u16string(s.media.app.last_browser_path, 256).find(u'\0'), 256u);
-        EXPECT_LT(std::u16string(s.media.app.iap_name, 128).find(u'\0'), 128u);
-        ASSERT_TRUE(WriteSettingsFile(CONFIG_TXT, player_setting_table, &s));
-    }
 }
 
 namespace {
