@@ -641,7 +641,7 @@ TEST(File, SafeWriteStoppedAnywhereReadsTheOldOrTheNewFile)
     }
 }
 
-// A state file's read of name: it holds expected, with no temporary or old copy beside it.
+// A state file's read of name: it holds expected, with no old copy beside it.
 void ExpectStateFileRead(const std::string &name, const std::string &expected)
 {
     C_file f;
@@ -649,7 +649,6 @@ void ExpectStateFileRead(const std::string &name, const std::string &expected)
     ASSERT_TRUE(f.Open(device.c_str(), FILE_READ | FILE_READ_SAFE)) << name;
     f.Close();
     EXPECT_EQ(Get(name), expected);
-    EXPECT_FALSE(HostExists(name + ".tmp"));
     EXPECT_FALSE(HostExists(name + ".old"));
 }
 
@@ -681,6 +680,7 @@ TEST(File, OnlyAStateFileReadFinishesAStoppedReplacement)
     EXPECT_FALSE(f.Open(u"\\plain.bin", FILE_READ));
     EXPECT_FALSE(HostExists("plain.bin"));
     ExpectStateFileRead("plain.bin", "new");
+    EXPECT_FALSE(HostExists("plain.bin.tmp"));
 }
 
 TEST(File, LineOfSizeZeroReadsNothing)
