@@ -39,8 +39,7 @@ public:
         host = &fake_host;
         display = new C_test_display;
         AttachDisplay(display);
-        SetMetrics(0, {7, 10, 3, 5, 13, 0, 1, 2, 1, 0, {}});
-        SetMetrics(1, {9, 12, 4, 7, 15, 0, 1, 2, 1, 0, {}});
+        fakes::SetTestFontMetrics(*this);
         C_smart_ptr<C_archive> archive;
         GetResourceArchive(archive);
         LoadTexts(texts, *settings, archive.Get());

@@ -80,6 +80,13 @@ public:
     std::vector<C_fake_timer *> timers;
 };
 
+// The metrics of fonts 0 and 1 that the tests' screens are laid out with.
+inline void SetTestFontMetrics(C_ui_canvas &canvas)
+{
+    canvas.SetMetrics(0, {7, 10, 3, 5, 13, 0, 1, 2, 1, 0, {}});
+    canvas.SetMetrics(1, {9, 12, 4, 7, 15, 0, 1, 2, 1, 0, {}});
+}
+
 // A framework application over the fakes, with its paints and saves counted.
 class C_test_app : public C_ui_application {
 public:
@@ -89,8 +96,7 @@ public:
         host = &fake_host;
         display = fake_display = new C_fake_display;
         AttachDisplay(display);
-        SetMetrics(0, {7, 10, 3, 5, 13, 0, 1, 2, 1, 0, {}});
-        SetMetrics(1, {9, 12, 4, 7, 15, 0, 1, 2, 1, 0, {}});
+        SetTestFontMetrics(*this);
         LayoutSoftKeys();
     }
     // The fakes go before the framework's part: the windows (and their timers) go first.

@@ -34,8 +34,7 @@ public:
         host = &fake_host;
         display = fake_display = new C_turnable_display;
         AttachDisplay(display);
-        SetMetrics(0, {7, 10, 3, 5, 13, 0, 1, 2, 1, 0, {}});
-        SetMetrics(1, {9, 12, 4, 7, 15, 0, 1, 2, 1, 0, {}});
+        fakes::SetTestFontMetrics(*this);
         // The texts of the real archive (the program folder has it): boxes and soft keys show them.
         C_smart_ptr<C_archive> archive;
         GetResourceArchive(archive);
