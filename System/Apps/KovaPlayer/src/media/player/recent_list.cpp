@@ -44,23 +44,19 @@ void C_player_application::SaveRecentList()
 void C_player_application::AddRecent(const Cstr_w &path)
 {
     Cstr_w entry(path);   // the path may be one of the list's own entries
-    for (int32_t i = int32_t(recent_list.Size()) - 1; i >= 0; i--) {
-        if (recent_list[uint32_t(i)].Equals(entry)) {
-            recent_list.Erase(uint32_t(i), 1);
-            break;
-        }
-    }
+    RemoveRecent(entry);
     while (recent_list.Size() >= RECENT_MAX_ENTRIES)
         recent_list.Erase(recent_list.Size() - 1, 1);
     recent_list.Insert(0, entry);
 }
 
+// The list's last entry of the path goes (a list read from a file may name it twice).
 void C_player_application::RemoveRecent(const Cstr_w &path)
 {
     Cstr_w entry(path);   // the path may be one of the list's own entries
-    for (uint32_t i = 0; i < recent_list.Size(); i++) {
-        if (recent_list[i].Equals(entry)) {
-            recent_list.Erase(i, 1);
+    for (int32_t i = int32_t(recent_list.Size()) - 1; i >= 0; i--) {
+        if (recent_list[uint32_t(i)].Equals(entry)) {
+            recent_list.Erase(uint32_t(i), 1);
             return;
         }
     }
