@@ -313,7 +313,10 @@ void SwitchAway(bool away)
         if (away) {
             target = g_foreground;
             g_foreground = nullptr;
-            left = target;
+            // Away already (the X window unmapped, then a script's deactivate): the window left
+            // the first time is the one to come back.
+            if (target)
+                left = target;
         } else {
             target = left && Local(left) ? left : nullptr;
             left = nullptr;

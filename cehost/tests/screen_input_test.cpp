@@ -165,3 +165,28 @@ TEST_F(ScreenInput, ScriptDrivesTheProgramAndTakesSnapshots)
     std::remove(shot.c_str());
     EXPECT_FALSE(StartInputScript((dir + ".missing").c_str()));
 }
+
+TEST_F(ScreenInput, ASwitchAwayWhileAwayKeepsTheWindowThatWasLeft)
+{
+    ScreenMode m;
+    ASSERT_TRUE(SetScreenMode(m));
+    std::string script = std::string(KOVA_BUILD_DIR) + "/screen_input_away_" + std::to_string(getpid()) + ".script";
+    // The second switch finds the program away already (as when its X window was unmapped first).
+    std::ofstream(script) << "+10 deactivate\n"
+                             "+10 deactivate\n"
+                             "+10 activate\n"
+                             "+10 quit\n";
+    ASSERT_TRUE(StartInputScript(script.c_str()));
+    MSG msg;
+    while ((g_seen.empty() || g_seen.back().msg != WM_CLOSE) && GetMessageW(&msg, nullptr, 0, 0))
+        DispatchMessageW(&msg);
+    WaitForInputScript();
+    std::remove(script.c_str());
+    ASSERT_EQ(g_seen.size(), 3u);
+    EXPECT_EQ(g_seen[0].msg, UINT(WM_ACTIVATE));
+    EXPECT_EQ(LOWORD(g_seen[0].w), WA_INACTIVE);
+    EXPECT_EQ(g_seen[1].msg, UINT(WM_ACTIVATE));
+    EXPECT_NE(LOWORD(g_seen[1].w), WA_INACTIVE);
+    EXPECT_EQ(g_seen[2].msg, UINT(WM_CLOSE));
+    EXPECT_EQ(GetForegroundWindow(), window);
+}

@@ -348,6 +348,31 @@ TEST_F(PlayerApplication, RecentListHoldsEachPathOnceNewestFirstAtMostEight)
     player.recent_list.Clear();
 }
 
+// A damaged or hand-made "recent.txt" may name a path twice; the reader keeps both. Adding or
+// removing the path takes its last entry off, the first one stays.
+TEST_F(PlayerApplication, RecentListNamingAPathTwiceLosesItsLastEntry)
+{
+    mkdir(Host("r").c_str(), 0777);
+    Touch("r/a.avi");
+    Touch("r/b.avi");
+    std::string bytes;   // UTF-16 lines, each ended by a line feed
+    for (std::string line : {"\\r\\a.avi", "\\r\\b.avi", "\\r\\a.avi"})
+        for (char c : line + "\n")
+            bytes += std::string{c, '\0'};
+    std::ofstream(Host("Prog/recent.txt"), std::ios::binary) << bytes;
+    C_test_player player;
+    player.LoadRecentList();
+    ASSERT_EQ(Recent(player), u"\\r\\a.avi|\\r\\b.avi|\\r\\a.avi|");
+    player.AddRecent(Cstr_w(u"\\r\\a.avi"));
+    EXPECT_EQ(Recent(player), u"\\r\\a.avi|\\r\\a.avi|\\r\\b.avi|");
+    player.RemoveRecent(Cstr_w(u"\\r\\a.avi"));
+    EXPECT_EQ(Recent(player), u"\\r\\a.avi|\\r\\b.avi|");
+    player.recent_list.Clear();
+    unlink(Host("r/a.avi").c_str());
+    unlink(Host("r/b.avi").c_str());
+    rmdir(Host("r").c_str());
+}
+
 TEST_F(PlayerApplication, ResumePositionsFoundWithoutCaseEvictedOldestFirstAndKeptAcrossRuns)
 {
     unlink(Host("Prog/Kova/SaveFilePos.bin").c_str());
