@@ -142,6 +142,10 @@ public:
     static void GetFullPath(const char16_t *name, Cstr_w &out);
     // With FILE_REGISTRY in flags, name is a registry name and its value is deleted.
     static bool Delete(const char16_t *name, uint32_t flags = 0);
+    // A state file (FILE_WRITE_SAFE) as a start leaves it: a replacement stopped between its
+    // renames is finished, and an old or temporary file beside the whole file is removed. A
+    // temporary file alone (a first write stopped) stays, never taken.
+    static void FinishStateFile(const char16_t *name);
     static bool Rename(const char16_t *old_name, const char16_t *new_name);
     // Creates every folder before the last '\' of the full path; false only for an empty name.
     static bool CreateFolders(const char16_t *path);

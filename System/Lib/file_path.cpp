@@ -73,6 +73,13 @@ bool C_file::Delete(const char16_t *name, uint32_t flags)
     return DeleteFileW(full.Chars()) != FALSE;
 }
 
+void C_file::FinishStateFile(const char16_t *name)
+{
+    Cstr_w full;
+    GetFullPath(name, full);
+    FinishStateFileAt(full);
+}
+
 bool C_file::Rename(const char16_t *old_name, const char16_t *new_name)
 {
     Cstr_w from, to;

@@ -130,6 +130,8 @@ void StateFileSideName(const Cstr_w &full, E_state_file_side side, Cstr_w &out);
 // A state file (full path) that a stopped replacement left missing is put in place from its
 // whole temporary copy; anything else is left as it is.
 void RecoverStateFile(const Cstr_w &full);
+// RecoverStateFile, then the old and temporary files beside a whole state file are removed.
+void FinishStateFileAt(const Cstr_w &full);
 
 // ":" + "HKLM\" | "HKCU\" | "HKCR\" + key path + '\' + value name, split at the last '\'.
 // Key path and value name stay below 260 units; anything else is refused.

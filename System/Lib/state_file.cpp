@@ -1,5 +1,7 @@
 // The names beside a state file and the finishing of a replacement that was stopped (file.h,
 // FILE_WRITE_SAFE and FILE_READ_SAFE).
+#include <initializer_list>
+
 #include "ce.h"
 #include "file_streams.h"
 
@@ -25,4 +27,20 @@ void RecoverStateFile(const Cstr_w &full)
         return;
     if (MoveFileW(temporary.Chars(), full.Chars()))
         DeleteFileW(old.Chars());
+}
+
+// Once the file is whole, what a write left beside it goes: the old file of a finished
+// replacement, and a temporary file beside the file itself (a write stopped before its first
+// rename, perhaps cut short: the old file was still in place).
+void FinishStateFileAt(const Cstr_w &full)
+{
+    RecoverStateFile(full);
+    DWORD attributes = full.Length() ? GetFileAttributesW(full.Chars()) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return;
+    for (E_state_file_side side : {STATE_FILE_OLD, STATE_FILE_TEMPORARY}) {
+        Cstr_w beside;
+        StateFileSideName(full, side, beside);
+        DeleteFileW(beside.Chars());
+    }
 }

@@ -683,6 +683,42 @@ TEST(File, OnlyAStateFileReadFinishesAStoppedReplacement)
     EXPECT_FALSE(HostExists("plain.bin.tmp"));
 }
 
+// What a start makes of each layout that a stopped write can leave: the whole file, nothing
+// beside it; a temporary file alone (a first write stopped, maybe cut short) stays untaken.
+TEST(File, FinishingAStateFileLeavesTheWholeFileAlone)
+{
+    struct {
+        const char *file, *old_file, *temporary;   // what is there ("" none)
+        const char *expected, *left_old, *left_temporary;
+    } cases[] = {
+        {"", "old", "new", "new", "", ""},     // stopped between the renames
+        {"new", "old", "", "new", "", ""},     // replaced, the old file not yet deleted
+        {"old", "", "ne", "old", "", ""},      // stopped before the first rename
+        {"old", "old", "new", "old", "", ""},
+        {"", "", "ne", "", "", "ne"},          // a first write stopped
+        {"", "old", "", "", "old", ""},
+        {"", "", "", "", "", ""},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << "/" << c.old_file << "/" << c.temporary);
+        const char *names[] = {"start.bin", "start.bin.old", "start.bin.tmp"};
+        const char *there[] = {c.file, c.old_file, c.temporary};
+        for (int i = 0; i < 3; i++) {
+            std::remove(Host(names[i]).c_str());
+            if (*there[i])
+                Put(names[i], there[i]);
+        }
+        C_file::FinishStateFile(u"\\start.bin");
+        const char *left[] = {c.expected, c.left_old, c.left_temporary};
+        for (int i = 0; i < 3; i++) {
+            EXPECT_EQ(HostExists(names[i]), *left[i] != 0) << names[i];
+            EXPECT_EQ(Get(names[i]), left[i]) << names[i];
+        }
+    }
+    for (const char *name : {"start.bin", "start.bin.old", "start.bin.tmp"})
+        std::remove(Host(name).c_str());
+}
+
 TEST(File, LineOfSizeZeroReadsNothing)
 {
     Put("zero.txt", "abc\ndef");

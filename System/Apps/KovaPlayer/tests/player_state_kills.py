@@ -2,6 +2,8 @@
 config.txt, SaveFilePos.bin), then started again: every file is the old run's or the new run's,
 whole, and the settings are kept.
    player_state_kills.py chosen BUILD_DIR          -> exit 0 when every chosen kill keeps them
+   player_state_kills.py starts BUILD_DIR          -> exit 0 when a start finishes every layout
+                                                      that a stopped replacement leaves
    player_state_kills.py random BUILD_DIR RUNS     -> the figures of RUNS random kills
 The old state comes from a first run that plays one video, with a settings file written by hand
 (no thumbnails, a volume and a brightness that are not the defaults); the new run plays the other video and quits
@@ -101,12 +103,12 @@ class Device:
         return dict((name, self.read(name)) for name in STATE_FILES)
 
 
-def resume_paths(data):
-    """The paths of a whole resume file (version 1, a count, then each path as a 16-bit string
-    and a position, nothing after), or None when it is not one."""
+def resume_entries(data):
+    """The (path, position) entries of a whole resume file (version 1, a count, then each path
+    as a 16-bit string and a position, nothing after), or None when it is not one."""
     try:
         version, count = struct.unpack_from('<II', data, 0)
-        at, paths = 8, []
+        at, entries = 8, []
         if version != 1 or count > 10:
             return None
         for _ in range(count):
@@ -114,13 +116,28 @@ def resume_paths(data):
             if not length & 0x80000000:
                 return None
             units = length & 0x7FFFFFFF
-            paths.append(data[at + 4:at + 4 + 2 * units].decode('utf-16-le'))
+            path = data[at + 4:at + 4 + 2 * units].decode('utf-16-le')
             at += 4 + 2 * units
-            struct.unpack_from('<I', data, at)
+            (position,) = struct.unpack_from('<i', data, at)
             at += 4
-        return paths if at == len(data) else None
+            entries.append((path, position))
+        return entries if at == len(data) else None
     except (struct.error, UnicodeDecodeError):
         return None
+
+
+def resume_paths(data):
+    entries = resume_entries(data)
+    return None if entries is None else [path for path, _ in entries]
+
+
+def resume_file(entries):
+    """A resume file of the (path, position) entries, oldest first."""
+    data = struct.pack('<II', 1, len(entries))
+    for path, position in entries:
+        units = path.encode('utf-16-le')
+        data += struct.pack('<I', 0x80000000 | len(units) // 2) + units + struct.pack('<i', position)
+    return data
 
 
 class Check:
@@ -277,6 +294,81 @@ def chosen(build):
     return 1 if failures else 0
 
 
+# What a stopped replacement leaves of a state file (old and new: the file's two versions): the
+# layout of the file and the two beside it, and which version the start must keep.
+STOPPED_LAYOUTS = [
+    ('between the renames', lambda old, new: {'': None, '.old': old, '.tmp': new}, 'new'),
+    ('replaced, the old file left', lambda old, new: {'': new, '.old': old, '.tmp': None}, 'new'),
+    ('cut short before the first rename', lambda old, new: {'': old, '.old': None, '.tmp': new[:-3]}, 'old'),
+]
+# Resume positions far into the 20 s videos, apart in the old and the new file, so that where a
+# play resumes tells which file the start kept: a resumed play starts at the key frame before
+# the position (the videos have one every 0.8 s) and plays some 300 ms of sound before the quit,
+# which keeps it inside its window and outside the others, as a play from the start is.
+OLD_POSITIONS = {'one.avi': 3000, 'two.avi': 5000}
+NEW_POSITIONS = {'one.avi': 12000, 'two.avi': 15000}
+RESUME_SLACK_BEFORE, RESUME_SLACK_AFTER = 1500, 4000
+
+
+def starts(build):
+    """Every state file left in each layout of a stopped replacement (the others as the old run
+    left them), then a start that plays nothing: before anything else each file is the version
+    the layout keeps, with nothing beside it; then the current entry played, the resume question
+    answered yes, continues where the kept resume file says."""
+    device, old, new, _ = prepare(build)
+    for state, positions in ((old, OLD_POSITIONS), (new, NEW_POSITIONS)):
+        state['Kova/SaveFilePos.bin'] = resume_file([('\\videos\\' + name, positions[name]) for name in VIDEOS])
+    shot, go = os.path.join(device.base, 'started.png'), os.path.join(device.base, 'go')
+    failures = 0
+    for name in STATE_FILES:
+        for layout, sides, kept in STOPPED_LAYOUTS:
+            device.put_state(old)
+            for side, data in sides(old[name], new[name]).items():
+                if os.path.exists(device.path(name + side)):
+                    os.remove(device.path(name + side))
+                if data is not None:
+                    with open(device.path(name + side), 'wb') as f:
+                        f.write(data)
+            expected = dict(old)
+            expected[name] = new[name] if kept == 'new' else old[name]
+            for path in (shot, go):
+                if os.path.exists(path):
+                    os.remove(path)
+            player = device.start('snapshot %s\nwait-file %s\nkey press ENTER\nkey press ENTER\n'
+                                  'wait-sound 300\nquit\n' % (shot, go))
+            while not os.path.exists(shot) and player.poll() is None:
+                time.sleep(0.01)
+            faults = []
+            for each in STATE_FILES:
+                if device.read(each) != expected[each]:
+                    faults.append('%s is not the %s one' % (each, kept if each == name else 'old'))
+                faults += ['%s%s left beside it' % (each, side) for side in ('.old', '.tmp')
+                           if os.path.exists(device.path(each + side))]
+            open(go, 'w').close()
+            if device.finish(player) != 0:
+                faults.append('the start ended badly')
+            # The browser's entry played (which one depends on the list and its order), the
+            # other's position as it was kept.
+            kept_positions = dict(resume_entries(expected['Kova/SaveFilePos.bin']))
+            after = dict(resume_entries(device.read('Kova/SaveFilePos.bin') or b'') or [])
+            played = [path for path in kept_positions if after.get(path) != kept_positions[path]]
+            if len(played) != 1:
+                faults.append('the positions after the play are %s, kept were %s' % (after, kept_positions))
+            else:
+                wanted, position = kept_positions[played[0]], after.get(played[0], 0)
+                if not wanted - RESUME_SLACK_BEFORE <= position <= wanted + RESUME_SLACK_AFTER:
+                    faults.append('%s played from %d ms on to %d ms' % (played[0], wanted, position))
+            print('%s %s: %s' % (name, layout, '; '.join(faults) if faults else 'kept, %s resumed at %d ms' % (played[0], position)))
+            failures += bool(faults)
+    print('%d of %d starts finished the stopped replacement' % (3 * len(STATE_FILES) - failures,
+                                                               3 * len(STATE_FILES)))
+    if not failures:
+        shutil.rmtree(device.base, ignore_errors=True)
+    else:
+        print('kept %s' % device.base)
+    return 1 if failures else 0
+
+
 def random_kills(build, runs):
     device, old, new, exit_seconds = prepare(build)
     check = Check(old, new)
@@ -318,6 +410,8 @@ def random_kills(build, runs):
 if __name__ == '__main__':
     if len(sys.argv) >= 3 and sys.argv[1] == 'chosen':
         sys.exit(chosen(sys.argv[2]))
+    if len(sys.argv) >= 3 and sys.argv[1] == 'starts':
+        sys.exit(starts(sys.argv[2]))
     if len(sys.argv) >= 4 and sys.argv[1] == 'random':
         sys.exit(random_kills(sys.argv[2], int(sys.argv[3])))
     sys.exit(__doc__)

@@ -80,6 +80,7 @@ C_player_application::~C_player_application()
 
 bool C_player_application::Init()
 {
+    FinishStateFiles();
     C_smart_ptr<C_archive> archive;
     GetResourceArchive(archive);
     if (!InitMedia(archive.Get()))
@@ -92,6 +93,15 @@ bool C_player_application::Init()
     LoadRecentList();
     OpenBrowser();
     return true;
+}
+
+void C_player_application::FinishStateFiles()
+{
+    Cstr_w settings_path, list_path;
+    GetSettingsPath(settings_path);
+    GetFileListPath(list_path);
+    for (const char16_t *name : {settings_path.Chars(), list_path.Chars(), RECENT_FILE, RESUME_FILE})
+        C_file::FinishStateFile(name);
 }
 
 void C_player_application::Activate(bool is_active)

@@ -49,12 +49,18 @@ enum {
     COMMAND_RECENT = 0x10000,   // + the recent entry's index
 };
 
+extern const char16_t RECENT_FILE[];
+
 class C_player_application : public C_avi_reader {
 public:
     C_player_application();
     ~C_player_application() override;
 
     bool Init() override;
+    // Before anything is read or shown: each state file's stopped replacement is finished and
+    // nothing that a write left is kept beside it (C_file::FinishStateFile), also for the
+    // resume positions, which this run reads only if it plays a file.
+    void FinishStateFiles();
     void Activate(bool active) override;
     bool LoadSettings() override;
     void SaveSettings() override;
@@ -121,7 +127,7 @@ public:
     // Saves the real show_thumbnails value again after a run of extractions.
     void EndThumbnailRun();
     void SortFileList();
-    // The recent list: "recent.txt" in the program folder.
+    // The recent list: RECENT_FILE, "recent.txt" in the program folder.
     void LoadRecentList();
     void SaveRecentList();
     // Puts a path at the front of the recent list (at most 8 entries, each path once).

@@ -2,9 +2,10 @@
 #include "file.h"
 #include "player_application.h"
 
+const char16_t RECENT_FILE[] = u"recent.txt";
+
 namespace {
 
-const char16_t RECENT_FILE[] = u"recent.txt";
 const uint32_t RECENT_LINE_UNITS = 256;
 const uint32_t RECENT_MAX_ENTRIES = 8;
 

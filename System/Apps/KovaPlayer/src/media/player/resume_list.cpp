@@ -2,9 +2,10 @@
 
 #include "file.h"
 
+const char16_t RESUME_FILE[] = u"Kova\\SaveFilePos.bin";
+
 namespace {
 
-const char16_t RESUME_FILE[] = u"Kova\\SaveFilePos.bin";
 const uint32_t RESUME_VERSION = 1;
 const uint32_t RESUME_MAX_ENTRIES = 10;
 

@@ -7,6 +7,9 @@
 #include "cstr.h"
 #include "vector.h"
 
+// The file's name against the program folder.
+extern const char16_t RESUME_FILE[];
+
 struct S_resume_entry {
     Cstr_w path;        // lower case
     int32_t position;   // ms, never 0
