@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <fstream>
+#include <string>
 #include <vector>
 #include "ce.h"
 #include "ce_input.h"
@@ -49,6 +50,19 @@ void Pump()
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageW(&m);
+}
+
+// The input script at path against the program's message loop (the script runs while it waits
+// for input), until the close; false when the script does not start.
+bool RunScriptToItsClose(const std::string &path)
+{
+    if (!StartInputScript(path.c_str()))
+        return false;
+    MSG msg;
+    while ((g_seen.empty() || g_seen.back().msg != WM_CLOSE) && GetMessageW(&msg, nullptr, 0, 0))
+        DispatchMessageW(&msg);
+    WaitForInputScript();
+    return true;
 }
 
 class ScreenInput : public testing::Test {
@@ -145,12 +159,7 @@ TEST_F(ScreenInput, ScriptDrivesTheProgramAndTakesSnapshots)
                              "pen up 6 51\n"
                              "snapshot " << shot << "\n"
                              "+10 quit\n";
-    ASSERT_TRUE(StartInputScript(script.c_str()));
-    // The program's message loop (the script runs while it waits for input), until the close.
-    MSG msg;
-    while ((g_seen.empty() || g_seen.back().msg != WM_CLOSE) && GetMessageW(&msg, nullptr, 0, 0))
-        DispatchMessageW(&msg);
-    WaitForInputScript();
+    ASSERT_TRUE(RunScriptToItsClose(script));
     ASSERT_EQ(g_seen.size(), 7u);
     const UINT want[] = {WM_KEYDOWN, WM_KEYUP, WM_ACTIVATE, WM_ACTIVATE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_CLOSE};
     for (size_t i = 0; i < 7; ++i)
@@ -176,11 +185,7 @@ TEST_F(ScreenInput, ASwitchAwayWhileAwayKeepsTheWindowThatWasLeft)
                              "+10 deactivate\n"
                              "+10 activate\n"
                              "+10 quit\n";
-    ASSERT_TRUE(StartInputScript(script.c_str()));
-    MSG msg;
-    while ((g_seen.empty() || g_seen.back().msg != WM_CLOSE) && GetMessageW(&msg, nullptr, 0, 0))
-        DispatchMessageW(&msg);
-    WaitForInputScript();
+    ASSERT_TRUE(RunScriptToItsClose(script));
     std::remove(script.c_str());
     ASSERT_EQ(g_seen.size(), 3u);
     EXPECT_EQ(g_seen[0].msg, UINT(WM_ACTIVATE));
