@@ -88,6 +88,9 @@ function(kova_add_tests module)
     foreach(cpu ${cpus})
       gtest_discover_tests(${target}
         TEST_SUFFIX .${cpu}
+        # A parameterised case is named by its suite's name generator alone: the printed value
+        # that ctest would add can hold the bytes of pointers, which differ from build to build.
+        NO_PRETTY_VALUES
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 300
         PROPERTIES ENVIRONMENT "KOVA_CPU=${cpu}" TIMEOUT 1800 RUN_SERIAL ${run_serial}

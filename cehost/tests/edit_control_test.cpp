@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "case_name.h"
 #include "ce.h"
 #include "ce_edit.h"
 #include "ce_input.h"
@@ -140,7 +141,7 @@ TEST_P(EditTyping, Table)
     cehost::ResetInput();
 }
 
-INSTANTIATE_TEST_SUITE_P(Edit, EditTyping, ::testing::ValuesIn(TYPING_CASES));
+INSTANTIATE_TEST_SUITE_P(Edit, EditTyping, ::testing::ValuesIn(TYPING_CASES), case_name::OfName<S_typing_case>);
 
 TEST(EditControl, MessagesAndNotices)
 {

@@ -156,7 +156,10 @@ TEST_P(DecoderInterface, LendsPicturesInTheFrameStore)
 
 INSTANTIATE_TEST_SUITE_P(Builds, DecoderInterface, ::testing::Values("Codec_Kova_PPC.dll", "Codec_Kova_SP.dll"),
                          [](const ::testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.index == 0 ? "PPC" : "SP");
+                             // The build's own part of the file name: "Codec_Kova_SP.dll" names "SP".
+                             const std::string file = info.param;
+                             const size_t start = file.rfind('_') + 1;
+                             return file.substr(start, file.find('.') - start);
                          });
 
 }    // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "case_name.h"
 #include "cehost.h"
 #include "mp3_test_support.h"
 
@@ -247,6 +248,6 @@ TEST_P(Mp3StreamChange, EveryFrameIsPlayed)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, Mp3StreamChange, testing::ValuesIn(CASES));
+INSTANTIATE_TEST_SUITE_P(Streams, Mp3StreamChange, testing::ValuesIn(CASES), case_name::OfName<S_change_case>);
 
 }  // namespace

@@ -41,7 +41,8 @@ TEST_P(PlayerStart, FirstWindowShowsTheScannedVideos)
     EXPECT_EQ(Narrow(list.substr(6)), "\\Videos\\b.kova\n\\Videos\\Clip.AVI\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, PlayerStart, testing::Values("240x320", "480x640"));
+INSTANTIATE_TEST_SUITE_P(Screens, PlayerStart, testing::Values("240x320", "480x640"),
+                         [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 // At exit: "FileList.ini", "recent.txt" and "config.txt" in that order, each through its
 // temporary file (flushed to the medium, the old one moved aside first), then the temporary folder emptied and removed; the resume list was never

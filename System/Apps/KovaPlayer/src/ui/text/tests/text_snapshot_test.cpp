@@ -145,7 +145,8 @@ TEST_P(C_text_snapshot, SystemFont)
     EXPECT_LE(DifferingPixels("text_system_" + std::to_string(bits)), 240 * 320 / 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, C_text_snapshot, testing::Values(16, 32));
+// Named by the depth in bits ("16", "32").
+INSTANTIATE_TEST_SUITE_P(Depths, C_text_snapshot, testing::Values(16, 32), testing::PrintToStringParamName());
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "ce_edit.h"
 #include "ce_input.h"
 #include "ce_resource.h"
@@ -488,7 +489,7 @@ TEST_P(TextEntryDialog, AcceptAndCancel)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialog, TextEntryDialog, ::testing::ValuesIn(DIALOG_CASES));
+INSTANTIATE_TEST_SUITE_P(Dialog, TextEntryDialog, ::testing::ValuesIn(DIALOG_CASES), case_name::OfName<S_dialog_case>);
 
 TEST(TextEntryDialogPen, SelectingWithThePenThenEnterAcceptsTheWholeText)
 {

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "case_name.h"
 #include "field_fixture.h"
 
 using field_fixture::C_field_app;
@@ -16,16 +17,6 @@ using field_fixture::Text;
 namespace {
 
 const std::string &g_root = cehost::UseFreshDevice("ui_input_field");
-
-// A test name from a case's description.
-template <typename T>
-std::string CaseName(const ::testing::TestParamInfo<T> &info)
-{
-    std::string n;
-    for (const char *p = info.param.name; *p; p++)
-        n += isalnum((unsigned char)*p) ? *p : '_';
-    return n;
-}
 
 struct S_insert_case {
     const char *name;
@@ -75,7 +66,7 @@ TEST_P(InsertText, Table)
 }
 
 INSTANTIATE_TEST_SUITE_P(Field, InsertText, ::testing::ValuesIn(INSERT_CASES),
-                         CaseName<S_insert_case>);
+                         case_name::OfName<S_insert_case>);
 
 TEST(InputField, ConstructionAndSetText)
 {
@@ -185,7 +176,7 @@ TEST_P(ScrollToCaretTable, KeepsTwoAveragesRightOfTheCaret)
 }
 
 INSTANTIATE_TEST_SUITE_P(Field, ScrollToCaretTable, ::testing::ValuesIn(SCROLL_CASES),
-                         CaseName<S_scroll_case>);
+                         case_name::OfName<S_scroll_case>);
 
 TEST(InputField, NarrowFieldStopsAtTheCaret)
 {
