@@ -45,8 +45,8 @@ function(kova_add_tests module)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest_main Threads::Threads)
     target_compile_definitions(${target} PRIVATE
       KOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KOVA_BUILD_DIR="${PROJECT_BINARY_DIR}"
-      # The test's own folder (its reference pictures) and the build folder of its programs.
-      KOVA_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests" KOVA_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+      # The test's own folder (its reference pictures).
+      KOVA_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
     # Test helpers shared across modules live beside cehost's tests: every module sits on cehost.
     # INCLUDES: the folders of the other test helpers that a module's tests use.
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cehost/tests ${ARG_INCLUDES})
@@ -136,11 +136,11 @@ function(kova_give_products)
 endfunction()
 cmake_language(DEFER CALL kova_give_products)
 
-# kova_session_program(<target> <source> <test> LIBS <link items...> [INCLUDES <folders...>])
-# A program of the emulated device that the session test <test> drives (a demo application or a
-# test screen): built like the system's code with LIBS (cehost's process entry among them), and
-# made, with the resource archive, before the test runs it. Nothing without the process entry.
-function(kova_session_program target source test)
+# kova_session_program(<target> <source> LIBS <link items...> [INCLUDES <folders...>])
+# A program of the emulated device that a session test drives (a demo application or a test
+# screen; the test names it in KOVA_TEST_USES): built like the system's code with LIBS (cehost's
+# process entry among them). Nothing without the process entry.
+function(kova_session_program target source)
   cmake_parse_arguments(ARG "" "" "LIBS;INCLUDES" ${ARGN})
   if(NOT TARGET cehost_main)
     return()
@@ -149,9 +149,6 @@ function(kova_session_program target source test)
   kova_system_code(${target})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
   target_include_directories(${target} PRIVATE ${ARG_INCLUDES})
-  if(TARGET ${test})
-    add_dependencies(${test} ${target} kova_resources)
-  endif()
 endfunction()
 
 # kova_system_code(<target>): the system's own code builds without exceptions and RTTI.
