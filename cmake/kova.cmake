@@ -22,6 +22,10 @@ set(KOVA_TEST_CPUS pxa270 arm926)
 # A file that names "Hostile" anywhere is built there whole: a large test file keeps its Hostile
 # suites in a file of their own (<name>_hostile_test.cpp, the set-up they share in a header).
 # A test file naming "KOVA_TEST_RUN_SERIAL" measures in real time: ctest runs its cases alone.
+# A test file that copies, loads, runs or reads a build product names the targets that make it on a
+# line "KOVA_TEST_USES <target>..." (the names up to another character, such as a colon before a
+# note): each is built before the test program, which reaches it only through KOVA_PRODUCT(<target>)
+# (cehost/tests/build_product.h).
 # CPU share: a case takes 4 slots of the "cpu" resource (a core's worth, in quarters); a file
 # naming "KOVA_TEST_CPU_QUARTERS <n>" (1-3) holds sessions that mostly wait on the device's clock,
 # so that scripts/test, which gives ctest four slots a core, runs several of them beside one
@@ -41,8 +45,8 @@ function(kova_add_tests module)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest_main Threads::Threads)
     target_compile_definitions(${target} PRIVATE
       KOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KOVA_BUILD_DIR="${PROJECT_BINARY_DIR}"
-      # The test's own folder (its reference pictures) and the build folder of its programs.
-      KOVA_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests" KOVA_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+      # The test's own folder (its reference pictures).
+      KOVA_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
     # Test helpers shared across modules live beside cehost's tests: every module sits on cehost.
     # INCLUDES: the folders of the other test helpers that a module's tests use.
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cehost/tests ${ARG_INCLUDES})
@@ -51,6 +55,13 @@ function(kova_add_tests module)
       # (GoogleTest's macros, heavy to optimise) compiles at -Og in about 40 % of the time.
       target_compile_options(${target} PRIVATE -Og)
     endif()
+    file(STRINGS ${file} uses REGEX "KOVA_TEST_USES( +[A-Za-z0-9_]+)+")
+    foreach(line ${uses})
+      string(REGEX REPLACE ".*KOVA_TEST_USES(( +[A-Za-z0-9_]+)+).*" "\\1" line "${line}")
+      string(REGEX MATCHALL "[A-Za-z0-9_]+" products "${line}")
+      set_property(TARGET ${target} APPEND PROPERTY KOVA_TEST_USES ${products})
+      set_property(GLOBAL APPEND PROPERTY KOVA_TESTS_USING_PRODUCTS ${target})
+    endforeach()
     file(STRINGS ${file} hostile REGEX "Hostile" LIMIT_COUNT 1)
     if(hostile)
       add_dependencies(hostile_tests ${target})
@@ -99,11 +110,40 @@ function(kova_add_tests module)
   endforeach()
 endfunction()
 
-# kova_session_program(<target> <source> <test> LIBS <link items...> [INCLUDES <folders...>])
-# A program of the emulated device that the session test <test> drives (a demo application or a
-# test screen): built like the system's code with LIBS (cehost's process entry among them), and
-# made, with the resource archive, before the test runs it. Nothing without the process entry.
-function(kova_session_program target source test)
+# The products that the test programs name (KOVA_TEST_USES), once every target is defined: each
+# is a dependency of the program, and its path the program's KOVA_PRODUCT_<target>: the file of
+# a program or library, or the KOVA_PRODUCT_FILE that a custom target declares for what it makes.
+function(kova_give_products)
+  get_property(tests GLOBAL PROPERTY KOVA_TESTS_USING_PRODUCTS)
+  list(REMOVE_DUPLICATES tests)
+  foreach(test ${tests})
+    get_target_property(products ${test} KOVA_TEST_USES)
+    list(REMOVE_DUPLICATES products)
+    foreach(product ${products})
+      if(NOT TARGET ${product})
+        message(FATAL_ERROR "${test}: KOVA_TEST_USES names ${product}, which is no target")
+      endif()
+      get_target_property(type ${product} TYPE)
+      if(type STREQUAL "UTILITY")
+        get_target_property(path ${product} KOVA_PRODUCT_FILE)
+        if(NOT path)
+          message(FATAL_ERROR "${test}: KOVA_TEST_USES names ${product}, which declares no KOVA_PRODUCT_FILE")
+        endif()
+      else()
+        set(path "$<TARGET_FILE:${product}>")
+      endif()
+      add_dependencies(${test} ${product})
+      target_compile_definitions(${test} PRIVATE KOVA_PRODUCT_${product}="${path}")
+    endforeach()
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL kova_give_products)
+
+# kova_session_program(<target> <source> LIBS <link items...> [INCLUDES <folders...>])
+# A program of the emulated device that a session test drives (a demo application or a test
+# screen; the test names it in KOVA_TEST_USES): built like the system's code with LIBS (cehost's
+# process entry among them). Nothing without the process entry.
+function(kova_session_program target source)
   cmake_parse_arguments(ARG "" "" "LIBS;INCLUDES" ${ARGN})
   if(NOT TARGET cehost_main)
     return()
@@ -112,9 +152,6 @@ function(kova_session_program target source test)
   kova_system_code(${target})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
   target_include_directories(${target} PRIVATE ${ARG_INCLUDES})
-  if(TARGET ${test})
-    add_dependencies(${test} ${target} kova_resources)
-  endif()
 endfunction()
 
 # kova_system_code(<target>): the system's own code builds without exceptions and RTTI.

@@ -1,6 +1,7 @@
 // The ZIP reader against Python's zipfile: tests/zip_fixtures.py writes the archives and, for
 // every member the reader must list, the bytes zipfile reads from it.
 // KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
+// KOVA_TEST_USES kova_resources: the player's archive as the build made it.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "archive_file.h"
+#include "build_product.h"
 #include "ce.h"
 #include "cehost.h"
 #include "zip_archive.h"
@@ -331,9 +333,8 @@ TEST_F(ZipArchive, PlainFilesAndRelativeNames)
 // has 118 lines after its byte-order mark, every font sheet and picture starts as it should.
 TEST_F(ZipArchive, BuiltResourceArchive)
 {
-    std::string built = ReadHostFile(KOVA_BUILD_DIR "/System/Apps/KovaPlayer/QMT.dta");
-    if (built.empty())
-        GTEST_SKIP() << "QMT.dta not built";
+    std::string built = ReadHostFile(KOVA_PRODUCT(kova_resources));
+    ASSERT_FALSE(built.empty()) << KOVA_PRODUCT(kova_resources);
     WriteHostFile(Root() + "/zip/QMT.dta", built);
     S_archive_holder a(C_zip_archive::OpenFile(u"\\zip\\QMT.dta"));
     ASSERT_NE(a.archive, nullptr);

@@ -6,11 +6,13 @@
 #   - the snapshot shows the known picture, and afterwards the marks of the keys and the pen;
 #   - the scripted keys and pen reached the application as the expected OnInput calls.
 #   display_xvfb_test.sh [BUILD_DIR]
+# The demo program comes from BUILD_DIR, or from the product the test program passes
+# (KOVA_PRODUCT_display_demo).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 . "$root/System/Platform/tests/xvfb_server.sh"
 build=${1:-${KOVA_BUILD_DIR:-$root/build}}
-demo=$build/System/Platform/display_demo
+demo=${KOVA_PRODUCT_display_demo:-$build/System/Platform/display_demo}
 python=/usr/bin/python3
 check_xvfb_tools "$demo" Xvfb xwininfo import "$python"
 make_xvfb_work kova-xvfb

@@ -22,6 +22,8 @@
 # rewrites the references (look at them). A run that fails keeps its work folder (the players'
 # logs, snapshots, sound captures and devices) and says where; KOVA_KEEP_E2E=1 keeps it always.
 #   player_e2e_test.sh [BUILD_DIR]
+# The player, "QMT.dta" and the library come from BUILD_DIR, or from the products the test
+# program passes (KOVA_PRODUCT_KovaPlayer, _kova_resources, _Codec_Kova_PPC).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../../.." && pwd)
@@ -30,8 +32,11 @@ cpu=${KOVA_CPU:-pxa270}
 refs=$here/snapshots
 check="/usr/bin/python3 $here/e2e_check.py"
 app=$build/System/Apps/KovaPlayer
-for part in KovaPlayer QMT.dta Decoder/Codec_Kova_PPC.dll; do
-  [ -f "$app/$part" ] || { echo "e2e: no $app/$part (build first)"; exit 1; }
+player=${KOVA_PRODUCT_KovaPlayer:-$app/KovaPlayer}
+archive=${KOVA_PRODUCT_kova_resources:-$app/QMT.dta}
+library=${KOVA_PRODUCT_Codec_Kova_PPC:-$app/Decoder/Codec_Kova_PPC.dll}
+for part in "$player" "$archive" "$library"; do
+  [ -f "$part" ] || { echo "e2e: no $part (build first)"; exit 1; }
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/kova-e2e-$cpu.XXXXXX")
 failed=0
@@ -64,8 +69,8 @@ new_device() {  # NAME CONFIG_LINES [START_IN_FULLSCREEN]
   local dir=$work/$1
   local program="$dir/device/Program Files/Kova Player"
   mkdir -p "$program/Kova" "$dir/device/Videos" "$dir/out"
-  cp "$app/KovaPlayer" "$program/KovaPlayer.exe"
-  cp "$app/QMT.dta" "$app/Decoder/Codec_Kova_PPC.dll" "$program/"
+  cp "$player" "$program/KovaPlayer.exe"
+  cp "$archive" "$library" "$program/"
   cp "$videos/a_clip.avi" "$videos/b_bframes.avi" "$dir/device/Videos/"
   # Files play full screen unless asked (the player window is the default).
   printf 'start_in_fullscreen=%s\n%s\n' "${3:-1}" "$2" >"$program/Kova/config.txt"

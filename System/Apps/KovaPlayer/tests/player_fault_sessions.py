@@ -2,6 +2,7 @@
 picture settings, the error boxes and the settings files (src/media/player/tests/
 player_fault_session_test.cpp runs each case), the CPU from KOVA_CPU.
    player_fault_sessions.py CASE BUILD_DIR      -> exit 0 when the session shows what it should
+(the player from BUILD_DIR, or from the products the test program passes: player_program.py).
 Each session's input script waits for what it checks: at a step it takes a snapshot and waits
 for a go-file; this driver looks at the snapshot and lets the script take the next one until the
 screen shows what the step waits for (at most LOOKS times), so a slow or busy machine only makes
@@ -23,6 +24,7 @@ ROOT = os.path.abspath(os.path.join(HERE, '..', '..', '..', '..'))
 REFERENCES = os.path.join(ROOT, 'System', 'Apps', 'KovaPlayer', 'src', 'media', 'player', 'tests', 'snapshots')
 sys.path.insert(0, HERE)
 import e2e_check  # noqa: E402  (ffmpeg's pictures and the PSNR the end-to-end run uses)
+import player_program  # noqa: E402
 
 UPDATING = os.environ.get('KOVA_UPDATE_SNAPSHOTS') == '1'
 # The waits (ms) before a step's looks, which this driver makes before it lets the script go on:
@@ -88,10 +90,7 @@ class Session:
         self.out = os.path.join(self.base, 'out')
         for folder in (os.path.join(self.program, 'Kova'), self.videos, self.out):
             os.makedirs(folder)
-        app = os.path.join(BUILD, 'System', 'Apps', 'KovaPlayer')
-        shutil.copy(os.path.join(app, 'KovaPlayer'), os.path.join(self.program, 'KovaPlayer.exe'))
-        shutil.copy(os.path.join(app, 'QMT.dta'), self.program)
-        shutil.copy(os.path.join(app, 'Decoder', 'Codec_Kova_PPC.dll'), self.program)
+        player_program.install(BUILD, self.program)
         self.log = ''
 
     def state(self, name):

@@ -5,6 +5,7 @@ whole, and the settings are kept.
    player_state_kills.py starts BUILD_DIR          -> exit 0 when a start finishes every layout
                                                       that a stopped replacement leaves
    player_state_kills.py random BUILD_DIR RUNS     -> the figures of RUNS random kills
+(the player from BUILD_DIR, or from the products the test program passes: player_program.py).
 The old state comes from a first run that plays one video, with a settings file written by hand
 (no thumbnails, a volume and a brightness that are not the defaults); the new run plays the other video and quits
 when told. "chosen" holds the program at every delete and move (cehost's file-step-pause=hold
@@ -24,6 +25,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, '..', '..', '..', '..'))
+sys.path.insert(0, HERE)
+import player_program  # noqa: E402
 STATE_FILES = ('Kova/FileList.ini', 'recent.txt', 'Kova/config.txt', 'Kova/SaveFilePos.bin')
 # Settings that are not the defaults; without thumbnails the browser saves no settings of its
 # own before the exit, so the exit's settings file is the first new one.
@@ -43,10 +46,7 @@ class Device:
         self.program = os.path.join(self.root, 'Program Files', 'Kova Player')
         os.makedirs(os.path.join(self.program, 'Kova'))
         os.makedirs(os.path.join(self.root, 'Videos'))
-        app = os.path.join(build, 'System', 'Apps', 'KovaPlayer')
-        shutil.copy(os.path.join(app, 'KovaPlayer'), os.path.join(self.program, 'KovaPlayer.exe'))
-        shutil.copy(os.path.join(app, 'QMT.dta'), self.program)
-        shutil.copy(os.path.join(app, 'Decoder', 'Codec_Kova_PPC.dll'), self.program)
+        player_program.install(build, self.program)
         for i, name in enumerate(VIDEOS):
             ffmpeg(os.path.join(self.root, 'Videos', name), '-f', 'lavfi', '-i',
                    'testsrc=size=176x144:rate=15', '-f', 'lavfi', '-i', 'sine=f=%d:r=22050' % (440 + 110 * i),

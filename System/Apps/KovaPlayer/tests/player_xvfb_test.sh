@@ -8,6 +8,8 @@
 #     window manager may do it) ends the player as closing it does: exit code 0, and config.txt,
 #     FileList.ini and the file's resume position written.
 #   player_xvfb_test.sh [BUILD_DIR]
+# The player, "QMT.dta" and the library come from BUILD_DIR, or from the products the test
+# program passes (KOVA_PRODUCT_KovaPlayer, _kova_resources, _Codec_Kova_PPC).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../../.." && pwd)
@@ -15,16 +17,19 @@ root=$(cd "$here/../../../.." && pwd)
 build=${1:-${KOVA_BUILD_DIR:-$root/build}}
 cpu=${KOVA_CPU:-pxa270}
 app=$build/System/Apps/KovaPlayer
+player=${KOVA_PRODUCT_KovaPlayer:-$app/KovaPlayer}
+archive=${KOVA_PRODUCT_kova_resources:-$app/QMT.dta}
+library=${KOVA_PRODUCT_Codec_Kova_PPC:-$app/Decoder/Codec_Kova_PPC.dll}
 python=/usr/bin/python3
-check_xvfb_tools "$app/KovaPlayer" Xvfb xwininfo xdotool import ffmpeg "$python"
+check_xvfb_tools "$player" Xvfb xwininfo xdotool import ffmpeg "$python"
 make_xvfb_work kova-player-xvfb
 start_xvfb "$work"
 
 program="$work/device/Program Files/Kova Player"
 mkdir -p "$program/Kova" "$work/device/Videos" "$work/out"
 echo start_in_fullscreen=1 >"$program/Kova/config.txt"   # the file plays full screen
-cp "$app/KovaPlayer" "$program/KovaPlayer.exe"
-cp "$app/QMT.dta" "$app/Decoder/Codec_Kova_PPC.dll" "$program/"
+cp "$player" "$program/KovaPlayer.exe"
+cp "$archive" "$library" "$program/"
 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=20 \
   -f lavfi -i sine=frequency=440:sample_rate=22050:duration=20 \
   -c:v mpeg4 -threads 1 -vtag XVID -q:v 3 -c:a libmp3lame -ar 22050 -ac 2 -b:a 64k "$work/device/Videos/clip.avi" || exit 1

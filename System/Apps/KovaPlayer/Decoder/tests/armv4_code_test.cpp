@@ -3,6 +3,7 @@
 // is the library's (its objects and the linker's stubs) and which came with the platform
 // stand-in and the toolchain (reported, not checked).
 // KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
+// KOVA_TEST_USES Codec_Kova_SP
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -23,14 +24,17 @@
 #include "arm_wireless_mmx.h"
 #include "armv4_check.h"
 #include "block_routines.h"
+#include "build_product.h"
 #include "run_command.h"
 #include "mpeg4_decoder.h"
 
 namespace {
 
 const std::string BUILD_DIR = KOVA_BUILD_DIR;
-const std::string DECODER_DIR = BUILD_DIR + "/System/Apps/KovaPlayer/Decoder";
 const std::string LIBRARY = "Codec_Kova_SP";
+const std::string LIBRARY_FILE = KOVA_PRODUCT(Codec_Kova_SP);
+// The library's link map and objects lie in its build folder.
+const std::string DECODER_DIR = LIBRARY_FILE.substr(0, LIBRARY_FILE.rfind('/'));
 
 std::string ThisCpu()
 {
@@ -289,7 +293,7 @@ TEST(SpLibraryArmv4, CompiledCodeIsArmv4)
     EXPECT_GE(objects, 19);    // the decoder and class-library sources
 
     std::vector<armv4::S_line> lines;
-    ASSERT_TRUE(armv4::ReadListing(std::string(KOVA_OBJDUMP) + " -d -C " + DECODER_DIR + "/" + LIBRARY + ".dll", lines));
+    ASSERT_TRUE(armv4::ReadListing(std::string(KOVA_OBJDUMP) + " -d -C " + LIBRARY_FILE, lines));
     int checked = 0, literals = 0;
     std::vector<std::string> faults;
     std::map<std::string, int> transfers, mnemonics;
@@ -525,7 +529,7 @@ typedef void (*t_close_codec)(void *);
 // Wireless MMX: all of it).
 TEST(SpLibraryArmv4, TheLibraryGeneratesTheCheckedRoutines)
 {
-    void *module = dlopen((DECODER_DIR + "/" + LIBRARY + ".dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+    void *module = dlopen(LIBRARY_FILE.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(nullptr, module) << dlerror();
     auto init = reinterpret_cast<t_init_codec>(dlsym(module, "InitCodec"));
     auto close = reinterpret_cast<t_close_codec>(dlsym(module, "CloseCodec"));

@@ -3,6 +3,7 @@
 // touch memory outside its buffers (the sanitizer build checks the last), and must still decode
 // the intact stream afterwards.
 // KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
+// KOVA_TEST_USES Codec_Kova_PPC Codec_Kova_SP: both builds of the library.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "build_product.h"
 #include "mpeg4_decoder.h"
 #include "partitioned_writer.h"
 
@@ -325,7 +327,7 @@ TEST(DecoderHostile, LibraryLoadedByNameFreesWithItsAllocators)
     t_chunks chunks = test_streams::VideoChunks(avi);
     ASSERT_GE(chunks.size(), 8u);
     std::mt19937 random(24);
-    for (const char *library : {"Codec_Kova_PPC.dll", "Codec_Kova_SP.dll"}) {
+    for (const char *library : {KOVA_PRODUCT(Codec_Kova_PPC), KOVA_PRODUCT(Codec_Kova_SP)}) {
         test_streams::S_codec_library codec_library;
         std::string error;
         ASSERT_TRUE(codec_library.Load(library, error)) << error;

@@ -1,6 +1,7 @@
 // The library as the player sees it: its exports, what InitCodec accepts, which chunks DecodeFrame
 // refuses, and the pictures it lends.
 // KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
+// KOVA_TEST_USES Codec_Kova_PPC Codec_Kova_SP: both builds of the library.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "build_product.h"
 #include "test_streams.h"
 
 namespace {
@@ -24,8 +26,7 @@ class DecoderInterface : public ::testing::TestWithParam<const char *> {
 protected:
     void SetUp() override
     {
-        std::string path = std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer/Decoder/" + GetParam();
-        module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        module_ = dlopen(GetParam(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(nullptr, module_) << dlerror();
         version_ = reinterpret_cast<t_version>(dlsym(module_, "Version"));
         init_ = reinterpret_cast<t_init_codec>(dlsym(module_, "InitCodec"));
@@ -154,7 +155,8 @@ TEST_P(DecoderInterface, LendsPicturesInTheFrameStore)
     close_(codec);
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, DecoderInterface, ::testing::Values("Codec_Kova_PPC.dll", "Codec_Kova_SP.dll"),
+INSTANTIATE_TEST_SUITE_P(Builds, DecoderInterface,
+                         ::testing::Values(KOVA_PRODUCT(Codec_Kova_PPC), KOVA_PRODUCT(Codec_Kova_SP)),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              // The build's own part of the file name: "Codec_Kova_SP.dll" names "SP".
                              const std::string file = info.param;

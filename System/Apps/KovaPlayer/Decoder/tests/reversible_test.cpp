@@ -4,6 +4,7 @@
 // both builds loaded by name; ffmpeg's decoder as an independent reader of the codes).
 // KOVA_TEST_BOTH_CPUS: the decoder object generates its routines.
 // KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
+// KOVA_TEST_USES Codec_Kova_PPC Codec_Kova_SP: both builds of the library.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "build_product.h"
 #include "decoder_tables.h"
 #include "mpeg4_decoder.h"
 #include "partitioned_writer.h"
@@ -246,7 +248,7 @@ TEST(Reversible, BothLibrariesDecodeTheReversibleStream)
                      c.height);
     t_chunks reversible = test_streams::PartitionedStream(c.width, c.height, 6, true, c.packets, c.seed);
     ASSERT_EQ(6u, expected.size());
-    for (const char *library : {"Codec_Kova_PPC.dll", "Codec_Kova_SP.dll"}) {
+    for (const char *library : {KOVA_PRODUCT(Codec_Kova_PPC), KOVA_PRODUCT(Codec_Kova_SP)}) {
         test_streams::S_codec_library codec_library;
         std::string error;
         ASSERT_TRUE(codec_library.Load(library, error)) << error;

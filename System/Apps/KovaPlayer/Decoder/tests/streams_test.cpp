@@ -1,6 +1,7 @@
 // Real streams from two independent encoders (ffmpeg's mpeg4 and libxvid), decoded with m4vdec
 // through both library builds and on both processors, against ffmpeg's own decode.
 // KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
+// KOVA_TEST_USES m4vdec: the tool, with both builds of the library in its folder.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "build_product.h"
 #include "run_command.h"
 
 namespace {
@@ -21,6 +23,9 @@ namespace {
 const std::string BUILD_DIR = KOVA_BUILD_DIR;
 const std::string SOURCE_DIR = KOVA_SOURCE_DIR;
 const std::string FIXTURE_DIR = BUILD_DIR + "/decoder-fixtures";
+const std::string M4VDEC = KOVA_PRODUCT(m4vdec);
+// The tool's folder holds the libraries that its target copies there, as the player's does.
+const std::string M4VDEC_DIR = M4VDEC.substr(0, M4VDEC.rfind('/'));
 
 std::string ThisCpu()
 {
@@ -75,9 +80,8 @@ void Encode(const std::string &avi, const std::string &size, int frames, const s
 int Decode(const std::string &avi, const std::string &yuv, const std::string &cpu, const std::string &library)
 {
     std::string out;
-    std::string command = "KOVA_CPU=" + cpu + " '" + SOURCE_DIR + "/scripts/qemu-run' '" + BUILD_DIR +
-                          "/tools/m4vdec/m4vdec' --library '" + BUILD_DIR + "/tools/m4vdec/" + library +
-                          "' '" + avi + "' '" + yuv + "'";
+    std::string command = "KOVA_CPU=" + cpu + " '" + SOURCE_DIR + "/scripts/qemu-run' '" + M4VDEC + "' --library '" +
+                          M4VDEC_DIR + "/" + library + "' '" + avi + "' '" + yuv + "'";
     int status = Run(command, &out);
     EXPECT_EQ(0, status) << command << "\n" << out;
     int pictures = -1;

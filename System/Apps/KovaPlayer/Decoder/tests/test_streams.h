@@ -63,8 +63,8 @@ inline std::vector<std::vector<uint8_t>> VideoChunks(const std::string &path)
     return chunks;
 }
 
-// A build of the decoder library ("Codec_Kova_PPC.dll" or "Codec_Kova_SP.dll") loaded by name, as the
-// player loads it, with its entry points.
+// A build of the decoder library loaded from its path (KOVA_PRODUCT(Codec_Kova_PPC) or
+// KOVA_PRODUCT(Codec_Kova_SP), build_product.h), with its entry points.
 struct S_codec_library {
     typedef void *(*t_init_codec)(int32_t, int32_t, uint32_t, int32_t, int32_t);
     typedef int32_t (*t_decode_frame)(void *, const uint8_t *, int32_t, uint8_t **, uint8_t **, uint8_t **,
@@ -76,10 +76,9 @@ struct S_codec_library {
     t_close_codec close = nullptr;
 
     // False with the loader's message in error.
-    bool Load(const char *library, std::string &error)
+    bool Load(const char *path, std::string &error)
     {
-        std::string path = std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer/Decoder/" + library;
-        module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
         if (!module) {
             error = dlerror();
             return false;

@@ -1,5 +1,6 @@
 // The playback engine tests' player over fakes, their ffmpeg-made media and the fixture that
-// puts the program folder (archive, decoder library) on the emulated device.
+// puts the program folder (archive, decoder library) on the emulated device: a test that includes
+// it names "KOVA_TEST_USES kova_resources Codec_Kova_PPC".
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "avi_test_support.h"
+#include "build_product.h"
 #include "ce_wave_out.h"
 #include "file.h"
 #include "message_box.h"
@@ -172,8 +174,7 @@ protected:
         std::copy(folder.begin(), folder.end() + 1, g_program_folder);
         mkdir(Host("Prog").c_str(), 0777);
         mkdir(Host("Prog/Kova").c_str(), 0777);
-        std::string build = std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer";
-        run_command::RunCommand("cp '" + build + "/QMT.dta' '" + build + "/Decoder/Codec_Kova_PPC.dll' '" +
+        run_command::RunCommand("cp '" KOVA_PRODUCT(kova_resources) "' '" KOVA_PRODUCT(Codec_Kova_PPC) "' '" +
                                 Host("Prog") + "/'");
         unlink(Host("Prog/Kova/SaveFilePos.bin").c_str());
         cehost::SetFault("wave-out-missing", nullptr);

@@ -1,7 +1,9 @@
 // The httpget tool downloads through the client on the emulated device and reports the outcome.
+// KOVA_TEST_USES httpget
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "build_product.h"
 #include "net_test_support.h"
 
 using namespace net_test;
@@ -18,7 +20,7 @@ struct S_run {
 S_run HttpGet(const std::string &url, const std::string &out, const std::string &options = "") {
     S_run run;
     run.out = run_command::RunCommand(Quote(std::string(KOVA_SOURCE_DIR) + "/scripts/qemu-run") + " " +
-                                          Quote(std::string(KOVA_BUILD_DIR) + "/tools/httpget/httpget") + " " + options +
+                                          Quote(KOVA_PRODUCT(httpget)) + " " + options +
                                           " " + Quote(url) + " " + Quote(out) + " 2>&1",
                                       &run.status);
     return run;

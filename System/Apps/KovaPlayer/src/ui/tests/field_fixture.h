@@ -1,10 +1,11 @@
-// A framework application with the shipped archive's texts and fonts for the field tests, and a
-// field without a platform behind it.
+// A framework application with the shipped archive's texts and fonts for the field tests (which
+// name "KOVA_TEST_USES kova_resources"), and a field without a platform behind it.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "build_product.h"
 #include "cehost.h"
 #include "framework_fakes.h"
 #include "input_field.h"
@@ -24,7 +25,7 @@ class C_field_app : public fakes::C_test_app {
 public:
     explicit C_field_app(const std::string &root)
     {
-        LoadShippedResources(root);
+        LoadShippedResources(root, KOVA_PRODUCT(kova_resources));
         clock = Clock;
     }
 };

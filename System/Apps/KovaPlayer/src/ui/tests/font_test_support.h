@@ -84,13 +84,13 @@ inline void LoadFixedWidthFont(C_ui_canvas &canvas)
     }
 }
 
-// The archive the build makes, copied into the test's device root; null (a failure) without it.
-inline C_zip_archive *OpenShippedArchive(const std::string &device_root)
+// The archive the build makes (the test's KOVA_PRODUCT(kova_resources)), copied into the test's
+// device root; null (a failure) without it.
+inline C_zip_archive *OpenShippedArchive(const std::string &device_root, const std::string &host)
 {
-    std::string host = std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer/QMT.dta";
     struct stat st;
     if (stat(host.c_str(), &st) != 0) {
-        ADD_FAILURE() << "QMT.dta not built (target kova_resources)";
+        ADD_FAILURE() << "no " << host;
         return nullptr;
     }
     std::string device = device_root + "/QMT.dta";

@@ -111,12 +111,11 @@ public:
         return archive.Get();
     }
 
-    // The shipped archive copied into the device folder root, its texts and its fonts at size
-    // index 1, and the soft keys laid out for them.
-    void LoadShippedResources(const std::string &root)
+    // The shipped archive (built: the test's KOVA_PRODUCT(kova_resources)) copied into the device
+    // folder root, its texts and its fonts at size index 1, and the soft keys laid out for them.
+    void LoadShippedResources(const std::string &root, const std::string &built)
     {
-        run_command::RunCommand("cp '" + std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer/QMT.dta' '" + root +
-                                "/QMT.dta'");
+        run_command::RunCommand("cp '" + built + "' '" + root + "/QMT.dta'");
         C_zip_archive *zip = C_zip_archive::OpenFile(u"\\QMT.dta");
         archive = zip;
         if (zip)

@@ -70,10 +70,11 @@ inline S_wanted_picture WantedPicture(const std::string &name)
     return want;
 }
 
-// The built resource archive, copied into the device as \QMT.dta; false when it is not built.
-inline bool InstallResourceArchive()
+// The built resource archive (the test's KOVA_PRODUCT(kova_resources)) copied into the device as
+// \QMT.dta; false when there is none.
+inline bool InstallResourceArchive(const std::string &built)
 {
-    const std::vector<uint8_t> bytes = ReadHostBytes(KOVA_BUILD_DIR "/System/Apps/KovaPlayer/QMT.dta");
+    const std::vector<uint8_t> bytes = ReadHostBytes(built);
     if (bytes.empty())
         return false;
     WriteHostBytes(cehost::DeviceRoot() + "/QMT.dta", bytes);

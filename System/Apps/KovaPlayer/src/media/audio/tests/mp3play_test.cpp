@@ -4,10 +4,12 @@
 // rate the same way (half-rate synthesis keeps every other sample, the converter takes the
 // sample at the converter's 16.16 step).
 // KOVA_TEST_CPU_QUARTERS 3: the sound plays in real time, so part of each case waits.
+// KOVA_TEST_USES mp3play
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "build_product.h"
 #include "cehost.h"
 #include "mp3_test_support.h"
 
@@ -28,8 +30,8 @@ struct S_run {
 S_run RunMp3play(const std::string &avi, const std::string &wav)
 {
     S_run run;
-    run.output = RunCommand("KOVA_AUDIO_SINK='wav:" + wav + "' '" KOVA_SOURCE_DIR "/scripts/qemu-run' '" KOVA_BUILD_DIR
-                            "/tools/mp3play/mp3play' '" + avi + "' 2>&1",
+    run.output = RunCommand("KOVA_AUDIO_SINK='wav:" + wav + "' '" KOVA_SOURCE_DIR "/scripts/qemu-run' '"
+                            KOVA_PRODUCT(mp3play) "' '" + avi + "' 2>&1",
                             &run.status);
     return run;
 }

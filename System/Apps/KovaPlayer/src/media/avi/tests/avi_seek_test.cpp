@@ -4,6 +4,7 @@
 // resumes with the next frame at its time, and the audio restarts at the chunk whose time is the
 // clock. KOVA_TEST_BOTH_CPUS: the decoder library generates its routines at InitCodec.
 // KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
+// KOVA_TEST_USES Codec_Kova_PPC
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "avi_index.h"
 #include "avi_seek.h"
 #include "avi_test_support.h"
+#include "build_product.h"
 
 using namespace avi_test;
 
@@ -50,8 +52,7 @@ void InstallLibrary()
     if (done)
         return;
     done = true;
-    run_command::RunCommand(std::string("cp '") + KOVA_BUILD_DIR + "/System/Apps/KovaPlayer/Decoder/Codec_Kova_PPC.dll' '" +
-                            Root() + "/'");
+    run_command::RunCommand("cp '" KOVA_PRODUCT(Codec_Kova_PPC) "' '" + Root() + "/'");
 }
 
 // ffmpeg's pictures of the file, one per frame interval (empty chunks repeat the picture).

@@ -5,6 +5,7 @@
 // Each snapshot must equal its reference in tests/snapshots/ pixel for pixel (bitmap fonts only);
 // KOVA_UPDATE_SNAPSHOTS=1 rewrites them (look at each before committing it).
 // KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
+// KOVA_TEST_USES overlay_screen kova_resources
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "build_product.h"
 #include "cehost.h"
 #include "run_command.h"
 #include "snapshot_compare.h"
@@ -42,7 +44,7 @@ TEST_P(OverlayScreen, SnapshotEqualsTheReference)
     const S_shot s = GetParam();
     const std::string device = g_root + "/" + s.name;
     mkdir(device.c_str(), 0755);
-    const std::vector<char> archive = ReadBytes(KOVA_BUILD_DIR "/System/Apps/KovaPlayer/QMT.dta");
+    const std::vector<char> archive = ReadBytes(KOVA_PRODUCT(kova_resources));
     ASSERT_FALSE(archive.empty());
     std::ofstream(device + "/QMT.dta", std::ios::binary).write(archive.data(), std::streamsize(archive.size()));
     const std::string shot = device + "/shot.png", script = device + "/script";
@@ -51,7 +53,7 @@ TEST_P(OverlayScreen, SnapshotEqualsTheReference)
     const std::string out = run_command::RunCommand(
         std::string("KOVA_SCREEN_HEADLESS=1 KOVA_OVERLAY_ROTATION=") + s.rotation + " KOVA_OVERLAY_STATE=" + s.state +
             " " KOVA_SOURCE_DIR "/scripts/device-run --device " + device + " --screen " + s.screen + " --script " + script +
-            " " KOVA_TEST_BINARY_DIR "/overlay_screen 2>&1",
+            " " KOVA_PRODUCT(overlay_screen) " 2>&1",
         &status);
     ASSERT_EQ(status, 0) << out;
     struct stat st;

@@ -1,6 +1,7 @@
 // A/V sync measured in real time: the flashes of the picture against the clicks of the sound.
 // KOVA_TEST_RUN_SERIAL: the measure allows for ticks that a busy host runs late, and runs alone so
 // that they are few.
+// KOVA_TEST_USES kova_resources Codec_Kova_PPC: the program folder of the fixture.
 #include "playback_engine_fixture.h"
 
 namespace {

@@ -4,6 +4,7 @@
 // each play mode, resume positions, re-activation of a paused screen, and the failure cases (no
 // audio, a dead or stuck audio device, no index, a decoder that fails).
 // KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
+// KOVA_TEST_USES kova_resources Codec_Kova_PPC: the program folder of the fixture.
 #include "playback_engine_fixture.h"
 #include "playback_rules.h"
 

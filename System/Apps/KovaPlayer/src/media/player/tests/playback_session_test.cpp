@@ -8,6 +8,7 @@
 // again. The scripts wait for the sound the program has played (wait-sound), not for the host's
 // time: a busy host may starve the sound, and then the file takes longer than its length.
 // KOVA_TEST_CPU_QUARTERS 2: the sessions wait on the device's clock most of their time.
+// KOVA_TEST_USES KovaPlayer kova_resources Codec_Kova_PPC: the player's program folder.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "build_product.h"
 #include "run_command.h"
 #include "tick.h"
 #include "wav_reader.h"
@@ -44,11 +46,10 @@ struct S_session {
         root = base + "/device";
         program = root + "/Program Files/Kova Player";
         video = root + "/Videos/ten.avi";
-        std::string build = std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer";
         run_command::RunCommand(
-            "rm -rf '" + base + "' && mkdir -p '" + program + "/Kova' '" + root + "/Videos' && cp '" + build +
-            "/KovaPlayer' '" + program + "/KovaPlayer.exe' && cp '" + build + "/QMT.dta' '" + build +
-            "/Decoder/Codec_Kova_PPC.dll' '" + program + "/' && ffmpeg -nostdin -v error -y -f lavfi -i "
+            "rm -rf '" + base + "' && mkdir -p '" + program + "/Kova' '" + root + "/Videos' && cp '"
+            KOVA_PRODUCT(KovaPlayer) "' '" + program + "/KovaPlayer.exe' && cp '" KOVA_PRODUCT(kova_resources) "' '"
+            KOVA_PRODUCT(Codec_Kova_PPC) "' '" + program + "/' && ffmpeg -nostdin -v error -y -f lavfi -i "
             "testsrc2=size=320x240:rate=25 -f lavfi -i 'sine=frequency=330:sample_rate=22050' -t 10 -threads 1 "
             "-vtag XVID -c:v mpeg4 -q:v 5 -c:a libmp3lame -b:a 64k '" + video + "' && ffmpeg -nostdin -v error -y -i '" +
             video + "' -f s16le -ac 1 '" + base + "/reference.raw'");

@@ -3,6 +3,7 @@
 // rotations, the ease curve, and a decoder that cannot be bound: the error box names the
 // FourCC over a fresh first window and the program goes on.
 // KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
+// KOVA_TEST_USES kova_resources Codec_Kova_PPC: the program folder's archive and decoder library.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "build_product.h"
 #include "cehost.h"
 #include "file.h"
 #include "media_screen.h"
@@ -1019,12 +1021,11 @@ TEST_F(PlayerApplication, TheFirstPictureIsWaitedForUpToTheSecondKeyFrame)
     // takes and shows nothing of, a key frame every 5 pictures, behind three dropped frames: the
     // box comes with the sixth picture, the ninth chunk, due at 320 ms (counting the dropped
     // frames, it would come with the sixth chunk, at 200 ms).
-    const std::string build = std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer";
     // The files and the library go again at the end: the other cases scan the device and bind
     // no decoder.
     mkdir(Host("watch").c_str(), 0777);
     const std::string made = run_command::RunCommand(
-        "cp '" + build + "/Decoder/Codec_Kova_PPC.dll' '" + Host("Prog") + "/' && ffmpeg -nostdin -v error -y -f lavfi "
+        "cp '" KOVA_PRODUCT(Codec_Kova_PPC) "' '" + Host("Prog") + "/' && ffmpeg -nostdin -v error -y -f lavfi "
         "-i testsrc2=size=160x120:rate=25 -t 1 -threads 1 -c:v libx264 -g 5 -bf 0 -vtag h264 -an '" + Host("watch/keys.avi") +
         "' && python3 '" KOVA_SOURCE_DIR "/tests/fixtures/avi_rewrite.py' '" + Host("watch/keys.avi") + "' '" +
         Host("watch/dropped.avi") + "' dropped:3 2>&1");

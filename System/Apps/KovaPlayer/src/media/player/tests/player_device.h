@@ -1,5 +1,6 @@
 // The player's sessions on the emulated device: a device with the player installed and videos in
-// plain, dot and system folders, the first window's script, and the snapshots' comparison.
+// plain, dot and system folders, the first window's script, and the snapshots' comparison. A test
+// that includes it names "KOVA_TEST_USES KovaPlayer kova_resources Codec_Kova_PPC".
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "build_product.h"
 #include "run_command.h"
 #include "snapshot_compare.h"
 
@@ -52,11 +54,10 @@ struct S_device {
         root = base + "/device";
         program = root + "/" + PROGRAM_FOLDER;
         out = base + "/out";
-        std::string build = std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer";
         run_command::RunCommand(
             "rm -rf '" + base + "' && mkdir -p '" + program + "/Kova/tmp' '" + out + "' '" + root + "/Videos' '" +
-            root + "/.hidden' '" + root + "/Sys' '" + root + "/.cehost' && cp '" + build + "/KovaPlayer' '" + program +
-            "/KovaPlayer.exe' && cp '" + build + "/QMT.dta' '" + build + "/Decoder/Codec_Kova_PPC.dll' '" + program +
+            root + "/.hidden' '" + root + "/Sys' '" + root + "/.cehost' && cp '" KOVA_PRODUCT(KovaPlayer) "' '" + program +
+            "/KovaPlayer.exe' && cp '" KOVA_PRODUCT(kova_resources) "' '" KOVA_PRODUCT(Codec_Kova_PPC) "' '" + program +
             "/' && ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 5 -c:v mpeg4 -threads 1 -vtag XVID '" +
             root + "/Videos/Clip.AVI' && echo k > '" + root + "/Videos/b.kova' && echo t > '" + root +
             "/Videos/c.avi.txt' && cp '" + root + "/Videos/Clip.AVI' '" + root + "/.hidden/x.avi' && cp '" + root +

@@ -8,16 +8,23 @@
 // the system font cannot give start the player (also in the sanitizer build).
 // KOVA_UPDATE_SNAPSHOTS=1 rewrites the references in snapshots/ (look at them).
 // KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
+// KOVA_TEST_USES KovaPlayer kova_resources Codec_Kova_PPC: the player's program folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "build_product.h"
+
 namespace {
+
+// The script installs the player from the products built for this test.
+const char PLAYER_PRODUCTS[] =
+    KOVA_PRODUCT_ENV(KovaPlayer) KOVA_PRODUCT_ENV(kova_resources) KOVA_PRODUCT_ENV(Codec_Kova_PPC);
 
 int RunSession(const std::string &name)
 {
-    std::string command = std::string("/usr/bin/python3 ") + KOVA_SOURCE_DIR +
+    std::string command = std::string(PLAYER_PRODUCTS) + "/usr/bin/python3 " + KOVA_SOURCE_DIR +
                           "/System/Apps/KovaPlayer/tests/player_fault_sessions.py " + name + " " + KOVA_BUILD_DIR;
     return std::system(command.c_str());
 }

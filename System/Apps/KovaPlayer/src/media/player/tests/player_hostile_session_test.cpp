@@ -1,5 +1,6 @@
 // The player's start, menu and exit in the sanitizer build (HostilePlayerSession).
 // KOVA_TEST_CPU_QUARTERS 2: the session waits on the device's clock most of its time.
+// KOVA_TEST_USES KovaPlayer kova_resources Codec_Kova_PPC: the device of player_device.h.
 #include <gtest/gtest.h>
 
 #include <string>

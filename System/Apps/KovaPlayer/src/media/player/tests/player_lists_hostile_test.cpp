@@ -1,5 +1,6 @@
 // Bounded random mutation of real list files (PlayerListsHostile runs again in the sanitizer
 // build): every load ends, keeps only files that open, and an index that names an entry or none.
+// KOVA_TEST_USES kova_resources: the program folder of test_player.h.
 #include <gtest/gtest.h>
 
 #include <fstream>

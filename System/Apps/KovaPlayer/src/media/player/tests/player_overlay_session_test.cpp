@@ -9,6 +9,7 @@
 // upright and turned, and with the picture turned the other way. KOVA_UPDATE_SNAPSHOTS=1
 // rewrites the references (look at them).
 // KOVA_TEST_CPU_QUARTERS 2: the sessions wait on the device's clock most of their time.
+// KOVA_TEST_USES KovaPlayer kova_resources Codec_Kova_PPC: the player's program folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "build_product.h"
 #include "run_command.h"
 #include "session_snapshots.h"
 #include "snapshot_compare.h"
@@ -78,11 +80,10 @@ TEST_P(PlayerOverlays, EachOverlayOverTheStillPictureMatchesItsReference)
     const std::string base = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
                              "/kova-player-overlays-" + c.name + "." + std::to_string(getpid());
     const std::string root = base + "/device", program = root + "/Program Files/Kova Player", o = base + "/out";
-    const std::string build = std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer";
     std::string made = run_command::RunCommand(
-        "rm -rf '" + base + "' && mkdir -p '" + program + "/Kova' '" + o + "' '" + root + "/Videos' && cp '" + build +
-        "/KovaPlayer' '" + program + "/KovaPlayer.exe' && cp '" + build + "/QMT.dta' '" + build +
-        "/Decoder/Codec_Kova_PPC.dll' '" + program + "/' && ffmpeg -nostdin -v error -f lavfi -i "
+        "rm -rf '" + base + "' && mkdir -p '" + program + "/Kova' '" + o + "' '" + root + "/Videos' && cp '"
+        KOVA_PRODUCT(KovaPlayer) "' '" + program + "/KovaPlayer.exe' && cp '" KOVA_PRODUCT(kova_resources) "' '"
+        KOVA_PRODUCT(Codec_Kova_PPC) "' '" + program + "/' && ffmpeg -nostdin -v error -f lavfi -i "
         "smptebars=size=176x144:rate=1 -t 60 -c:v mpeg4 -threads 1 -vtag XVID -q:v 2 -g 1 '" + root + "/Videos/Still.avi' 2>&1");
     ASSERT_EQ(made, "");
     // The knob and the time only with the panel: while playing they would show the clock.

@@ -4,6 +4,7 @@
 // (seen in the emulator's system-call log), the temporary folder removed, and the command-line
 // open. KOVA_UPDATE_SNAPSHOTS=1 rewrites the references (look at them).
 // KOVA_TEST_CPU_QUARTERS 2: the sessions wait on the device's clock most of their time.
+// KOVA_TEST_USES KovaPlayer kova_resources Codec_Kova_PPC: the device of player_device.h.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

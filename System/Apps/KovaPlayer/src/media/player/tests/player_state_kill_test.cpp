@@ -6,14 +6,21 @@
 // stopped replacement leaves of each file, and a play then resumes where the kept positions say.
 // "player_state_kills.py random BUILD_DIR RUNS" gives the figures of random kills.
 // KOVA_TEST_NOT_QUICK: it runs the real player many times.
+// KOVA_TEST_USES KovaPlayer kova_resources Codec_Kova_PPC: the player's program folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "build_product.h"
+
+// The script installs the player from the products built for this test.
+const char PLAYER_PRODUCTS[] =
+    KOVA_PRODUCT_ENV(KovaPlayer) KOVA_PRODUCT_ENV(kova_resources) KOVA_PRODUCT_ENV(Codec_Kova_PPC);
+
 TEST(PlayerStateKills, EveryStateFileIsTheOldOrTheNewOneAndTheSettingsAreKept)
 {
-    std::string command = std::string("/usr/bin/python3 ") + KOVA_SOURCE_DIR +
+    std::string command = std::string(PLAYER_PRODUCTS) + "/usr/bin/python3 " + KOVA_SOURCE_DIR +
                           "/System/Apps/KovaPlayer/tests/player_state_kills.py chosen " + KOVA_BUILD_DIR;
     EXPECT_EQ(std::system(command.c_str()), 0);
 }

@@ -1,13 +1,20 @@
 // The player's X11 window under Xvfb (KOVA_TEST_BOTH_CPUS): tests/player_xvfb_test.sh plays a file
 // and compares screenshots of the window with the file's pictures and the frame buffer.
 // KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
+// KOVA_TEST_USES KovaPlayer kova_resources Codec_Kova_PPC: the player's program folder.
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <string>
 
+#include "build_product.h"
+
+// The script installs the player from the products built for this test.
+const char PLAYER_PRODUCTS[] =
+    KOVA_PRODUCT_ENV(KovaPlayer) KOVA_PRODUCT_ENV(kova_resources) KOVA_PRODUCT_ENV(Codec_Kova_PPC);
+
 TEST(PlayerXvfb, TheWindowShowsThePlayingVideoAndTheFrameBuffer)
 {
-    std::string command = std::string("bash ") + KOVA_SOURCE_DIR + "/System/Apps/KovaPlayer/tests/player_xvfb_test.sh " +
-                          KOVA_BUILD_DIR;
+    std::string command = std::string(PLAYER_PRODUCTS) + "bash " + KOVA_SOURCE_DIR +
+                          "/System/Apps/KovaPlayer/tests/player_xvfb_test.sh " + KOVA_BUILD_DIR;
     EXPECT_EQ(std::system(command.c_str()), 0);
 }

@@ -1,5 +1,6 @@
 // The player application's tests' player over fakes and its program folder on the emulated device:
-// the program, the real resource archive, a data folder and a temporary folder.
+// the program, the real resource archive, a data folder and a temporary folder (a test that
+// includes it names "KOVA_TEST_USES kova_resources").
 #pragma once
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "build_product.h"
 #include "cehost.h"
 #include "player_application.h"
 #include "framework_fakes.h"
@@ -83,8 +85,7 @@ inline void PlayerApplicationSetUp()
     Touch("Prog/Kova/tmp/a.bin");
     Touch("Prog/Kova/tmp/b.bin");
     Touch("top.txt");
-    std::string build = KOVA_BUILD_DIR;
-    std::ifstream in(build + "/System/Apps/KovaPlayer/QMT.dta", std::ios::binary);
+    std::ifstream in(KOVA_PRODUCT(kova_resources), std::ios::binary);
     std::ofstream(Host("Prog/QMT.dta"), std::ios::binary) << in.rdbuf();
 }
 

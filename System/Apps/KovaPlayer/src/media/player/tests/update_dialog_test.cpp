@@ -4,12 +4,14 @@
 // never answers), the check time in the saved settings, and that no answer file or connection is
 // left behind. Runs on both CPUs with the rest of the module.
 // KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
+// KOVA_TEST_USES kova_resources: the shipped texts and fonts.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "http_test_support.h"
+#include "build_product.h"
 #include "framework_fakes.h"
 #include "cehost.h"
 #include "language_text_ids.h"
@@ -32,7 +34,7 @@ class C_update_app : public fakes::C_test_app {
 public:
     C_update_app()
     {
-        LoadShippedResources(g_root);
+        LoadShippedResources(g_root, KOVA_PRODUCT(kova_resources));
         record.connection_time_out = 1;
         UseSocketNetwork();
         base = new C_window(nullptr, nullptr, [](C_window &) {}, nullptr, nullptr, nullptr);

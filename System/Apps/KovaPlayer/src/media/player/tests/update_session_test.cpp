@@ -4,6 +4,7 @@
 // and the settings file holds the time of the check afterwards. KOVA_UPDATE_SNAPSHOTS=1 rewrites
 // the references (look at them).
 // KOVA_TEST_CPU_QUARTERS 2: the sessions wait on the device's clock most of their time.
+// KOVA_TEST_USES media_update_demo kova_resources
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "build_product.h"
 #include "run_command.h"
 #include "script_server.h"
 #include "session_snapshots.h"
@@ -92,10 +94,10 @@ std::string RunDemo(const S_mode &m, uint16_t port, const std::function<std::str
     std::string base = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/kova-update-" +
                        m.name + "." + std::to_string(getpid());
     std::string device = base + "/device", out = base + "/out", program = device + "/Program Files/Demo";
-    std::string build = KOVA_BUILD_DIR, source = KOVA_SOURCE_DIR;
-    run_command::RunCommand("rm -rf '" + base + "' && mkdir -p '" + program + "/Kova' '" + out + "' && cp '" + std::string(KOVA_TEST_BINARY_DIR) +
-                            "/media_update_demo' '" + program + "/demo.exe' && cp '" +
-                            build + "/System/Apps/KovaPlayer/QMT.dta' '" + program + "/'");
+    std::string source = KOVA_SOURCE_DIR;
+    run_command::RunCommand("rm -rf '" + base + "' && mkdir -p '" + program + "/Kova' '" + out + "' && cp '"
+                            KOVA_PRODUCT(media_update_demo) "' '" + program + "/demo.exe' && cp '" KOVA_PRODUCT(kova_resources)
+                            "' '" + program + "/'");
     std::ofstream(program + "/Kova/config.txt") << "update_host=127.0.0.1:" << port << "\n";
     std::ofstream(base + "/script.txt") << script(out);
     std::ostringstream cmd;

@@ -3,6 +3,7 @@
 // a null binding, and through the application an error box with the FourCC while the program
 // goes on), one library module for two files, the flags' low byte, and a library without
 // CloseCodec. KOVA_TEST_BOTH_CPUS: the library generates its routines at InitCodec.
+// KOVA_TEST_USES Codec_Kova_PPC FakeCodec_NoDecode FakeCodec_NoClose
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "build_product.h"
 #include "ce_library_loading.h"
 #include "cehost.h"
 #include "codec_binding.h"
@@ -36,10 +38,8 @@ void InstallLibraries()
     if (done)
         return;
     done = true;
-    std::string build = std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer";
-    run_command::RunCommand("cp '" + build + "/Decoder/Codec_Kova_PPC.dll' '" + std::string(KOVA_TEST_BINARY_DIR) +
-                            "/FakeCodec_NoDecode.dll' '" + KOVA_TEST_BINARY_DIR + "/FakeCodec_NoClose.dll' '" +
-                            g_root + "/'");
+    run_command::RunCommand("cp '" KOVA_PRODUCT(Codec_Kova_PPC) "' '" KOVA_PRODUCT(FakeCodec_NoDecode) "' '"
+                            KOVA_PRODUCT(FakeCodec_NoClose) "' '" + g_root + "/'");
 }
 
 S_fake_codec_calls *FakeCalls(const S_codec_library *binding)

@@ -4,6 +4,7 @@
 // memory outside its buffers (the sanitizer build checks that); an intact picture still loads
 // afterwards.
 // KOVA_TEST_NOT_QUICK: its cases take too long for the quick set.
+// KOVA_TEST_USES kova_resources: pictures and a font sheet of the player's archive.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -12,6 +13,7 @@
 
 #include "archive_file.h"
 #include "bitmap.h"
+#include "build_product.h"
 #include "file.h"
 #include "image.h"
 #include "memory_display.h"
@@ -42,8 +44,10 @@ std::vector<S_original> Originals()
     std::vector<S_original> out;
     for (const char *name : {"rgba8.png", "rgba8_interlaced.png", "palette4.png", "grey2.png", "palette.pcx", "rgb.pcx"})
         out.push_back({name, ReadHostBytes((PictureFixtures(), g_root + "/pictures/" + name))});
-    if (!InstallResourceArchive())
+    if (!InstallResourceArchive(KOVA_PRODUCT(kova_resources))) {
+        ADD_FAILURE() << "no " KOVA_PRODUCT(kova_resources);
         return out;
+    }
     C_zip_archive *archive = C_zip_archive::OpenFile(u"\\QMT.dta");
     if (!archive)
         return out;

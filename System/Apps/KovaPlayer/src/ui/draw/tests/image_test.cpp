@@ -2,11 +2,13 @@
 // Pillow decodes it), scaled loads on a gradient and a flat picture, every picture of the real
 // QMT.dta, drawing with alpha and in quarter turns, turning, copies of the screen, and the
 // failures a load reports.
+// KOVA_TEST_USES kova_resources: the pictures of the player's archive.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "build_product.h"
 #include "file.h"
 #include "image.h"
 #include "memory_display.h"
@@ -169,8 +171,7 @@ TEST(Image, APictureThatFitsIsCopiedRowForRow)
 
 TEST(Image, EveryPictureOfTheResourceArchiveLoads)
 {
-    if (!InstallResourceArchive())
-        GTEST_SKIP() << "QMT.dta not built";
+    ASSERT_TRUE(InstallResourceArchive(KOVA_PRODUCT(kova_resources))) << KOVA_PRODUCT(kova_resources);
     C_zip_archive *archive = C_zip_archive::OpenFile(u"\\QMT.dta");
     ASSERT_NE(archive, nullptr);
     int pictures = 0;

@@ -1,6 +1,7 @@
 // The picture readers: PNG variants (made by a small encoder, decoded by Pillow for the expected
 // pixels) and PCX pictures in 1 and 3 planes arrive as Pillow's pixels in B, G, R, A order;
 // the whole-file PCX decoder, LoadPcxPixels and C_bitmap; refused and damaged files.
+// KOVA_TEST_USES kova_resources: the font sheets of the player's archive.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "archive_file.h"
 #include "bitmap.h"
+#include "build_product.h"
 #include "file.h"
 #include "image_reader.h"
 #include "mem_alloc.h"
@@ -289,8 +291,7 @@ namespace {
 // The font sheets load as bitmaps through the archive's opener, as the fonts do.
 TEST(Bitmap, FontSheetsOfTheResourceArchive)
 {
-    if (!InstallResourceArchive())
-        GTEST_SKIP() << "QMT.dta not built";
+    ASSERT_TRUE(InstallResourceArchive(KOVA_PRODUCT(kova_resources))) << KOVA_PRODUCT(kova_resources);
     C_zip_archive *archive = C_zip_archive::OpenFile(u"\\QMT.dta");
     ASSERT_NE(archive, nullptr);
     for (const char16_t *sheet : {u"Font\\06x08.pcx", u"Font\\09x12.pcx", u"Font\\16x21.pcx"})

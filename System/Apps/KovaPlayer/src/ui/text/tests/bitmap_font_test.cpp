@@ -1,5 +1,6 @@
 // The bitmap fonts: glyph tables and the sub-pixel filter on sheets drawn by the test, drawing in
 // four orientations and at 12, 16 and 32 bits, and every mapped character of the shipped sheets.
+// KOVA_TEST_USES kova_resources: the shipped font sheets.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "build_product.h"
 #include "charset.h"
 #include "font_test_support.h"
 #include "glyph_map.h"
@@ -171,7 +173,7 @@ TEST(BitmapFont, OrientationsAreRotations)
 // square surface: the pictures are quarter turns of one another, boxes included.
 TEST(BitmapFont, CanvasCharactersTurnWithTheirBoxes)
 {
-    C_zip_archive *archive = OpenShippedArchive(g_root);
+    C_zip_archive *archive = OpenShippedArchive(g_root, KOVA_PRODUCT(kova_resources));
     ASSERT_NE(archive, nullptr);
     const int n = 48;
     for (int32_t flags : {int32_t(TEXT_UNDERLINE), int32_t(TEXT_INVERSE | TEXT_BOLD)}) {
@@ -310,7 +312,7 @@ TEST(BitmapFont, SizeIndexIsClamped)
 // its box (accents above it) and measures as its advance.
 TEST(BitmapFont, EveryMappedCharacterOfTheShippedSheets)
 {
-    C_zip_archive *archive = OpenShippedArchive(g_root);
+    C_zip_archive *archive = OpenShippedArchive(g_root, KOVA_PRODUCT(kova_resources));
     ASSERT_NE(archive, nullptr);
     std::vector<char16_t> units;
     for (uint32_t u = 0x20; u < 0x10000; ++u) {

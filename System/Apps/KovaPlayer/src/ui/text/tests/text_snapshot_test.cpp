@@ -4,6 +4,7 @@
 // KOVA_UPDATE_SNAPSHOTS=1 rewrites the references (look at them before committing).
 // Bitmap-font screens must match pixel for pixel; system-font screens, drawn by the host's
 // FreeType, may differ in at most 0.5 % of their pixels.
+// KOVA_TEST_USES kova_resources: the shipped font sheets.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "build_product.h"
 #include "cehost.h"
 #include "font_test_support.h"
 #include "rich_text.h"
@@ -125,7 +127,7 @@ TEST_P(C_text_snapshot, BitmapFonts)
     const int bits = GetParam();
     S_screen_display s(240, 320, bits);
     ASSERT_NE(s.display, nullptr);
-    C_zip_archive *archive = OpenShippedArchive(g_root);
+    C_zip_archive *archive = OpenShippedArchive(g_root, KOVA_PRODUCT(kova_resources));
     ASSERT_NE(archive, nullptr);
     s.canvas.LoadBitmapFonts(archive, 1);
     archive->Release();

@@ -4,6 +4,7 @@
 // password field (never in clear, in the control or on the screen, no cut or copy), the input
 // panel remembered across fields, and the text-entry dialog's accept and cancel as the only window
 // and over another window.
+// KOVA_TEST_USES kova_resources: the shipped texts and fonts (field_fixture.h).
 #include <gtest/gtest.h>
 
 #include <string>

@@ -4,6 +4,7 @@
 // sanitizer build runs the session too (HostileFrameworkSession): callbacks there close and
 // replace their own windows. KOVA_UPDATE_SNAPSHOTS=1 rewrites the references (look at them).
 // KOVA_TEST_CPU_QUARTERS 3: about half the session waits on the device's clock.
+// KOVA_TEST_USES ui_framework_demo kova_resources
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "build_product.h"
 #include "run_command.h"
 #include "session_snapshots.h"
 
@@ -93,10 +95,10 @@ std::string RunSession(const S_mode &m, const char *suite)
     std::string base = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/kova-framework-" +
                        suite + "-" + m.name + "." + std::to_string(getpid());
     std::string device = base + "/device", out = base + "/out", program = device + "/Program Files/Demo";
-    std::string build = KOVA_BUILD_DIR, source = KOVA_SOURCE_DIR;
-    run_command::RunCommand("rm -rf '" + base + "' && mkdir -p '" + program + "' '" + out + "' && cp '" + std::string(KOVA_TEST_BINARY_DIR) +
-                            "/ui_framework_demo' '" + program + "/demo.exe' && cp '" +
-                            build + "/System/Apps/KovaPlayer/QMT.dta' '" + program + "/'");
+    std::string source = KOVA_SOURCE_DIR;
+    run_command::RunCommand("rm -rf '" + base + "' && mkdir -p '" + program + "' '" + out + "' && cp '"
+                            KOVA_PRODUCT(ui_framework_demo) "' '" + program + "/demo.exe' && cp '" KOVA_PRODUCT(kova_resources)
+                            "' '" + program + "/'");
     std::ofstream(base + "/script.txt") << Script(m, out);
     std::ostringstream cmd;
     cmd << "cd '" << base << "' && KOVA_SCREEN_ROTATION=" << m.rotation << " " << run_command::DEVICE_RUN_GUARD << "'" << source

@@ -2,6 +2,7 @@
 // maximum length, the caret's blink, deleting a selection, scrolling to the caret (also in a field
 // too narrow for two characters), pen taps, drags and double taps, and what is drawn: selection,
 // caret and the stars of a password, typed or set.
+// KOVA_TEST_USES kova_resources: the shipped texts and fonts (field_fixture.h).
 #include <gtest/gtest.h>
 
 #include <vector>

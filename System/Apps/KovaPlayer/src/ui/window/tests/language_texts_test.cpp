@@ -1,4 +1,5 @@
 // Language texts from archives made by Python's zipfile, and from plain files.
+// KOVA_TEST_USES kova_resources: the player's own archive (ShippedArchive).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "build_product.h"
 #include "cehost.h"
 #include "file.h"
 #include "language_texts.h"
@@ -236,15 +238,12 @@ TEST(LanguageTexts, SwitchLanguage)
     empty->Release();
 }
 
-// The archive the build makes for the player, when it has been built.
+// The archive the build makes for the player.
 TEST(LanguageTexts, ShippedArchive)
 {
-    std::string host = std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer/QMT.dta";
-    struct stat st;
-    if (stat(host.c_str(), &st) != 0)
-        GTEST_SKIP() << "QMT.dta not built";
     std::string device = g_root + "/QMT.dta";
-    std::ifstream in(host, std::ios::binary);
+    std::ifstream in(KOVA_PRODUCT(kova_resources), std::ios::binary);
+    ASSERT_TRUE(in) << KOVA_PRODUCT(kova_resources);
     std::ofstream(device, std::ios::binary) << in.rdbuf();
     C_zip_archive *archive = C_zip_archive::OpenFile(u"\\QMT.dta");
     ASSERT_NE(archive, nullptr);

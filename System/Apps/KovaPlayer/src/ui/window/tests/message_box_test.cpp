@@ -1,10 +1,12 @@
 // Message boxes, questions and the information window over the framework with the shipped texts,
 // fonts and icons: sizes, dragging, closing keys and the answers' lifetimes.
+// KOVA_TEST_USES kova_resources
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "build_product.h"
 #include "cehost.h"
 #include "framework_fakes.h"
 #include "run_command.h"
@@ -19,7 +21,7 @@ class C_box_app : public fakes::C_test_app {
 public:
     C_box_app()
     {
-        LoadShippedResources(g_root);
+        LoadShippedResources(g_root, KOVA_PRODUCT(kova_resources));
         LayoutToolbar();
     }
     int32_t L() const { return Metrics().L; }

@@ -2,6 +2,7 @@
 // and two sizes, upright and turned: a scripted session takes a snapshot, which must equal the reference beside
 // this test pixel for pixel (nothing on it is text). KOVA_UPDATE_SNAPSHOTS=1 rewrites the
 // references instead; look at a rewritten one before committing it.
+// KOVA_TEST_USES skin_screen kova_resources
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "build_product.h"
 #include "cehost.h"
 #include "picture_fixtures.h"
 #include "run_command.h"
@@ -30,7 +32,7 @@ std::string TakeSnapshot(const std::string &screen, const std::string &rotation,
 {
     const std::string device = g_root + "/" + name;
     mkdir(device.c_str(), 0755);
-    const std::vector<uint8_t> archive = ReadHostBytes(KOVA_BUILD_DIR "/System/Apps/KovaPlayer/QMT.dta");
+    const std::vector<uint8_t> archive = ReadHostBytes(KOVA_PRODUCT(kova_resources));
     if (archive.empty())
         return "";
     WriteHostBytes(device + "/QMT.dta", archive);
@@ -39,7 +41,7 @@ std::string TakeSnapshot(const std::string &screen, const std::string &rotation,
     int status = 0;
     const std::string out = run_command::RunCommand(
         "KOVA_SCREEN_HEADLESS=1 KOVA_SCREEN_ROTATION=" + rotation + " " KOVA_SOURCE_DIR "/scripts/device-run --device " + device + " --screen " + screen +
-            " --script " + script + " " KOVA_TEST_BINARY_DIR "/skin_screen 2>&1",
+            " --script " + script + " " KOVA_PRODUCT(skin_screen) " 2>&1",
         &status);
     EXPECT_EQ(status, 0) << out;
     return Exists(shot) ? shot : "";

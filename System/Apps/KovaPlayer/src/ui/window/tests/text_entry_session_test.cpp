@@ -5,6 +5,7 @@
 // accepted texts. Also the dialog as the only window: accepting and cancelling end the program.
 // KOVA_UPDATE_SNAPSHOTS=1 rewrites the references (look at them).
 // KOVA_TEST_CPU_QUARTERS 2: the sessions wait on the device's clock most of their time.
+// KOVA_TEST_USES ui_text_entry_demo kova_resources
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "build_product.h"
 #include "run_command.h"
 #include "session_snapshots.h"
 
@@ -83,10 +85,10 @@ std::string RunDemo(const S_mode &m, const std::string &base, const std::string 
                 int &status)
 {
     std::string device = base + "/device", program = device + "/Program Files/Demo";
-    std::string build = KOVA_BUILD_DIR, source = KOVA_SOURCE_DIR;
-    run_command::RunCommand("rm -rf '" + base + "' && mkdir -p '" + program + "' '" + base + "/out' && cp '" + std::string(KOVA_TEST_BINARY_DIR) +
-                            "/ui_text_entry_demo' '" + program + "/demo.exe' && cp '" +
-                            build + "/System/Apps/KovaPlayer/QMT.dta' '" + program + "/'");
+    std::string source = KOVA_SOURCE_DIR;
+    run_command::RunCommand("rm -rf '" + base + "' && mkdir -p '" + program + "' '" + base + "/out' && cp '"
+                            KOVA_PRODUCT(ui_text_entry_demo) "' '" + program + "/demo.exe' && cp '" KOVA_PRODUCT(kova_resources)
+                            "' '" + program + "/'");
     std::ofstream(base + "/script.txt") << script;
     std::ostringstream cmd;
     cmd << "cd '" << base << "' && " << run_command::DEVICE_RUN_GUARD << "'" << source << "/scripts/device-run' --device '" << device

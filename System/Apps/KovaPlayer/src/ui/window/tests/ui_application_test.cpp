@@ -1,5 +1,6 @@
 // The framework's window stack, input dispatch, timers, network repaints and lifetimes, over fake
 // platform parts.
+// KOVA_TEST_USES kova_resources
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "bitmap.h"
+#include "build_product.h"
 #include "cehost.h"
 #include "framework_fakes.h"
 #include "run_command.h"
@@ -25,8 +27,7 @@ const std::string &g_root = cehost::UseFreshDevice("ui_application");
 // The built resource archive, copied onto the test's device.
 C_smart_ptr<C_archive> ShippedArchive()
 {
-    std::string from = std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer/QMT.dta";
-    run_command::RunCommand("cp '" + from + "' '" + g_root + "/QMT.dta'");
+    run_command::RunCommand("cp '" KOVA_PRODUCT(kova_resources) "' '" + g_root + "/QMT.dta'");
     C_smart_ptr<C_archive> archive;
     C_zip_archive *zip = C_zip_archive::OpenFile(u"\\QMT.dta");
     archive = zip;
