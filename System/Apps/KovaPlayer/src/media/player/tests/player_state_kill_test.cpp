@@ -27,7 +27,7 @@ TEST(PlayerStateKills, EveryStateFileIsTheOldOrTheNewOneAndTheSettingsAreKept)
 
 TEST(PlayerStateKills, AStartFinishesEveryStoppedReplacementBeforeAnythingElse)
 {
-    std::string command = std::string("/usr/bin/python3 ") + KOVA_SOURCE_DIR +
+    std::string command = std::string(PLAYER_PRODUCTS) + "/usr/bin/python3 " + KOVA_SOURCE_DIR +
                           "/System/Apps/KovaPlayer/tests/player_state_kills.py starts " + KOVA_BUILD_DIR;
     EXPECT_EQ(std::system(command.c_str()), 0);
 }
