@@ -158,10 +158,10 @@ TEST_P(DecoderInterface, LendsPicturesInTheFrameStore)
 INSTANTIATE_TEST_SUITE_P(Builds, DecoderInterface,
                          ::testing::Values(KOVA_PRODUCT(Codec_Kova_PPC), KOVA_PRODUCT(Codec_Kova_SP)),
                          [](const ::testing::TestParamInfo<const char *> &info) {
-                             // The build's own part of the file name: "Codec_Kova_SP.dll" names "SP".
+                             // The build's own part of the library's path: ".../Codec_Kova_SP.dll" names "SP".
                              const std::string file = info.param;
                              const size_t start = file.rfind('_') + 1;
-                             return file.substr(start, file.find('.') - start);
+                             return file.substr(start, file.rfind('.') - start);
                          });
 
 }    // namespace
