@@ -173,8 +173,13 @@ protected:
         mkdir(Host("Prog").c_str(), 0777);
         mkdir(Host("Prog/Kova").c_str(), 0777);
         std::string build = std::string(KOVA_BUILD_DIR) + "/System/Apps/KovaPlayer";
-        run_command::RunCommand("cp '" + build + "/QMT.dta' '" + build + "/Decoder/Codec_Kova_PPC.dll' '" +
-                                Host("Prog") + "/'");
+        // Copied once per program: the player never unloads its decoder library, and a copy over
+        // the loaded one rewrites its mapped pages in place. No case changes these files.
+        static bool installed = false;
+        if (!installed)
+            run_command::RunCommand("cp '" + build + "/QMT.dta' '" + build + "/Decoder/Codec_Kova_PPC.dll' '" +
+                                    Host("Prog") + "/'");
+        installed = true;
         unlink(Host("Prog/Kova/SaveFilePos.bin").c_str());
         cehost::SetFault("wave-out-missing", nullptr);
         cehost::SetFault("wave-out-stuck", nullptr);
