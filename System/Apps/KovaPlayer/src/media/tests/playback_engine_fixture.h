@@ -174,8 +174,13 @@ protected:
         std::copy(folder.begin(), folder.end() + 1, g_program_folder);
         mkdir(Host("Prog").c_str(), 0777);
         mkdir(Host("Prog/Kova").c_str(), 0777);
-        run_command::RunCommand("cp '" KOVA_PRODUCT(kova_resources) "' '" KOVA_PRODUCT(Codec_Kova_PPC) "' '" +
-                                Host("Prog") + "/'");
+        // Copied once per program: the player never unloads its decoder library, and a copy over
+        // the loaded one rewrites its mapped pages in place. No case changes these files.
+        static bool installed = false;
+        if (!installed)
+            run_command::RunCommand("cp '" KOVA_PRODUCT(kova_resources) "' '" KOVA_PRODUCT(Codec_Kova_PPC) "' '" +
+                                    Host("Prog") + "/'");
+        installed = true;
         unlink(Host("Prog/Kova/SaveFilePos.bin").c_str());
         cehost::SetFault("wave-out-missing", nullptr);
         cehost::SetFault("wave-out-stuck", nullptr);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "empty_device.h"
 #include "http_test_support.h"
 #include "run_python.h"
 
@@ -20,11 +21,18 @@ namespace {
 
 const std::string &g_root = cehost::UseFreshDevice("net_http_transfer");
 
+// Each case starts from an empty device: a download left by the case before (\dl\out.bin) would
+// stand for this one's.
+class HttpTransfer : public testing::Test {
+protected:
+    void SetUp() override { empty_device::EmptyDevice(); }
+};
+
 }  // namespace
 
 // Content-Length bodies in several segments: without close the last byte completes the body, with
 // close only the server's close does.
-TEST(HttpTransfer, ContentLengthInSegments) {
+TEST_F(HttpTransfer, ContentLengthInSegments) {
     for (bool close : {false, true}) {
         C_script_server server(Script({Reply({"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n", std::string(close ? "Connection: close\r\n" : "") + "\r\nabcd",
                                               "efghij"},
@@ -48,7 +56,7 @@ TEST(HttpTransfer, ContentLengthInSegments) {
 }
 
 // Chunked bodies with size lines split across segments, upper-case digits and extensions.
-TEST(HttpTransfer, ChunkedBodies) {
+TEST_F(HttpTransfer, ChunkedBodies) {
     C_script_server server(Script({Reply({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "5\r\nhel", "lo\r\n0",
                                           "00A;name=x\r\n0123456789\r", "\n3\r\nabc\r\n0\r\nTrailer: x\r\n\r\n"})}));
     S_http_fixture f;
@@ -56,7 +64,7 @@ TEST(HttpTransfer, ChunkedBodies) {
     EXPECT_EQ(DeviceFile(u"\\dl\\out.bin"), "hello0123456789abc");
 }
 
-TEST(HttpTransfer, StatusLines) {
+TEST_F(HttpTransfer, StatusLines) {
     struct S_case {
         const char *response;
         int32_t result;
@@ -90,7 +98,7 @@ TEST(HttpTransfer, StatusLines) {
 }
 
 // Every body that ends early fails, and its partial file is gone.
-TEST(HttpTransfer, EarlyEndsFail) {
+TEST_F(HttpTransfer, EarlyEndsFail) {
     const char *responses[] = {
         "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabcd",                        // cut by the close
         "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\nabcd",
@@ -114,7 +122,7 @@ TEST(HttpTransfer, EarlyEndsFail) {
 }
 
 // A final write that fails on a full device fails the download and removes the file.
-TEST(HttpTransfer, FullDevice) {
+TEST_F(HttpTransfer, FullDevice) {
     for (int size : {10, 20000}) {
         std::string body(size_t(size), 'x');
         C_script_server server(Script({Reply({"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n", body})}));
@@ -139,7 +147,7 @@ TEST(HttpTransfer, FullDevice) {
 
 // Credentials in the URL become the Authorization line (Python's base64 the oracle); an '@' only
 // in the query sends none; blanks in the path are escaped.
-TEST(HttpTransfer, RequestLines) {
+TEST_F(HttpTransfer, RequestLines) {
     const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
     C_script_server server(Script({Reply({ok}), Reply({ok}), Reply({ok})}));
     S_http_fixture f;
@@ -158,7 +166,7 @@ TEST(HttpTransfer, RequestLines) {
 }
 
 // Relative and absolute redirects; the port of the first URL is kept for a relative one.
-TEST(HttpTransfer, Redirects) {
+TEST_F(HttpTransfer, Redirects) {
     C_script_server other(Script({Reply({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfinal"})}));
     std::string absolute = Url(other.Port(), "/there/f.txt");
     C_script_server server(Script({Reply({"HTTP/1.1 302 Found\r\nLocation: /moved/x.bin\r\nContent-Length: 0\r\n\r\n"}),
@@ -177,7 +185,7 @@ TEST(HttpTransfer, Redirects) {
 }
 
 // A server that redirects for ever is given up after a few.
-TEST(HttpTransfer, RedirectLimit) {
+TEST_F(HttpTransfer, RedirectLimit) {
     std::vector<std::string> loop(HTTP_MAX_REDIRECTS + 1, Reply({"HTTP/1.1 302 Found\r\nLocation: /again\r\n\r\n"}));
     C_script_server server(Script(loop));
     S_http_fixture f;
@@ -187,7 +195,7 @@ TEST(HttpTransfer, RedirectLimit) {
     server.Finish();
 }
 
-TEST(HttpTransfer, RefusedConnectionAndBadUrls) {
+TEST_F(HttpTransfer, RefusedConnectionAndBadUrls) {
     S_http_fixture f;
     // A port nobody listens on (the server's, after it ended).
     uint16_t port;
@@ -211,7 +219,7 @@ TEST(HttpTransfer, RefusedConnectionAndBadUrls) {
 }
 
 // Without a name from the owner, the file is named from the path, or from the content type.
-TEST(HttpTransfer, DerivedNames) {
+TEST_F(HttpTransfer, DerivedNames) {
     C_script_server server(Script({Reply({"HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nContent-Length: 2\r\n\r\nPK"}),
                                    Reply({"HTTP/1.1 200 OK\r\nContent-Type: text/..\\..\\x\r\nContent-Length: 2\r\n\r\nhi"})}));
     S_http_fixture f;
@@ -225,7 +233,7 @@ TEST(HttpTransfer, DerivedNames) {
 
 // The queue variant fetches its URLs one after the other; a URL that fails ends and the next one
 // starts.
-TEST(HttpTransfer, Queue) {
+TEST_F(HttpTransfer, Queue) {
     C_script_server server(Script({Reply({"HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n1"}),
                                    Reply({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n2"})}));
     S_net_fixture net;
@@ -260,7 +268,7 @@ TEST(HttpTransfer, Queue) {
     server.Finish();
 }
 
-TEST(HttpTransfer, Cancel) {
+TEST_F(HttpTransfer, Cancel) {
     C_script_server server(Script({Reply({"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart"}, false)}));
     S_http_fixture f;
     f.transfer.file_name = u"\\dl\\cancel.bin";
@@ -276,7 +284,10 @@ TEST(HttpTransfer, Cancel) {
 }
 
 // The test CA is the device's trust store.
-class HttpTransferSecure : public C_certificate_suite {};
+class HttpTransferSecure : public C_certificate_suite {
+protected:
+    void SetUp() override { empty_device::EmptyDevice(); }
+};
 
 // Over TLS: a relative redirect stays secure and on the port; one to http is not followed.
 TEST_F(HttpTransferSecure, Redirects) {
@@ -337,7 +348,7 @@ struct S_python_http_server {
 
 }  // namespace
 
-TEST(HttpTransfer, PythonHttpServer) {
+TEST_F(HttpTransfer, PythonHttpServer) {
     char pattern[] = "/tmp/kova-http-files.XXXXXX";
     std::string folder = mkdtemp(pattern);
     mkdir((folder + "/sub dir").c_str(), 0755);

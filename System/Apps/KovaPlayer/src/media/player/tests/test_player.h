@@ -11,6 +11,7 @@
 
 #include "build_product.h"
 #include "cehost.h"
+#include "empty_device.h"
 #include "player_application.h"
 #include "framework_fakes.h"
 #include "memory_display.h"
@@ -72,9 +73,12 @@ inline bool Exists(const std::string &device_path)
     return access(Host(device_path).c_str(), F_OK) == 0;
 }
 
-// The program folder "\Prog\" with the program, the archive, a data folder and a temporary folder.
+// The program folder "\Prog\" with the program, the archive, a data folder and a temporary folder,
+// on an empty device: the files of the case before (videos, state files) would change what this
+// one scans and loads.
 inline void PlayerApplicationSetUp()
 {
+    empty_device::EmptyDevice();
     std::u16string folder = u"\\Prog\\";
     std::copy(folder.begin(), folder.end() + 1, g_program_folder);
     mkdir(Host("Prog").c_str(), 0777);
