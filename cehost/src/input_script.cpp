@@ -189,6 +189,11 @@ void Run(std::vector<ScriptEvent> events)
         }
         bool waits_outside = e.kind == ScriptEvent::WAIT_FILE || e.kind == ScriptEvent::WAIT_SOUND;
         input = settled == 0 || (input && waits_outside);
+        // What follows a wait or a snapshot at once, in the same moment, comes when it was over:
+        // a snapshot after a wait is taken after the timers due by the wait's end (a playing
+        // file's tick that shows what the program did meanwhile), not at the moment's start.
+        if (settled != 0)
+            base = std::max(base, settled - e.at_ms);
         if (!last_of_its_time || e.kind == ScriptEvent::QUIT)
             continue;
         if (input) {

@@ -193,6 +193,36 @@ TEST_F(ScreenScriptIdle, AnAlwaysDueTimerDoesNotHoldOffTheSnapshot)
     }
 }
 
+// A snapshot right after a wait, in the same moment of the script, shows the program after the
+// wait: a timer that is always due (a playing file) ticks once more after the wait was over. The
+// tick that gives the waited-for file runs long, so the wait is over before that tick ends.
+TEST_F(ScreenScriptIdle, ASnapshotAfterAWaitComesAfterATickPastTheWait)
+{
+    const std::string file = base + ".ready";
+    std::remove(file.c_str());
+    int ticks = 0, made_at = -1, ticks_before_shot = -1;
+    program.on = [&](HWND hwnd, UINT msg, WPARAM w) {
+        if (msg == WM_KEYDOWN)
+            SetTimer(hwnd, 4, 10, nullptr);
+        if (msg != WM_TIMER || w != 4)
+            return;
+        if (ShotTaken() && ticks_before_shot < 0)
+            ticks_before_shot = ticks;
+        ticks++;
+        if (ticks == 3) {
+            std::ofstream(file) << "x";
+            made_at = ticks;
+            Spin(300);
+        }
+    };
+    Run("@0 key press A\nwait-file " + file + "\nsnapshot " + program.shot + "\n+100 quit\n");
+    KillTimer(window, 4);
+    std::remove(file.c_str());
+    EXPECT_TRUE(ShotTaken());
+    ASSERT_EQ(made_at, 3);
+    EXPECT_GT(ticks_before_shot, made_at) << "the snapshot came right after the tick that made the file";
+}
+
 // Periodic work that stops by itself (thumbnails made one per tick): wait-idle lasts until the
 // timer has gone, so the snapshot after it shows all of it.
 TEST_F(ScreenScriptIdle, WaitIdleOutlastsPeriodicWork)
