@@ -189,11 +189,12 @@ void Run(std::vector<ScriptEvent> events)
         }
         bool waits_outside = e.kind == ScriptEvent::WAIT_FILE || e.kind == ScriptEvent::WAIT_SOUND;
         input = settled == 0 || (input && waits_outside);
-        // What follows a wait or a snapshot at once, in the same moment, comes when it was over:
-        // a snapshot after a wait is taken after the timers due by the wait's end (a playing
-        // file's tick that shows what the program did meanwhile), not at the moment's start.
-        if (settled != 0)
-            base = std::max(base, settled - e.at_ms);
+        // What follows a wait at once, in the same moment, comes when the wait was over: a
+        // snapshot after it waits for the timers due by then (a playing file's tick, taken after
+        // the wait's last millisecond, in which a tick may have begun just before the wait
+        // ended) and shows what the program did meanwhile, not the picture of the moment's start.
+        if (waits_outside)
+            base = std::max(base, settled + 1 - e.at_ms);
         if (!last_of_its_time || e.kind == ScriptEvent::QUIT)
             continue;
         if (input) {

@@ -194,22 +194,26 @@ TEST_F(ScreenScriptIdle, AnAlwaysDueTimerDoesNotHoldOffTheSnapshot)
 }
 
 // A snapshot right after a wait, in the same moment of the script, shows the program after the
-// wait: a timer that is always due (a playing file) ticks once more after the wait was over. The
-// tick that gives the waited-for file runs long, so the wait is over before that tick ends.
+// wait: a timer that is always due (a playing file on a slow host) ticks once more after the wait
+// was over. The tick that gives the waited-for file runs long, past its period before it gives the
+// file and on after it, so that the timer is due again by the wait's end, which comes before the
+// tick's end.
 TEST_F(ScreenScriptIdle, ASnapshotAfterAWaitComesAfterATickPastTheWait)
 {
+    const DWORD PERIOD = 10;
     const std::string file = base + ".ready";
     std::remove(file.c_str());
     int ticks = 0, made_at = -1, ticks_before_shot = -1;
     program.on = [&](HWND hwnd, UINT msg, WPARAM w) {
         if (msg == WM_KEYDOWN)
-            SetTimer(hwnd, 4, 10, nullptr);
+            SetTimer(hwnd, 4, PERIOD, nullptr);
         if (msg != WM_TIMER || w != 4)
             return;
         if (ShotTaken() && ticks_before_shot < 0)
             ticks_before_shot = ticks;
         ticks++;
         if (ticks == 3) {
+            Spin(3 * PERIOD);
             std::ofstream(file) << "x";
             made_at = ticks;
             Spin(300);
