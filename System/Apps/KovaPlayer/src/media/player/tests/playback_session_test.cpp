@@ -21,7 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "build_product.h"
+#include "player_program.h"
 #include "run_command.h"
 #include "tick.h"
 #include "wav_reader.h"
@@ -47,9 +47,8 @@ struct S_session {
         program = root + "/Program Files/Kova Player";
         video = root + "/Videos/ten.avi";
         run_command::RunCommand(
-            "rm -rf '" + base + "' && mkdir -p '" + program + "/Kova' '" + root + "/Videos' && cp '"
-            KOVA_PRODUCT(KovaPlayer) "' '" + program + "/KovaPlayer.exe' && cp '" KOVA_PRODUCT(kova_resources) "' '"
-            KOVA_PRODUCT(Codec_Kova_PPC) "' '" + program + "/' && ffmpeg -nostdin -v error -y -f lavfi -i "
+            "rm -rf '" + base + "' && mkdir -p '" + program + "/Kova' '" + root + "/Videos' && " +
+            player_program::InstallCommand(program) + " && ffmpeg -nostdin -v error -y -f lavfi -i "
             "testsrc2=size=320x240:rate=25 -f lavfi -i 'sine=frequency=330:sample_rate=22050' -t 10 -threads 1 "
             "-vtag XVID -c:v mpeg4 -q:v 5 -c:a libmp3lame -b:a 64k '" + video + "' && ffmpeg -nostdin -v error -y -i '" +
             video + "' -f s16le -ac 1 '" + base + "/reference.raw'");

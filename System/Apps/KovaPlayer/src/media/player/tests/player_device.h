@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "build_product.h"
+#include "player_program.h"
 #include "run_command.h"
 #include "snapshot_compare.h"
 
@@ -56,9 +56,8 @@ struct S_device {
         out = base + "/out";
         run_command::RunCommand(
             "rm -rf '" + base + "' && mkdir -p '" + program + "/Kova/tmp' '" + out + "' '" + root + "/Videos' '" +
-            root + "/.hidden' '" + root + "/Sys' '" + root + "/.cehost' && cp '" KOVA_PRODUCT(KovaPlayer) "' '" + program +
-            "/KovaPlayer.exe' && cp '" KOVA_PRODUCT(kova_resources) "' '" KOVA_PRODUCT(Codec_Kova_PPC) "' '" + program +
-            "/' && ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 5 -c:v mpeg4 -threads 1 -vtag XVID '" +
+            root + "/.hidden' '" + root + "/Sys' '" + root + "/.cehost' && " + player_program::InstallCommand(program) +
+            " && ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 5 -c:v mpeg4 -threads 1 -vtag XVID '" +
             root + "/Videos/Clip.AVI' && echo k > '" + root + "/Videos/b.kova' && echo t > '" + root +
             "/Videos/c.avi.txt' && cp '" + root + "/Videos/Clip.AVI' '" + root + "/.hidden/x.avi' && cp '" + root +
             "/Videos/Clip.AVI' '" + root + "/Sys/y.avi' && echo j > '" + program + "/Kova/tmp/junk.bin'");

@@ -7,15 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "build_product.h"
-
-// The script installs the player from the products built for this test.
-const char PLAYER_PRODUCTS[] =
-    KOVA_PRODUCT_ENV(KovaPlayer) KOVA_PRODUCT_ENV(kova_resources) KOVA_PRODUCT_ENV(Codec_Kova_PPC);
+#include "player_program.h"
 
 TEST(PlayerEndToEnd, PlaysFilesThroughTheBrowserWithPictureSoundAndState)
 {
-    std::string command = std::string(PLAYER_PRODUCTS) + "bash " + KOVA_SOURCE_DIR +
+    std::string command = std::string(player_program::SCRIPT_ENV) + "bash " + KOVA_SOURCE_DIR +
                           "/System/Apps/KovaPlayer/tests/player_e2e_test.sh " + KOVA_BUILD_DIR;
     EXPECT_EQ(std::system(command.c_str()), 0);
 }

@@ -14,17 +14,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "build_product.h"
+#include "player_program.h"
 
 namespace {
 
-// The script installs the player from the products built for this test.
-const char PLAYER_PRODUCTS[] =
-    KOVA_PRODUCT_ENV(KovaPlayer) KOVA_PRODUCT_ENV(kova_resources) KOVA_PRODUCT_ENV(Codec_Kova_PPC);
-
 int RunSession(const std::string &name)
 {
-    std::string command = std::string(PLAYER_PRODUCTS) + "/usr/bin/python3 " + KOVA_SOURCE_DIR +
+    std::string command = std::string(player_program::SCRIPT_ENV) + "/usr/bin/python3 " + KOVA_SOURCE_DIR +
                           "/System/Apps/KovaPlayer/tests/player_fault_sessions.py " + name + " " + KOVA_BUILD_DIR;
     return std::system(command.c_str());
 }

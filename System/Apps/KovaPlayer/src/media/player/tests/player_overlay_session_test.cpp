@@ -18,7 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "build_product.h"
+#include "player_program.h"
 #include "run_command.h"
 #include "session_snapshots.h"
 #include "snapshot_compare.h"
@@ -81,9 +81,8 @@ TEST_P(PlayerOverlays, EachOverlayOverTheStillPictureMatchesItsReference)
                              "/kova-player-overlays-" + c.name + "." + std::to_string(getpid());
     const std::string root = base + "/device", program = root + "/Program Files/Kova Player", o = base + "/out";
     std::string made = run_command::RunCommand(
-        "rm -rf '" + base + "' && mkdir -p '" + program + "/Kova' '" + o + "' '" + root + "/Videos' && cp '"
-        KOVA_PRODUCT(KovaPlayer) "' '" + program + "/KovaPlayer.exe' && cp '" KOVA_PRODUCT(kova_resources) "' '"
-        KOVA_PRODUCT(Codec_Kova_PPC) "' '" + program + "/' && ffmpeg -nostdin -v error -f lavfi -i "
+        "rm -rf '" + base + "' && mkdir -p '" + program + "/Kova' '" + o + "' '" + root + "/Videos' && " +
+        player_program::InstallCommand(program) + " && ffmpeg -nostdin -v error -f lavfi -i "
         "smptebars=size=176x144:rate=1 -t 60 -c:v mpeg4 -threads 1 -vtag XVID -q:v 2 -g 1 '" + root + "/Videos/Still.avi' 2>&1");
     ASSERT_EQ(made, "");
     // The knob and the time only with the panel: while playing they would show the clock.

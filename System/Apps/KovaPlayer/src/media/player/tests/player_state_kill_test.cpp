@@ -12,22 +12,18 @@
 #include <cstdlib>
 #include <string>
 
-#include "build_product.h"
-
-// The script installs the player from the products built for this test.
-const char PLAYER_PRODUCTS[] =
-    KOVA_PRODUCT_ENV(KovaPlayer) KOVA_PRODUCT_ENV(kova_resources) KOVA_PRODUCT_ENV(Codec_Kova_PPC);
+#include "player_program.h"
 
 TEST(PlayerStateKills, EveryStateFileIsTheOldOrTheNewOneAndTheSettingsAreKept)
 {
-    std::string command = std::string(PLAYER_PRODUCTS) + "/usr/bin/python3 " + KOVA_SOURCE_DIR +
+    std::string command = std::string(player_program::SCRIPT_ENV) + "/usr/bin/python3 " + KOVA_SOURCE_DIR +
                           "/System/Apps/KovaPlayer/tests/player_state_kills.py chosen " + KOVA_BUILD_DIR;
     EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 TEST(PlayerStateKills, AStartFinishesEveryStoppedReplacementBeforeAnythingElse)
 {
-    std::string command = std::string(PLAYER_PRODUCTS) + "/usr/bin/python3 " + KOVA_SOURCE_DIR +
+    std::string command = std::string(player_program::SCRIPT_ENV) + "/usr/bin/python3 " + KOVA_SOURCE_DIR +
                           "/System/Apps/KovaPlayer/tests/player_state_kills.py starts " + KOVA_BUILD_DIR;
     EXPECT_EQ(std::system(command.c_str()), 0);
 }
